@@ -1,0 +1,99 @@
+// The operating-system services the scan and the list file use. Each OS has one
+// implementation file (platform_posix.cpp, later platform_win32.cpp) chosen by CMake;
+// nothing in this header depends on the OS.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/byte_source.h"
+
+namespace korvane::platform {
+
+// An OS error number (errno on POSIX, GetLastError() on Windows); 0 means success.
+using ErrorCode = int;
+
+// The system's own description of an error number, unchanged.
+std::string SystemErrorText(ErrorCode code);
+
+// What a folder entry is. Unknown means the listing could not say and the caller asks
+// the file status instead.
+enum class EntryKind { Unknown, File, Folder, Other };
+
+// An open enumeration of every entry of one folder, in the file system's order.
+// "." and ".." are yielded too (as folders) where the file system yields them.
+class FolderListing {
+public:
+    FolderListing() = default;
+    ~FolderListing();
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+    // Opens the listing of `folder`. An empty text lists the current working folder.
+    ErrorCode Open(const std::string& folder);
+    // The next entry; false once the listing is exhausted (or reading it fails).
+    bool Next(std::string& name, EntryKind& kind);
+    // The kind of an entry as its file status tells, following symbolic links.
+    // A status that cannot be obtained reads as File, so the entry is tried as a file.
+    EntryKind StatusOf(const std::string& name) const;
+    void Close();
+    bool IsOpen() const { return handle_ != nullptr; }
+    const std::string& Folder() const { return folder_; }
+
+private:
+    void* handle_ = nullptr;
+    std::string folder_;
+    friend class ReadOnlyFile;
+};
+
+// A file opened for reading raw bytes; other programs may go on reading and writing it.
+class ReadOnlyFile final : public ByteSource {
+public:
+    ReadOnlyFile() = default;
+    ~ReadOnlyFile() override;
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    ErrorCode Open(const std::string& path);
+    // Opens the entry `name` of an open listing (the path is the folder followed by it).
+    ErrorCode OpenEntry(const FolderListing& folder, const std::string& name);
+    void Close();
+    bool IsOpen() const { return handle_ != kNoHandle; }
+
+    std::int64_t ReadAt(std::uint64_t offset, void* destination, std::size_t count) override;
+    std::int64_t Size() override;
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle;
+};
+
+// A file created or cut to zero length, open for reading and writing, with normal
+// permissions, shared with no other opener where the OS has share modes.
+class WritableFile {
+public:
+    WritableFile() = default;
+    ~WritableFile();
+    WritableFile(const WritableFile&) = delete;
+    WritableFile& operator=(const WritableFile&) = delete;
+
+    ErrorCode Create(const std::string& path);
+    // Writes the whole buffer; false when the system took fewer bytes.
+    bool WriteAll(const void* data, std::size_t count);
+    void Close();
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle;
+};
+
+// The full path of the running executable.
+std::string ExecutablePath();
+// The folder part of an executable path, with its final separator; empty when the
+// path has no separator.
+std::string FolderOfPath(const std::string& path);
+// The text that joins a folder to an entry name ("/" on POSIX).
+const char* PathSeparator();
+
+}  // namespace korvane::platform

@@ -1,0 +1,231 @@
+// POSIX implementation of the platform services.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace korvane::platform {
+
+namespace {
+
+DIR* AsDir(void* handle) { return static_cast<DIR*>(handle); }
+
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return EntryKind::Folder;
+    }
+    if (S_ISREG(mode)) {
+        return EntryKind::File;
+    }
+    return EntryKind::Other;
+}
+
+int AsFd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+std::string SystemErrorText(ErrorCode code) {
+    char buffer[256] = {};
+    // The GNU strerror_r may return a static text instead of filling the buffer.
+    const char* text = strerror_r(code, buffer, sizeof buffer);
+    return text != nullptr ? std::string(text) : std::string("Unknown error ") + std::to_string(code);
+}
+
+// ---- Folder listing ---------------------------------------------------------
+
+FolderListing::~FolderListing() { Close(); }
+
+ErrorCode FolderListing::Open(const std::string& folder) {
+    Close();
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) {
+        return errno;
+    }
+    handle_ = dir;
+    folder_ = folder;
+    return 0;
+}
+
+bool FolderListing::Next(std::string& name, EntryKind& kind) {
+    if (handle_ == nullptr) {
+        return false;
+    }
+    const dirent* entry = readdir(AsDir(handle_));
+    if (entry == nullptr) {
+        return false;
+    }
+    name.assign(entry->d_name);
+    switch (entry->d_type) {
+        case DT_REG: kind = EntryKind::File; break;
+        case DT_DIR: kind = EntryKind::Folder; break;
+        case DT_FIFO:
+        case DT_SOCK:
+        case DT_CHR:
+        case DT_BLK: kind = EntryKind::Other; break;
+        default: kind = EntryKind::Unknown; break;  // symbolic links and file systems that do not say
+    }
+    return true;
+}
+
+EntryKind FolderListing::StatusOf(const std::string& name) const {
+    struct stat status {};
+    const int rc = handle_ != nullptr ? fstatat(dirfd(AsDir(handle_)), name.c_str(), &status, 0)
+                                      : stat((folder_ + name).c_str(), &status);
+    if (rc != 0) {
+        return EntryKind::File;
+    }
+    return KindOfMode(status.st_mode);
+}
+
+void FolderListing::Close() {
+    if (handle_ != nullptr) {
+        closedir(AsDir(handle_));
+        handle_ = nullptr;
+    }
+}
+
+// ---- Reading files ------------------------------------------------------------
+
+namespace {
+// O_NONBLOCK keeps the open from waiting on a FIFO that appeared after the listing;
+// it changes nothing for regular files.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+}  // namespace
+
+ReadOnlyFile::~ReadOnlyFile() { Close(); }
+
+ErrorCode ReadOnlyFile::Open(const std::string& path) {
+    Close();
+    const int fd = open(path.c_str(), kReadFlags);
+    if (fd < 0) {
+        return errno;
+    }
+    handle_ = fd;
+    return 0;
+}
+
+ErrorCode ReadOnlyFile::OpenEntry(const FolderListing& folder, const std::string& name) {
+    if (folder.handle_ == nullptr) {
+        return Open(folder.Folder() + name);
+    }
+    Close();
+    const int fd = openat(dirfd(AsDir(folder.handle_)), name.c_str(), kReadFlags);
+    if (fd < 0) {
+        return errno;
+    }
+    handle_ = fd;
+    return 0;
+}
+
+void ReadOnlyFile::Close() {
+    if (handle_ != kNoHandle) {
+        close(AsFd(handle_));  // a failure to close is of no consequence for a reader
+        handle_ = kNoHandle;
+    }
+}
+
+std::int64_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* destination, std::size_t count) {
+    if (handle_ == kNoHandle) {
+        return -1;
+    }
+    auto* out = static_cast<char*>(destination);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(AsFd(handle_), out + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return done > 0 ? static_cast<std::int64_t>(done) : -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+        // A regular file gives fewer bytes only at its end; asking again would
+        // cost a second call that returns nothing.
+        break;
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t ReadOnlyFile::Size() {
+    struct stat status {};
+    if (handle_ == kNoHandle || fstat(AsFd(handle_), &status) != 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+// ---- Writing the list file ----------------------------------------------------
+
+WritableFile::~WritableFile() { Close(); }
+
+ErrorCode WritableFile::Create(const std::string& path) {
+    Close();
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        return errno;
+    }
+    handle_ = fd;
+    return 0;
+}
+
+bool WritableFile::WriteAll(const void* data, std::size_t count) {
+    if (handle_ == kNoHandle) {
+        return false;
+    }
+    const auto* in = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = write(AsFd(handle_), in + done, count - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+void WritableFile::Close() {
+    if (handle_ != kNoHandle) {
+        close(AsFd(handle_));
+        handle_ = kNoHandle;
+    }
+}
+
+// ---- The executable -------------------------------------------------------------
+
+std::string ExecutablePath() {
+    std::string path(PATH_MAX, '\0');
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0) {
+            return std::string();
+        }
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string FolderOfPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+const char* PathSeparator() { return "/"; }
+
+}  // namespace korvane::platform

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "results/result_table.h"
+
+namespace korvane {
+
+inline constexpr const char* kListFileName = "Title_Update_List.txt";
+
+// Writes the summary list's text to "Title_Update_List.txt" in `folder` (which ends
+// with its separator, or is empty for the current folder), replacing any earlier
+// list file. Raises EFCreateError when the file cannot be created and EWriteError
+// when its text cannot be written whole. Changes neither the list nor the table.
+void SaveList(const std::string& folder, const SummaryList& summary);
+
+}  // namespace korvane

@@ -1,0 +1,188 @@
+#include "scan/package_reader.h"
+
+#include <array>
+#include <cstring>
+
+namespace korvane {
+
+namespace {
+
+using platform::InputStream;
+using Word = std::array<std::uint8_t, 4>;
+
+constexpr Word kLive = {'L', 'I', 'V', 'E'};
+constexpr Word kTupd = {'T', 'U', 'P', 'D'};
+constexpr Word kXex2 = {'X', 'E', 'X', '2'};
+constexpr std::uint32_t kBlocksPerGroup = 170;
+
+// Moves to `offset` and reads `field` whole; false when it did not come whole.
+template <std::size_t N>
+bool ReadField(InputStream& stream, std::uint64_t offset, std::array<std::uint8_t, N>& field) {
+    stream.Seek(offset);
+    return stream.Read(field.data(), N) == N && !stream.Failed();
+}
+
+std::uint32_t StartBlockOf(const std::array<std::uint8_t, kTableEntrySize>& entry) {
+    // 24 bits, least significant byte first.
+    return static_cast<std::uint32_t>(entry[kStartBlockOffset]) |
+           static_cast<std::uint32_t>(entry[kStartBlockOffset + 1]) << 8 |
+           static_cast<std::uint32_t>(entry[kStartBlockOffset + 2]) << 16;
+}
+
+// True when the entry's name (up to its first zero byte) is "default.xexp" in any
+// letter case. Only A-Z are folded, so no other byte can pass for a letter.
+bool IsPatchExecutable(const std::array<std::uint8_t, kTableEntrySize>& entry) {
+    static constexpr char kName[] = "default.xexp";
+    constexpr std::size_t kLength = sizeof kName - 1;
+    for (std::size_t i = 0; i < kLength; ++i) {
+        std::uint8_t c = entry[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<std::uint8_t>(c - 'A' + 'a');
+        }
+        if (c != static_cast<std::uint8_t>(kName[i])) {
+            return false;
+        }
+    }
+    return entry[kLength] == 0;
+}
+
+}  // namespace
+
+std::uint32_t ReadBigEndian32(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+           static_cast<std::uint32_t>(bytes[2]) << 8 | static_cast<std::uint32_t>(bytes[3]);
+}
+
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(count * 2, '0');
+    for (std::size_t i = 0; i < count; ++i) {
+        text[2 * i] = kDigits[bytes[i] >> 4];
+        text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+std::uint64_t BlockOffset(std::uint32_t block) {
+    // Every 170 blocks of data are followed by hash blocks: one level of them from
+    // block 170 on, two from 170 * 170, three from 170 * 170 * 170.
+    std::uint64_t offset = std::uint64_t{block} * BlockSize + FileTableOffset;
+    std::uint64_t b = block;
+    while (b >= kBlocksPerGroup) {
+        b /= kBlocksPerGroup;
+        offset += (b + 1) * BlockSize;
+    }
+    return offset;
+}
+
+std::string DecodeRegions(std::uint32_t v) {
+    std::string text;
+    if ((v & 0x00FF0000u) == 0x00FF0000u) {
+        text += "PAL ";
+    } else {
+        if ((v & 0x00010000u) != 0) {
+            text += "PAL(A) ";
+        }
+        if ((v & 0x00FE0000u) == 0x00FE0000u) {
+            text += "PAL(E) ";
+        }
+    }
+    if ((v & 0x0000FF00u) == 0x0000FF00u) {
+        text += "NTSC/J ";
+    } else {
+        if ((v & 0x00000100u) != 0) {
+            text += "NTSC/J(J) ";
+        }
+        if ((v & 0x00000200u) != 0) {
+            text += "NTSC/J(C) ";
+        }
+        if ((v & 0x0000FC00u) == 0x0000FC00u) {
+            text += "NTSC/J(0) ";
+        }
+    }
+    if ((v & 0x000000FFu) == 0x000000FFu) {
+        text += "NTSC/U ";
+    }
+    if (v == 0xFFFFFFFFu) {
+        text = "Region Free";
+    }
+    // Only the trailing blank of the last name can need trimming.
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
+        text.pop_back();
+    }
+    return text;
+}
+
+void ReadPatchExecutables(InputStream& stream, ResultTable& table, std::int32_t row) {
+    std::array<std::uint8_t, kTableEntrySize> entry{};
+    stream.Seek(FileTableOffset);
+    for (;;) {
+        // A table entry that does not come whole ends the walk: it never mixes in
+        // bytes of an earlier entry.
+        if (stream.Read(entry.data(), entry.size()) != entry.size() || stream.Failed()) {
+            return;
+        }
+        if (entry[0] == 0) {
+            return;
+        }
+        if (!IsPatchExecutable(entry)) {
+            continue;
+        }
+        const std::uint64_t data = BlockOffset(StartBlockOf(entry));
+        const std::uint64_t nextEntry = stream.Tell();
+        Word marker{};
+        if (ReadField(stream, data, marker) && marker == kXex2) {
+            Word mediaId{};
+            Word regions{};
+            if (!ReadField(stream, data + kXexMediaIdOffset, mediaId) ||
+                !ReadField(stream, data + kXexRegionsOffset, regions)) {
+                return;  // this executable is cut short: it contributes nothing
+            }
+            std::string id = HexBytes(mediaId.data(), mediaId.size());
+            id += ' ';
+            table.AppendToCell(kColXexMediaIds, row, id);
+            std::string regionText = HexBytes(regions.data(), regions.size());
+            regionText += " - ";
+            regionText += DecodeRegions(ReadBigEndian32(regions.data()));
+            table.SetCell(kColRegions, row, std::move(regionText));
+        } else if (stream.Failed()) {
+            return;  // the data lies beyond the end of the file
+        }
+        stream.Seek(nextEntry);
+    }
+}
+
+bool ReadPackageHeader(InputStream& stream, const std::string& entryName, ResultTable& table,
+                       std::int32_t row) {
+    Word magic{};
+    if (!ReadField(stream, kMagicOffset, magic) || magic != kLive) {
+        return false;
+    }
+    Word marker{};
+    if (!ReadField(stream, kMarkerOffset, marker) || marker != kTupd) {
+        return false;
+    }
+
+    table.SetCell(kColNumber, row, std::to_string(row));
+    table.SetCell(kColFileName, row, entryName);
+
+    Word mediaId{};
+    ReadField(stream, kMediaIdOffset, mediaId);
+
+    std::array<std::uint8_t, kPatchNameAreaSize> nameArea{};
+    stream.Seek(kPatchNameOffset);
+    stream.Read(nameArea.data(), nameArea.size());
+    // The name is stored as 16-bit characters, high byte first, beginning one byte
+    // before the area; the low byte of each is kept.
+    std::string patchName;
+    for (std::size_t i = 0; i < nameArea.size() && nameArea[i] != 0; i += 2) {
+        patchName.push_back(static_cast<char>(nameArea[i]));
+    }
+    table.SetCell(kColPatchName, row, std::move(patchName));
+    table.SetCell(kColMediaId, row, HexBytes(mediaId.data(), mediaId.size()));
+
+    ReadPatchExecutables(stream, table, row);
+    return true;
+}
+
+}  // namespace korvane

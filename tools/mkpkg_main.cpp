@@ -1,0 +1,160 @@
+// korvane-mkpkg: writes synthetic title update packages.
+//
+//   korvane-mkpkg demo FOLDER
+//       fills FOLDER with a small set of sample packages and other files
+//   korvane-mkpkg package FILE [options]
+//       --media HEX8            the package's media ID
+//       --name TEXT             the patch name
+//       --xex BLOCK:HEX8:HEX8   a "default.xexp" entry with an executable (media ID, regions)
+//       --bad-xex BLOCK         a "default.xexp" entry whose data does not begin with "XEX2"
+//       --entry NAME:BLOCK      a table entry with no executable data
+//       --no-live, --no-tupd    leave a marker out
+//       --truncate BYTES        cut the file after writing
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "tools/package_writer.h"
+
+namespace {
+
+using korvane::tools::IdFromValue;
+using korvane::tools::PackageSpec;
+using korvane::tools::PatchEntry;
+using korvane::tools::TableEntry;
+
+int Usage() {
+    std::fputs("usage: korvane-mkpkg demo FOLDER\n"
+               "       korvane-mkpkg package FILE [--media HEX8] [--name TEXT] [--xex BLOCK:HEX8:HEX8]...\n"
+               "                     [--bad-xex BLOCK]... [--entry NAME:BLOCK]... [--no-live] [--no-tupd]\n"
+               "                     [--truncate BYTES]\n",
+               stderr);
+    return 2;
+}
+
+bool ParseNumber(const std::string& text, int base, unsigned long long& value) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    value = std::strtoull(text.c_str(), &end, base);
+    return end != nullptr && *end == '\0';
+}
+
+bool ParseXex(const std::string& text, TableEntry& entry) {
+    const std::size_t a = text.find(':');
+    const std::size_t b = text.find(':', a == std::string::npos ? a : a + 1);
+    unsigned long long block = 0;
+    unsigned long long media = 0;
+    unsigned long long regions = 0;
+    if (a == std::string::npos || b == std::string::npos || !ParseNumber(text.substr(0, a), 10, block) ||
+        !ParseNumber(text.substr(a + 1, b - a - 1), 16, media) || !ParseNumber(text.substr(b + 1), 16, regions)) {
+        return false;
+    }
+    entry = PatchEntry(static_cast<std::uint32_t>(block), IdFromValue(static_cast<std::uint32_t>(media)),
+                       static_cast<std::uint32_t>(regions));
+    return true;
+}
+
+bool Write(const std::string& path, const PackageSpec& spec) {
+    std::string error;
+    if (!korvane::tools::WritePackage(path, spec, &error)) {
+        std::fprintf(stderr, "korvane-mkpkg: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int Demo(const std::string& folder) {
+    mkdir(folder.c_str(), 0755);
+    const std::string dir = folder + "/";
+    bool ok = true;
+
+    PackageSpec halo;
+    halo.mediaId = IdFromValue(0x4D53078A);
+    halo.patchName = "Frontier Racing TU 3";
+    halo.entries = {{"content.bin", 0, {}}, PatchEntry(1, IdFromValue(0x1A2B3C4D), 0xFFFFFFFF)};
+    ok &= Write(dir + "tu_frontier_racing.bin", halo);
+
+    PackageSpec two;
+    two.mediaId = IdFromValue(0x2E7F0011);
+    two.patchName = "Skyline Tactics Update 2";
+    two.entries = {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x000000FF),
+                   {"media/intro.wmv", 3, {}},
+                   PatchEntry(170, IdFromValue(0x5E6F7081), 0x00FF00FF)};
+    ok &= Write(dir + "TU_skyline_tactics", two);
+
+    PackageSpec bare;
+    bare.mediaId = IdFromValue(0x00C0FFEE);
+    bare.patchName = "Harbor Lights";
+    ok &= Write(dir + "harbor_lights_tu1", bare);
+
+    PackageSpec pal;
+    pal.mediaId = IdFromValue(0x7A11C0DE);
+    pal.patchName = "Cinder Valley";
+    pal.entries = {PatchEntry(2, IdFromValue(0x0BADF00D), 0x00FE0000)};
+    ok &= Write(dir + "cinder_valley_tu", pal);
+
+    PackageSpec notUpdate = halo;
+    notUpdate.tupd = false;
+    ok &= Write(dir + "not_a_title_update.bin", notUpdate);
+
+    std::FILE* note = std::fopen((dir + "readme.txt").c_str(), "wb");
+    if (note != nullptr) {
+        std::fputs("Sample files for Korvane. Only the title update packages are listed.\n", note);
+        std::fclose(note);
+    }
+    mkdir((dir + "subfolder.bin").c_str(), 0755);
+    return ok ? 0 : 1;
+}
+
+int Package(int argc, char** argv) {
+    PackageSpec spec;
+    const std::string path = argv[2];
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        unsigned long long number = 0;
+        TableEntry entry;
+        if (option == "--no-live") {
+            spec.live = false;
+        } else if (option == "--no-tupd") {
+            spec.tupd = false;
+        } else if (!hasValue) {
+            return Usage();
+        } else if (const std::string value = argv[++i]; option == "--media" && ParseNumber(value, 16, number)) {
+            spec.mediaId = IdFromValue(static_cast<std::uint32_t>(number));
+        } else if (option == "--name") {
+            spec.patchName = value;
+        } else if (option == "--xex" && ParseXex(value, entry)) {
+            spec.entries.push_back(entry);
+        } else if (option == "--bad-xex" && ParseNumber(value, 10, number)) {
+            entry = PatchEntry(static_cast<std::uint32_t>(number), {}, 0);
+            entry.executable->xex2 = false;
+            spec.entries.push_back(entry);
+        } else if (option == "--entry" && value.rfind(':') != std::string::npos &&
+                   ParseNumber(value.substr(value.rfind(':') + 1), 10, number)) {
+            spec.entries.push_back({value.substr(0, value.rfind(':')), static_cast<std::uint32_t>(number), {}});
+        } else if (option == "--truncate" && ParseNumber(value, 10, number)) {
+            spec.truncateAt = number;
+        } else {
+            return Usage();
+        }
+    }
+    return Write(path, spec) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "demo") {
+        return Demo(argv[2]);
+    }
+    if (argc >= 3 && std::string(argv[1]) == "package") {
+        return Package(argc, argv);
+    }
+    return Usage();
+}

@@ -1,0 +1,159 @@
+#include "tools/package_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace korvane::tools {
+
+namespace {
+
+constexpr std::uint64_t kFileTable = 49152;
+constexpr std::uint64_t kBlock = 4096;
+
+// A piece of the file: bytes to put at an offset.
+struct Piece {
+    std::uint64_t offset;
+    std::vector<std::uint8_t> bytes;
+};
+
+void PutBigEndian32(std::uint8_t* out, std::uint32_t value) {
+    out[0] = static_cast<std::uint8_t>(value >> 24);
+    out[1] = static_cast<std::uint8_t>(value >> 16);
+    out[2] = static_cast<std::uint8_t>(value >> 8);
+    out[3] = static_cast<std::uint8_t>(value);
+}
+
+std::vector<Piece> Pieces(const PackageSpec& spec, std::uint64_t& end) {
+    std::vector<Piece> pieces;
+    // Header up to the end of the marker; the name is 16-bit characters, high byte
+    // first, starting at 1041.
+    std::vector<std::uint8_t> header(38686, 0);
+    if (spec.live) {
+        std::memcpy(header.data(), "LIVE", 4);
+    }
+    std::copy(spec.mediaId.begin(), spec.mediaId.end(), header.begin() + 852);
+    const std::size_t nameChars = std::min<std::size_t>(spec.patchName.size(), 128);
+    for (std::size_t i = 0; i < nameChars; ++i) {
+        header[1042 + 2 * i] = static_cast<std::uint8_t>(spec.patchName[i]);
+    }
+    if (spec.tupd) {
+        std::memcpy(header.data() + 38682, "TUPD", 4);
+    }
+    pieces.push_back({0, std::move(header)});
+
+    std::vector<std::uint8_t> table((spec.entries.size() + 1) * 64, 0);
+    for (std::size_t k = 0; k < spec.entries.size(); ++k) {
+        const TableEntry& entry = spec.entries[k];
+        std::uint8_t* out = table.data() + 64 * k;
+        std::memcpy(out, entry.name.data(), std::min<std::size_t>(entry.name.size(), 64));
+        out[47] = static_cast<std::uint8_t>(entry.startBlock);
+        out[48] = static_cast<std::uint8_t>(entry.startBlock >> 8);
+        out[49] = static_cast<std::uint8_t>(entry.startBlock >> 16);
+        if (entry.executable) {
+            std::vector<std::uint8_t> data(420, 0);
+            if (entry.executable->xex2) {
+                std::memcpy(data.data(), "XEX2", 4);
+            }
+            std::copy(entry.executable->mediaId.begin(), entry.executable->mediaId.end(), data.begin() + 372);
+            PutBigEndian32(data.data() + 416, entry.executable->regions);
+            pieces.push_back({DataOffset(entry.startBlock), std::move(data)});
+        }
+    }
+    pieces.push_back({kFileTable, std::move(table)});
+
+    end = 0;
+    for (const Piece& piece : pieces) {
+        end = std::max(end, piece.offset + piece.bytes.size());
+    }
+    if (spec.truncateAt) {
+        end = *spec.truncateAt;
+    }
+    return pieces;
+}
+
+bool Fail(std::string* error, const std::string& what) {
+    if (error != nullptr) {
+        *error = what + ": " + std::strerror(errno);
+    }
+    return false;
+}
+
+}  // namespace
+
+TableEntry PatchEntry(std::uint32_t startBlock, Id mediaId, std::uint32_t regions) {
+    return TableEntry{"default.xexp", startBlock, Executable{true, mediaId, regions}};
+}
+
+Id IdFromValue(std::uint32_t value) {
+    Id id{};
+    PutBigEndian32(id.data(), value);
+    return id;
+}
+
+std::uint64_t DataOffset(std::uint32_t block) {
+    std::uint64_t offset = std::uint64_t{block} * kBlock + kFileTable;
+    for (std::uint64_t b = block; b >= 170;) {
+        b /= 170;
+        offset += (b + 1) * kBlock;
+    }
+    return offset;
+}
+
+std::vector<std::uint8_t> BuildPackage(const PackageSpec& spec) {
+    std::uint64_t end = 0;
+    std::vector<Piece> pieces = Pieces(spec, end);
+    std::vector<std::uint8_t> bytes(end, 0);
+    for (const Piece& piece : pieces) {
+        for (std::size_t i = 0; i < piece.bytes.size() && piece.offset + i < end; ++i) {
+            bytes[piece.offset + i] = piece.bytes[i];
+        }
+    }
+    return bytes;
+}
+
+bool WritePackage(const std::string& path, const PackageSpec& spec, std::string* error) {
+    std::uint64_t end = 0;
+    const std::vector<Piece> pieces = Pieces(spec, end);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return Fail(error, "cannot create " + path);
+    }
+    bool ok = true;
+    for (const Piece& piece : pieces) {
+        if (piece.offset >= end) {
+            continue;
+        }
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.bytes.size(), end - piece.offset));
+        if (pwrite(fd, piece.bytes.data(), n, static_cast<off_t>(piece.offset)) != static_cast<ssize_t>(n)) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && ftruncate(fd, static_cast<off_t>(end)) != 0) {
+        ok = false;
+    }
+    if (!ok) {
+        Fail(error, "cannot write " + path);
+    }
+    close(fd);
+    return ok;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return Fail(error, "cannot create " + path);
+    }
+    const ssize_t put = bytes.empty() ? 0 : write(fd, bytes.data(), bytes.size());
+    close(fd);
+    if (put != static_cast<ssize_t>(bytes.size())) {
+        return Fail(error, "cannot write " + path);
+    }
+    return true;
+}
+
+}  // namespace korvane::tools

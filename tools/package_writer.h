@@ -1,0 +1,56 @@
+// Writes synthetic title update packages from their fields, for the demo folder,
+// the tests, the benchmarks and the fuzzing seeds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane::tools {
+
+using Id = std::array<std::uint8_t, 4>;
+
+// One entry of the package's file table. When `executable` is set, an executable is
+// written at the entry's start block.
+struct Executable {
+    bool xex2 = true;  // begin the data with "XEX2"
+    Id mediaId{};
+    std::uint32_t regions = 0;
+};
+
+struct TableEntry {
+    std::string name;          // up to 64 bytes; longer names are cut
+    std::uint32_t startBlock = 0;  // 24 bits
+    std::optional<Executable> executable;
+};
+
+struct PackageSpec {
+    bool live = true;   // "LIVE" at offset 0
+    bool tupd = true;   // "TUPD" at offset 38682
+    Id mediaId{};
+    std::string patchName;  // each byte stored as the low byte of a 16-bit character
+    std::vector<TableEntry> entries;  // the terminating zero entry follows them
+    // Cut the file to this many bytes after writing (the default keeps it whole).
+    std::optional<std::uint64_t> truncateAt;
+};
+
+// A patch executable entry named "default.xexp".
+TableEntry PatchEntry(std::uint32_t startBlock, Id mediaId, std::uint32_t regions);
+Id IdFromValue(std::uint32_t value);
+
+// The file offset of a package block (same rule as the reader's).
+std::uint64_t DataOffset(std::uint32_t block);
+
+// The package as bytes in memory. Gaps are zero bytes.
+std::vector<std::uint8_t> BuildPackage(const PackageSpec& spec);
+
+// Writes the package to `path`, leaving gaps as holes so large start blocks make
+// sparse files. Returns false with `error` set when the file cannot be written.
+bool WritePackage(const std::string& path, const PackageSpec& spec, std::string* error = nullptr);
+
+// Writes `bytes` to `path` whole.
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error = nullptr);
+
+}  // namespace korvane::tools
