@@ -1,0 +1,40 @@
+// Helpers shared by the tests: temporary folders, file bytes, running a command.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvane::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder's path without a final separator.
+    const std::string& Path() const { return path_; }
+    // The folder's path with its final separator, as the scan wants it.
+    std::string Folder() const { return path_ + "/"; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+std::string ReadFileText(const std::string& path);
+void WriteFileText(const std::string& path, const std::string& text);
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+// Runs a program with arguments (no shell) and collects its output.
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& workingFolder = "");
+
+}  // namespace korvane::testing
