@@ -1,0 +1,251 @@
+#include "fuzz/package_properties.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/byte_source.h"
+#include "platform/input_stream.h"
+#include "results/result_table.h"
+#include "scan/folder_scan.h"
+#include "scan/package_reader.h"
+
+namespace korvane::fuzz {
+
+namespace {
+
+// Offsets written out again here rather than taken from the reader's header, so a
+// wrong constant there shows up as a difference.
+constexpr std::uint64_t kLiveAt = 0;
+constexpr std::uint64_t kTupdAt = 38682;
+constexpr std::uint64_t kMediaAt = 852;
+constexpr std::uint64_t kNameAt = 1042;
+constexpr std::uint64_t kTableAt = 49152;
+constexpr std::uint64_t kEntryBytes = 64;
+
+bool HasBytes(std::span<const std::uint8_t> bytes, std::uint64_t at, std::uint64_t count) {
+    return at <= bytes.size() && count <= bytes.size() - at;
+}
+
+bool Matches(std::span<const std::uint8_t> bytes, std::uint64_t at, const char* word) {
+    const std::size_t n = std::strlen(word);
+    return HasBytes(bytes, at, n) && std::memcmp(bytes.data() + at, word, n) == 0;
+}
+
+std::string Hex8(std::span<const std::uint8_t> bytes, std::uint64_t at) {
+    static const char* const kDigits = "0123456789ABCDEF";
+    std::string text;
+    for (std::uint64_t i = at; i < at + 4; ++i) {
+        text += kDigits[bytes[i] / 16];
+        text += kDigits[bytes[i] % 16];
+    }
+    return text;
+}
+
+// Blocks of data come in groups of 170, and every group, group of groups and so on
+// is preceded by one hash block: count them level by level.
+std::uint64_t ModelBlockOffset(std::uint64_t block) {
+    std::uint64_t hashBlocks = 0;
+    for (std::uint64_t group = 170; group <= block; group *= 170) {
+        hashBlocks += block / group + 1;
+    }
+    return kTableAt + (block + hashBlocks) * 4096;
+}
+
+std::string ModelRegions(std::uint8_t top, std::uint8_t pal, std::uint8_t ntscj, std::uint8_t ntscu) {
+    if (top == 0xFF && pal == 0xFF && ntscj == 0xFF && ntscu == 0xFF) {
+        return "Region Free";
+    }
+    std::vector<const char*> names;
+    if (pal == 0xFF) {
+        names.push_back("PAL");
+    } else {
+        if (pal & 0x01) names.push_back("PAL(A)");
+        if ((pal & 0xFE) == 0xFE) names.push_back("PAL(E)");
+    }
+    if (ntscj == 0xFF) {
+        names.push_back("NTSC/J");
+    } else {
+        if (ntscj & 0x01) names.push_back("NTSC/J(J)");
+        if (ntscj & 0x02) names.push_back("NTSC/J(C)");
+        if ((ntscj & 0xFC) == 0xFC) names.push_back("NTSC/J(0)");
+    }
+    if (ntscu == 0xFF) names.push_back("NTSC/U");
+    std::string text;
+    for (const char* name : names) {
+        if (!text.empty()) text += ' ';
+        text += name;
+    }
+    return text;
+}
+
+bool IsPatchEntryName(std::span<const std::uint8_t> entry) {
+    static const char* const kName = "default.xexp";
+    for (std::size_t i = 0; i < 12; ++i) {
+        const int c = entry[i];
+        const int lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        if (lower != kName[i]) return false;
+    }
+    return entry[12] == 0;
+}
+
+bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+bool IsId(const std::string& text, std::size_t at) {
+    if (at + 8 > text.size()) return false;
+    for (std::size_t i = at; i < at + 8; ++i) {
+        if (!IsUpperHex(text[i])) return false;
+    }
+    return true;
+}
+
+// Column 5: empty, or eight hex digits, " - ", and region names in their fixed order,
+// each at most once, separated by one blank ("Region Free" alone).
+bool IsRegionsText(const std::string& text) {
+    if (text.empty()) return true;
+    if (!IsId(text, 0) || text.compare(8, 3, " - ") != 0) return false;
+    const std::string names = text.substr(11);
+    if (names.empty() || names == "Region Free") return true;
+    static const char* const kOrder[] = {"PAL", "PAL(A)", "PAL(E)", "NTSC/J", "NTSC/J(J)", "NTSC/J(C)", "NTSC/J(0)",
+                                         "NTSC/U"};
+    std::size_t next = 0;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t blank = names.find(' ', at);
+        const std::string name = names.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+        while (next < std::size(kOrder) && name != kOrder[next]) ++next;
+        if (next == std::size(kOrder)) return false;
+        ++next;
+        if (blank == std::string::npos) return true;
+        at = blank + 1;
+    }
+}
+
+std::string CheckColumns(const ResultTable& table, int row) {
+    const std::string& name = table.Cell(kColPatchName, row);
+    if (name.size() > 128) return "patch name longer than 128 bytes";
+    if (name.find('\0') != std::string::npos) return "patch name holds a zero byte";
+    const std::string& media = table.Cell(kColMediaId, row);
+    if (media.size() != 8 || !IsId(media, 0)) return "column 3 is not eight upper-case hex digits: " + media;
+    const std::string& ids = table.Cell(kColXexMediaIds, row);
+    if (ids.size() % 9 != 0) return "column 4 is not a run of IDs each followed by a blank: " + ids;
+    for (std::size_t at = 0; at < ids.size(); at += 9) {
+        if (!IsId(ids, at) || ids[at + 8] != ' ') return "column 4 is not a run of IDs each followed by a blank: " + ids;
+    }
+    const std::string& regions = table.Cell(kColRegions, row);
+    if (!IsRegionsText(regions)) return "column 5 is not an ID, \" - \" and region names: " + regions;
+    if (ids.empty() != regions.empty()) return "columns 4 and 5 disagree on whether an executable was found";
+    return {};
+}
+
+std::string CompareWithModel(const ResultTable& table, int row, const ExpectedRow& model) {
+    struct Pair {
+        int column;
+        const std::string* expected;
+    };
+    const Pair pairs[] = {{kColPatchName, &model.patchName},
+                          {kColMediaId, &model.mediaId},
+                          {kColXexMediaIds, &model.xexMediaIds},
+                          {kColRegions, &model.regions}};
+    for (const Pair& pair : pairs) {
+        if (table.Cell(pair.column, row) != *pair.expected) {
+            return "column " + std::to_string(pair.column) + " is \"" + table.Cell(pair.column, row) +
+                   "\", the model says \"" + *pair.expected + "\"";
+        }
+    }
+    return {};
+}
+
+bool ReadInMemory(std::span<const std::uint8_t> bytes, ResultTable& table) {
+    platform::MemorySource source(bytes);
+    platform::InputStream stream;
+    stream.Attach(source);
+    // The scan moves to the end and back before the reader runs.
+    stream.SeekEnd();
+    stream.Seek(0);
+    const bool listed = ReadPackageHeader(stream, kEntryName, table, 1);
+    stream.Detach();
+    return listed;
+}
+
+class SkipRecorder final : public ScanListener {
+public:
+    void FileSkipped(const std::string& entryName, platform::ErrorCode error) override {
+        skipped += entryName + " (" + std::to_string(error) + ") ";
+    }
+    std::string skipped;
+};
+
+}  // namespace
+
+ExpectedRow ModelRow(std::span<const std::uint8_t> bytes) {
+    ExpectedRow row;
+    if (!Matches(bytes, kLiveAt, "LIVE") || !Matches(bytes, kTupdAt, "TUPD")) {
+        return row;
+    }
+    row.listed = true;
+    row.mediaId = Hex8(bytes, kMediaAt);
+    for (std::uint64_t i = 0; i < 128 && bytes[kNameAt + 2 * i] != 0; ++i) {
+        row.patchName += static_cast<char>(bytes[kNameAt + 2 * i]);
+    }
+    for (std::uint64_t at = kTableAt; HasBytes(bytes, at, kEntryBytes); at += kEntryBytes) {
+        const auto entry = bytes.subspan(at, kEntryBytes);
+        if (entry[0] == 0) break;
+        if (!IsPatchEntryName(entry)) continue;
+        const std::uint64_t block = entry[47] + 256u * entry[48] + 65536u * entry[49];
+        const std::uint64_t data = ModelBlockOffset(block);
+        if (!HasBytes(bytes, data, 4)) break;        // a failed read ends the walk
+        if (!Matches(bytes, data, "XEX2")) continue;  // no executable: next table entry
+        if (!HasBytes(bytes, data + 416, 4)) break;   // cut short: contributes nothing
+        row.xexMediaIds += Hex8(bytes, data + 372) + " ";
+        const std::uint8_t* r = bytes.data() + data + 416;
+        row.regions = Hex8(bytes, data + 416) + " - " + ModelRegions(r[0], r[1], r[2], r[3]);
+    }
+    return row;
+}
+
+std::string CheckReaderOnBytes(std::span<const std::uint8_t> bytes) {
+    ResultTable table;
+    const bool listed = ReadInMemory(bytes, table);
+    const ExpectedRow model = ModelRow(bytes);
+    if (listed != model.listed) {
+        return listed ? "listed without \"LIVE\" at 0 and \"TUPD\" at 38682" : "not listed with both markers";
+    }
+    if (table.RowCount() != 2) return "the reader changed the row count";
+    if (!listed) {
+        for (int column = 0; column < kColumnCount; ++column) {
+            if (!table.Cell(column, 1).empty()) return "a file that is no package wrote column " + std::to_string(column);
+        }
+        return {};
+    }
+    if (table.Cell(kColNumber, 1) != "1") return "column 0 is not the row number";
+    if (table.Cell(kColFileName, 1) != kEntryName) return "column 1 is not the entry name";
+    if (std::string problem = CheckColumns(table, 1); !problem.empty()) return problem;
+    return CompareWithModel(table, 1, model);
+}
+
+std::string CheckScanOfFolder(const std::string& folder, std::span<const std::uint8_t> bytes) {
+    ResultTable inMemory;
+    const bool listed = ReadInMemory(bytes, inMemory);
+
+    Results results;
+    InitResults(results);
+    SkipRecorder recorder;
+    if (const platform::ErrorCode error = ScanFolder(folder, results, &recorder); error != 0) {
+        return "the folder could not be listed: " + std::to_string(error);
+    }
+    if (!recorder.skipped.empty()) return "the scan skipped " + recorder.skipped;
+    const std::size_t expectedLines = listed ? 1 : 0;
+    if (results.Summary.Lines().size() != expectedLines) return "the scan's summary list does not match the reader";
+    if (results.CurrentRow != static_cast<std::int32_t>(1 + expectedLines)) return "CurrentRow does not match";
+    for (int column = 0; column < kColumnCount; ++column) {
+        if (results.Table.Cell(column, 1) != inMemory.Cell(column, 1)) {
+            return "the scan's column " + std::to_string(column) + " differs from the reader over memory";
+        }
+    }
+    if (listed && results.Summary.Lines()[0] != BuildSummaryLine(inMemory, 1)) {
+        return "the scan's summary line differs from the reader over memory";
+    }
+    return {};
+}
+
+}  // namespace korvane::fuzz

@@ -1,0 +1,34 @@
+// Properties every file must keep when the package reader or the scan looks at it,
+// shared by the fuzz targets and the replay test that keeps their findings.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace korvane::fuzz {
+
+// The entry name the checks give the file.
+inline constexpr const char* kEntryName = "fuzzed.pkg";
+
+// What a file should show, worked out straight from its bytes without the input
+// stream: an independent model of the reader.
+struct ExpectedRow {
+    bool listed = false;
+    std::string patchName;
+    std::string mediaId;
+    std::string xexMediaIds;
+    std::string regions;
+};
+ExpectedRow ModelRow(std::span<const std::uint8_t> bytes);
+
+// Reads the bytes through a memory source and the input stream, as the scan reads a
+// file, and checks the answer and the row against the model and the column rules.
+// Returns an empty text, or what was violated.
+std::string CheckReaderOnBytes(std::span<const std::uint8_t> bytes);
+
+// Scans `folder`, which holds only the file `kEntryName` with these bytes, and
+// checks that the scan lists it exactly as the reader over memory does.
+std::string CheckScanOfFolder(const std::string& folder, std::span<const std::uint8_t> bytes);
+
+}  // namespace korvane::fuzz

@@ -1,0 +1,15 @@
+// Fuzz target: the package reader over bytes in memory, checked against the model.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/package_properties.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string problem = korvane::fuzz::CheckReaderOnBytes({data, size});
+    if (!problem.empty()) {
+        std::fprintf(stderr, "property violated: %s\n", problem.c_str());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,100 @@
+#include "fuzz/seed_corpus.h"
+
+#include <set>
+
+#include "tools/package_writer.h"
+
+namespace korvane::fuzz {
+
+namespace {
+
+using tools::IdFromValue;
+using tools::PackageSpec;
+using tools::PatchEntry;
+using tools::TableEntry;
+
+struct Shape {
+    const char* name;
+    PackageSpec spec;
+};
+
+std::vector<Shape> Shapes() {
+    std::vector<Shape> shapes;
+    auto add = [&](const char* name, std::vector<TableEntry> entries, const std::string& patchName = "Seed") {
+        PackageSpec spec;
+        spec.mediaId = IdFromValue(0x4D53078A);
+        spec.patchName = patchName;
+        spec.entries = std::move(entries);
+        shapes.push_back({name, std::move(spec)});
+    };
+    add("empty-table", {});
+    add("one-xex", {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0xFFFFFFFF)}, std::string(128, 'N'));
+    add("two-xex", {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x000000FF), {"media/intro.wmv", 3, {}},
+                    PatchEntry(2, IdFromValue(0x5E6F7081), 0x00FF00FF)});
+    TableEntry notXex = PatchEntry(1, {}, 0);
+    notXex.executable->xex2 = false;
+    add("bad-then-good", {notXex, PatchEntry(2, IdFromValue(0x0BADF00D), 0x0000FD00), {"after", 0, {}}});
+    TableEntry upper = PatchEntry(1, IdFromValue(0x11223344), 0x00FE0000);
+    upper.name = "DEFAULT.XEXP";
+    add("upper-case", {upper, {"default.xexp.bak", 2, {}}, {"default.xex", 2, {}}});
+    add("many-entries", {{"a", 0, {}}, {"b", 0, {}}, {"c", 0, {}}, {"d", 0, {}}, {"e", 0, {}},
+                         PatchEntry(4, IdFromValue(0xCAFEBABE), 0x00000300), {"f", 0, {}}});
+    add("block-169", {PatchEntry(169, IdFromValue(0x00000169), 0x0001FF00)});
+    add("block-170", {PatchEntry(170, IdFromValue(0x00000170), 0x00FFFFFF)});
+    // Block 170 * 170 lies far beyond what the fuzzer feeds; its data is cut off.
+    PackageSpec far;
+    far.mediaId = IdFromValue(0x00028900);
+    far.patchName = "Far";
+    far.entries = {PatchEntry(28900, IdFromValue(0x28900000), 0xFFFFFFFF)};
+    far.truncateAt = 49152 + 2 * 64;
+    shapes.push_back({"block-28900", std::move(far)});
+    return shapes;
+}
+
+// Every offset at which a field of the package begins or ends.
+std::set<std::uint64_t> FieldBoundaries(const PackageSpec& spec) {
+    std::set<std::uint64_t> cuts = {0, 2, 4, 852, 856, 1042, 1298, 38682, 38684, 38686, 49152};
+    for (std::size_t k = 0; k <= spec.entries.size(); ++k) {
+        const std::uint64_t entry = 49152 + 64 * k;
+        cuts.insert({entry + 1, entry + 47, entry + 50, entry + 64});
+    }
+    for (const TableEntry& entry : spec.entries) {
+        if (entry.executable) {
+            const std::uint64_t data = tools::DataOffset(entry.startBlock);
+            cuts.insert({data, data + 2, data + 4, data + 372, data + 376, data + 416, data + 418, data + 420});
+        }
+    }
+    return cuts;
+}
+
+}  // namespace
+
+std::vector<Seed> MakeSeeds() {
+    std::vector<Seed> seeds;
+    for (const Shape& shape : Shapes()) {
+        seeds.push_back({std::string(shape.name) + ".pkg", tools::BuildPackage(shape.spec)});
+        const std::uint64_t whole = seeds.back().bytes.size();
+        // Cuts of the small shapes only: the cuts of the others repeat them.
+        if (whole > 200000) {
+            continue;
+        }
+        for (const std::uint64_t cut : FieldBoundaries(shape.spec)) {
+            if (cut >= whole) {
+                continue;
+            }
+            PackageSpec truncated = shape.spec;
+            truncated.truncateAt = cut;
+            seeds.push_back({std::string(shape.name) + "-cut-" + std::to_string(cut) + ".pkg",
+                             tools::BuildPackage(truncated)});
+        }
+    }
+    // A few files that are no packages.
+    PackageSpec noTupd;
+    noTupd.tupd = false;
+    seeds.push_back({"no-tupd.pkg", tools::BuildPackage(noTupd)});
+    seeds.push_back({"empty.bin", {}});
+    seeds.push_back({"live-only.bin", {'L', 'I', 'V', 'E'}});
+    return seeds;
+}
+
+}  // namespace korvane::fuzz
