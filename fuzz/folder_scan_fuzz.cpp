@@ -1,5 +1,6 @@
 // Fuzz target: the scan of a folder holding one file with the fuzzed bytes, which
-// must list exactly what the reader over the same bytes in memory gives.
+// must list exactly what the reader over the same bytes in memory gives (and that,
+// what the model says).
 #include <unistd.h>
 
 #include <cstdint>
@@ -42,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "korvane fuzz: %s\n", error.c_str());
         std::abort();
     }
-    const std::string problem = korvane::fuzz::CheckScanOfFolder(Folder(), {data, size});
+    std::string problem = korvane::fuzz::CheckReaderOnBytes({data, size});
+    if (problem.empty()) {
+        problem = korvane::fuzz::CheckScanOfFolder(Folder(), {data, size});
+    }
     if (!problem.empty()) {
         std::fprintf(stderr, "property violated: %s\n", problem.c_str());
         std::abort();
