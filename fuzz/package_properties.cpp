@@ -1,5 +1,6 @@
 #include "fuzz/package_properties.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "results/result_table.h"
 #include "scan/folder_scan.h"
 #include "scan/package_reader.h"
+#include "tools/package_writer.h"
 
 namespace korvane::fuzz {
 
@@ -175,7 +177,61 @@ public:
     std::string skipped;
 };
 
+// Takes bytes from the front of a description; zeros once it is used up.
+class FieldReader {
+public:
+    explicit FieldReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::uint8_t Byte() { return at_ < bytes_.size() ? bytes_[at_++] : 0; }
+    std::uint32_t Word() {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value = value << 8 | Byte();
+        return value;
+    }
+    std::string Text(std::size_t length) {
+        std::string text;
+        while (text.size() < length && at_ < bytes_.size()) text.push_back(static_cast<char>(Byte()));
+        return text;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+};
+
 }  // namespace
+
+std::vector<std::uint8_t> PackageFromFields(std::span<const std::uint8_t> fields) {
+    static const char* const kNames[] = {"default.xexp", "DEFAULT.XEXP", "Default.XeXp", "default.xexp ",
+                                         "default.xex",  "xdefault.xexp", "default.xexq", "other"};
+    static const std::uint32_t kBlocks[] = {1, 2, 3, 4, 5, 169, 170, 171, 339, 340};
+    FieldReader in(fields);
+    tools::PackageSpec spec;
+    spec.mediaId = tools::IdFromValue(in.Word());
+    spec.patchName = in.Text(in.Byte() % 160);
+    const int count = in.Byte() % 12;
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t kind = in.Byte();
+        tools::TableEntry entry;
+        entry.name = (kind & 0x08) != 0 ? in.Text(in.Byte() % 70) : kNames[kind & 0x07];
+        // Data only at blocks that keep the input small; any block without data.
+        const std::uint8_t block = in.Byte();
+        entry.startBlock = block < 200 ? kBlocks[block % std::size(kBlocks)] : in.Word() & 0xFFFFFF;
+        if ((kind & 0x30) != 0 && block < 200) {
+            tools::Executable executable;
+            executable.xex2 = (kind & 0x30) != 0x30;
+            executable.mediaId = tools::IdFromValue(in.Word());
+            executable.regions = in.Word();
+            entry.executable = executable;
+        }
+        spec.entries.push_back(std::move(entry));
+    }
+    std::vector<std::uint8_t> bytes = tools::BuildPackage(spec);
+    // A cut anywhere in the last part of the package, often inside a field.
+    if (const std::uint32_t cut = in.Word(); (cut & 0x80000000u) != 0 && !bytes.empty()) {
+        bytes.resize(bytes.size() - (cut & 0x7FFFFFFFu) % std::min<std::size_t>(bytes.size(), 70000));
+    }
+    return bytes;
+}
 
 ExpectedRow ModelRow(std::span<const std::uint8_t> bytes) {
     ExpectedRow row;
@@ -221,6 +277,15 @@ std::string CheckReaderOnBytes(std::span<const std::uint8_t> bytes) {
     if (table.Cell(kColFileName, 1) != kEntryName) return "column 1 is not the entry name";
     if (std::string problem = CheckColumns(table, 1); !problem.empty()) return problem;
     return CompareWithModel(table, 1, model);
+}
+
+std::string CheckPackageReaderInput(std::span<const std::uint8_t> bytes) {
+    std::string problem = CheckReaderOnBytes(bytes);
+    if (problem.empty() && bytes.size() < kTupdAt + 4) {
+        problem = CheckReaderOnBytes(PackageFromFields(bytes));
+        if (!problem.empty()) problem = "package built from the fields: " + problem;
+    }
+    return problem;
 }
 
 std::string CheckScanOfFolder(const std::string& folder, std::span<const std::uint8_t> bytes) {

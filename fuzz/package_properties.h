@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace korvane::fuzz {
 
@@ -22,10 +23,20 @@ struct ExpectedRow {
 };
 ExpectedRow ModelRow(std::span<const std::uint8_t> bytes);
 
+// Builds a package from a compact description: media ID, patch name, table entries
+// (names from a list of near-misses, start blocks, executables with their media IDs
+// and region flags) and a cut. Lets the fuzzer reach the fields deep inside a package
+// with a few bytes instead of mutating hundreds of kilobytes.
+std::vector<std::uint8_t> PackageFromFields(std::span<const std::uint8_t> fields);
+
 // Reads the bytes through a memory source and the input stream, as the scan reads a
 // file, and checks the answer and the row against the model and the column rules.
 // Returns an empty text, or what was violated.
 std::string CheckReaderOnBytes(std::span<const std::uint8_t> bytes);
+
+// What the reader's fuzz target checks: the bytes, and when they are too short to be a
+// package, also the package they describe (PackageFromFields).
+std::string CheckPackageReaderInput(std::span<const std::uint8_t> bytes);
 
 // Scans `folder`, which holds only the file `kEntryName` with these bytes, and
 // checks that the scan lists it exactly as the reader over memory does.

@@ -1,4 +1,5 @@
-// Fuzz target: the package reader over bytes in memory, checked against the model.
+// Fuzz target: the package reader over bytes in memory, checked against the model:
+// the input itself, and for short inputs also the package they describe.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +7,7 @@
 #include "fuzz/package_properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string problem = korvane::fuzz::CheckReaderOnBytes({data, size});
+    const std::string problem = korvane::fuzz::CheckPackageReaderInput({data, size});
     if (!problem.empty()) {
         std::fprintf(stderr, "property violated: %s\n", problem.c_str());
         std::abort();

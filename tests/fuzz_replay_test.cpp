@@ -18,7 +18,7 @@ using tools::PackageSpec;
 using tools::PatchEntry;
 
 std::string CheckBoth(const std::vector<std::uint8_t>& bytes) {
-    if (std::string problem = fuzz::CheckReaderOnBytes(bytes); !problem.empty()) {
+    if (std::string problem = fuzz::CheckPackageReaderInput(bytes); !problem.empty()) {
         return "reader: " + problem;
     }
     TempFolder folder;
