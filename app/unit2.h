@@ -22,6 +22,7 @@ class TForm2 : public vcl::TForm {
 public:
     // Creates the controls from the form's description, then InitResults.
     explicit TForm2(vcl::TApplication* owner);
+    ~TForm2() override;
 
     vcl::TButton* Button1;
     vcl::TStringGrid* StringGrid1;

@@ -71,6 +71,11 @@ public:
     const std::vector<TControl*>& Controls() const { return controls_; }
     backend::FormPeer& Peer() const { return *peer_; }
 
+protected:
+    // Destroys the controls now rather than at the end of ~TForm; a subclass whose
+    // members the controls refer to calls it from its own destructor.
+    void DestroyControls();
+
 private:
     friend class TControl;
     void AddControl(TControl* control);
