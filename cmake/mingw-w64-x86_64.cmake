@@ -15,6 +15,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# GCC 12 warns falsely of overlapping memcpy inside std::string's operator+ when it
+# inlines it at -O2 and above (GCC bug 105329); the Linux build is -O0 and never sees it.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+
 # One file per program: the C and C++ run-time libraries are linked in, so only the
 # system's own DLLs are needed.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
