@@ -14,11 +14,22 @@ TApplication Application;
 TApplication::TApplication() = default;
 
 TApplication::~TApplication() {
-    // Forms remove themselves from forms_ as they go; the window system goes last.
+    if (peer_) {
+        // Run did not end (tests create forms without it). This late in the program's
+        // exit the window system's own globals may already be gone, so nothing of it
+        // is torn down now: the operating system takes the windows with the process.
+        [[maybe_unused]] backend::ApplicationPeer* leftToTheSystem = peer_.release();
+        forms_.clear();
+        return;
+    }
+    DestroyForms();
+}
+
+void TApplication::DestroyForms() {
+    // Forms remove themselves from forms_ as they go.
     while (!forms_.empty()) {
         delete forms_.back();
     }
-    peer_.reset();
 }
 
 void TApplication::Initialize() {
@@ -32,6 +43,10 @@ void TApplication::Run() {
         return;
     }
     peer_->Run(*mainForm_);
+    // The program is about to end: the forms go now, then the window system, while
+    // everything they rely on still exists.
+    DestroyForms();
+    peer_.reset();
 }
 
 void TApplication::HandleException(std::exception_ptr error) {

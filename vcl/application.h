@@ -21,7 +21,6 @@ class ApplicationPeer;
 class TApplication : public TObject {
 public:
     TApplication();
-    // Destroys the forms that are left, then shuts the window system down.
     ~TApplication() override;
 
     // Sets up the window system. Raises Exception when there is no display to show
@@ -42,7 +41,8 @@ public:
     void CreateForm(T*& reference);
 
     // Shows the main form in its WindowState and dispatches messages until the main
-    // form is closed.
+    // form is closed. Then, as the program ends, destroys the forms (setting no
+    // reference to null) and shuts the window system down.
     void Run();
 
     // Reports an exception that escaped an event handler: an EAbort is dropped, any
@@ -66,6 +66,7 @@ private:
     friend class TForm;
     void AddForm(TForm* form);
     void RemoveForm(TForm* form);
+    void DestroyForms();
     // Shows an error box with `text` exactly as given.
     void ShowErrorBox(const std::string& text);
 

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/errors.h"
 #include "vcl/application.h"
 #include "vcl/backend.h"
 
 namespace korvane::vcl {
 
 TForm::TForm(TApplication* owner) : owner_(owner) {
+    if (!owner_->Initialized()) {
+        throw Exception("The application must be initialized before a form is created");
+    }
     peer_ = backend::CreateFormPeer(*this);
     peer_->SetFont(font_);
     owner_->AddForm(this);
