@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/unit2.h"
@@ -69,7 +70,11 @@ protected:
 
     void SetUp() override {
         if (Form2 == nullptr || !IsWindow(HandleOf(*Form2))) {
-            GTEST_SKIP() << "no window could be created";
+            // scripts/test-windows provides a display and asks for the window.
+            if (std::getenv("KORVANE_REQUIRE_WINDOW") != nullptr) {
+                FAIL() << "no window could be created";
+            }
+            GTEST_SKIP() << "no window could be created (no display)";
         }
         ProgramFolder = folder_.Folder();
     }

@@ -24,11 +24,13 @@ fail() { echo "end_to_end: FAIL: $*" >&2; exit 1; }
 pass() { echo "end_to_end: ok: $*"; }
 
 # The Linux tools: the package writer and the scan that tells the expected lines.
-tools=$source_dir/build-windows-tools
-if [ ! -x "$tools/tools/korvane-mkpkg" ] || [ ! -x "$tools/cli/korvane-scan" ] ||
-   [ "$tools/tools/korvane-mkpkg" -ot "$source_dir/tools/package_writer.cpp" ]; then
-    cmake -S "$source_dir" -B "$tools" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_GUI=OFF \
-          -DKORVANE_BUILD_TESTS=OFF >/dev/null
+# The Linux test build (scripts/test) has them; otherwise a small build of its own.
+tools=$source_dir/build
+if [ ! -f "$tools/CMakeCache.txt" ]; then
+    tools=$source_dir/build-windows-tools
+    [ -f "$tools/CMakeCache.txt" ] ||
+        cmake -S "$source_dir" -B "$tools" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_GUI=OFF \
+              -DKORVANE_BUILD_TESTS=OFF >/dev/null
 fi
 cmake --build "$tools" --target korvane-mkpkg korvane-scan >/dev/null
 mkpkg=$tools/tools/korvane-mkpkg
@@ -99,6 +101,10 @@ done
 Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display"
+# A Wine session left from another display (its desktop process) would keep the
+# window from showing on this one: start afresh.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 for _ in $(seq 50); do
     xdotool getmouselocation >/dev/null 2>&1 && break
     sleep 0.2
