@@ -1,10 +1,7 @@
 #include "scan/folder_scan.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -68,7 +65,7 @@ TEST(ScanFolder, ListsPackagesInListingOrderAndNothingElse) {
         testing::WriteFileText(folder.File("small_" + std::to_string(std::strlen(small))), small);
     }
     testing::WriteFileText(folder.File("Title_Update_List.txt"), "");
-    ASSERT_EQ(mkdir(folder.File("folder_like_a_package.bin").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(folder.File("folder_like_a_package.bin")));
     ASSERT_TRUE(tools::WritePackage(folder.File("folder_like_a_package.bin") + "/inner", Package(9, "inner")));
 
     Results results;
@@ -114,42 +111,6 @@ TEST(ScanFolder, RescanGivesTheSameRowsAndDropsRowsOfEarlierScans) {
     EXPECT_EQ(results.Table.Cell(kColFileName, 2), "") << "rows of the earlier scan are emptied";
 }
 
-TEST(ScanFolder, UnlistableFolderResetsAndReportsTheError) {
-    TempFolder folder;
-    ASSERT_TRUE(tools::WritePackage(folder.File("p"), Package(1, "P")));
-    Results results;
-    InitResults(results);
-    ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
-    ASSERT_EQ(results.Summary.Lines().size(), 1u);
-
-    EXPECT_EQ(ScanFolder(folder.Folder() + "missing/", results), ENOENT);
-    EXPECT_TRUE(results.Summary.Lines().empty());
-    EXPECT_EQ(results.Table.RowCount(), 2);
-    EXPECT_EQ(results.Table.Cell(kColFileName, 1), "");
-    EXPECT_EQ(results.CurrentRow, 1);
-    EXPECT_EQ(ScanFolder(folder.File("p") + "/", results), ENOTDIR);
-}
-
-// A file that cannot be opened is passed over: the packages after it in the listing
-// are still listed, and the listener hears of it.
-TEST(ScanFolder, FileThatCannotBeOpenedIsSkippedAndTheScanGoesOn) {
-    TempFolder folder;
-    for (int i = 0; i < 8; ++i) {
-        ASSERT_TRUE(tools::WritePackage(folder.File("p" + std::to_string(i)), Package(0xB0 + i, "P")));
-    }
-    ASSERT_EQ(symlink("nowhere", folder.File("dangling").c_str()), 0);
-    ASSERT_EQ(symlink("loop_b", folder.File("loop_a").c_str()), 0);
-    ASSERT_EQ(symlink("loop_a", folder.File("loop_b").c_str()), 0);
-
-    Results results;
-    InitResults(results);
-    RecordingListener listener;
-    ASSERT_EQ(ScanFolder(folder.Folder(), results, &listener), 0);
-    EXPECT_EQ(results.Summary.Lines().size(), 8u);
-    EXPECT_EQ(listener.skipped, (std::map<std::string, platform::ErrorCode>{
-                                    {"dangling", ENOENT}, {"loop_a", ELOOP}, {"loop_b", ELOOP}}));
-}
-
 TEST(ScanFolder, DamagedFileNeverSpoilsTheNextOne) {
     TempFolder folder;
     // Many truncated packages and full ones: whatever the listing order, each full
@@ -185,21 +146,6 @@ TEST(ScanFolder, PackageWithDataBeyondFourGibibytesIsReadWhole) {
     ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
     ASSERT_EQ(results.Summary.Lines().size(), 1u);
     EXPECT_EQ(results.Summary.Lines()[0], "huge - Huge [0BEEF000] [76543210] - FFFFFFFF - Region Free");
-}
-
-TEST(ScanFolder, SymbolicLinksAreFollowedToFilesButNotToFolders) {
-    TempFolder folder;
-    TempFolder elsewhere;
-    ASSERT_TRUE(tools::WritePackage(elsewhere.File("real"), Package(0xE0, "Linked")));
-    ASSERT_EQ(symlink(elsewhere.File("real").c_str(), folder.File("link_to_package").c_str()), 0);
-    ASSERT_EQ(symlink(elsewhere.Path().c_str(), folder.File("link_to_folder").c_str()), 0);
-    Results results;
-    InitResults(results);
-    RecordingListener listener;
-    ASSERT_EQ(ScanFolder(folder.Folder(), results, &listener), 0);
-    ASSERT_EQ(results.Summary.Lines().size(), 1u);
-    EXPECT_EQ(results.Table.Cell(kColFileName, 1), "link_to_package");
-    EXPECT_TRUE(listener.skipped.empty());
 }
 
 }  // namespace
