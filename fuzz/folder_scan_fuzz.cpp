@@ -1,6 +1,6 @@
 // Fuzz target: the scan of a folder holding one file with the fuzzed bytes, which
 // must list exactly what the reader over the same bytes in memory gives (and that,
-// what the model says).
+// what the model says). Short inputs also describe a package, scanned the same way.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,10 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "fuzz/package_properties.h"
-#include "tools/package_writer.h"
 
 namespace {
 
@@ -37,16 +35,7 @@ const std::string& Folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string error;
-    if (!korvane::tools::WriteBytes(Folder() + korvane::fuzz::kEntryName, std::vector<std::uint8_t>(data, data + size),
-                                    &error)) {
-        std::fprintf(stderr, "korvane fuzz: %s\n", error.c_str());
-        std::abort();
-    }
-    std::string problem = korvane::fuzz::CheckReaderOnBytes({data, size});
-    if (problem.empty()) {
-        problem = korvane::fuzz::CheckScanOfFolder(Folder(), {data, size});
-    }
+    const std::string problem = korvane::fuzz::CheckFolderScanInput(Folder(), {data, size});
     if (!problem.empty()) {
         std::fprintf(stderr, "property violated: %s\n", problem.c_str());
         std::abort();

@@ -313,4 +313,21 @@ std::string CheckScanOfFolder(const std::string& folder, std::span<const std::ui
     return {};
 }
 
+std::string CheckFolderScanInput(const std::string& folder, std::span<const std::uint8_t> bytes) {
+    auto check = [&folder](std::span<const std::uint8_t> file) {
+        std::string error;
+        if (!tools::WriteBytes(folder + kEntryName, std::vector<std::uint8_t>(file.begin(), file.end()), &error)) {
+            return "cannot write the input: " + error;
+        }
+        std::string problem = CheckReaderOnBytes(file);
+        return problem.empty() ? CheckScanOfFolder(folder, file) : problem;
+    };
+    std::string problem = check(bytes);
+    if (problem.empty() && bytes.size() < kTupdAt + 4) {
+        problem = check(PackageFromFields(bytes));
+        if (!problem.empty()) problem = "package built from the fields: " + problem;
+    }
+    return problem;
+}
+
 }  // namespace korvane::fuzz

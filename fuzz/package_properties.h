@@ -42,4 +42,9 @@ std::string CheckPackageReaderInput(std::span<const std::uint8_t> bytes);
 // checks that the scan lists it exactly as the reader over memory does.
 std::string CheckScanOfFolder(const std::string& folder, std::span<const std::uint8_t> bytes);
 
+// What the folder scan's fuzz target checks: writes the bytes into `folder` as
+// `kEntryName`, checks the reader on them and the scan of the folder; when they are too
+// short to be a package, the same for the package they describe.
+std::string CheckFolderScanInput(const std::string& folder, std::span<const std::uint8_t> bytes);
+
 }  // namespace korvane::fuzz

@@ -22,10 +22,7 @@ std::string CheckBoth(const std::vector<std::uint8_t>& bytes) {
         return "reader: " + problem;
     }
     TempFolder folder;
-    if (!tools::WriteBytes(folder.File(fuzz::kEntryName), bytes)) {
-        return "cannot write the input";
-    }
-    if (std::string problem = fuzz::CheckScanOfFolder(folder.Folder(), bytes); !problem.empty()) {
+    if (std::string problem = fuzz::CheckFolderScanInput(folder.Folder(), bytes); !problem.empty()) {
         return "scan: " + problem;
     }
     return {};
