@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
 
 namespace korvane {
 namespace {
 
+using testing::WriteTwoExecutablePackage;
 using testing::RunCommand;
 using testing::TempFolder;
 using tools::IdFromValue;
@@ -21,19 +23,9 @@ using tools::PatchEntry;
 
 const std::string kScan = KORVANE_SCAN_EXE;
 
-// One package per folder keeps the expected output independent of listing order.
-void WriteOne(const TempFolder& folder, const std::string& file, const std::string& patchName) {
-    PackageSpec spec;
-    spec.mediaId = IdFromValue(0x4D53078A);
-    spec.patchName = patchName;
-    spec.entries = {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x000000FF),
-                    PatchEntry(2, IdFromValue(0x5E6F7081), 0xFFFFFFFF)};
-    ASSERT_TRUE(tools::WritePackage(folder.File(file), spec));
-}
-
 TEST(KorvaneScan, TsvPrintsTheTableWithEscapes) {
     TempFolder folder;
-    WriteOne(folder, "odd\\name\tx", "A\tB\\C\rD\nE ");
+    WriteTwoExecutablePackage(folder, "odd\\name\tx", "A\tB\\C\rD\nE ");
     const auto result = RunCommand({kScan, "--tsv", folder.Path()});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out,
@@ -49,7 +41,7 @@ TEST(KorvaneScan, ReportsFoldersItCannotListAndFilesItSkips) {
     EXPECT_EQ(missing.err,
               "korvane-scan: cannot list folder \"" + folder.File("gone") + "\": No such file or directory\n");
 
-    WriteOne(folder, "pkg", "P");
+    WriteTwoExecutablePackage(folder, "pkg", "P");
     ASSERT_EQ(symlink("nowhere", folder.File("broken link").c_str()), 0);
     const auto skipped = RunCommand({kScan, folder.Path()});
     EXPECT_EQ(skipped.exitCode, 0);
@@ -65,7 +57,7 @@ TEST(KorvaneScan, SaveErrorsPrintTheMessageAndFail) {
     EXPECT_EQ(create.err, "Cannot create file \"" + blocked.File("Title_Update_List.txt") + "\". Is a directory\n");
 
     TempFolder full;
-    WriteOne(full, "p", "P");
+    WriteTwoExecutablePackage(full, "p", "P");
     ASSERT_EQ(symlink("/dev/full", full.File("Title_Update_List.txt").c_str()), 0);
     const auto write = RunCommand({kScan, "--save", full.Path()});
     EXPECT_EQ(write.exitCode, 1);

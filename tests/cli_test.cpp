@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
 
 namespace korvane {
 namespace {
 
+using testing::WriteTwoExecutablePackage;
 using testing::RunCommand;
 using testing::TempFolder;
 using tools::IdFromValue;
@@ -18,19 +20,9 @@ using tools::PatchEntry;
 
 const std::string kScan = KORVANE_SCAN_EXE;
 
-// One package per folder keeps the expected output independent of listing order.
-void WriteOne(const TempFolder& folder, const std::string& file, const std::string& patchName) {
-    PackageSpec spec;
-    spec.mediaId = IdFromValue(0x4D53078A);
-    spec.patchName = patchName;
-    spec.entries = {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x000000FF),
-                    PatchEntry(2, IdFromValue(0x5E6F7081), 0xFFFFFFFF)};
-    ASSERT_TRUE(tools::WritePackage(folder.File(file), spec));
-}
-
 TEST(KorvaneScan, PrintsTheSummaryListWithOrWithoutAFinalSlash) {
     TempFolder folder;
-    WriteOne(folder, "patch_a.bin", "Update 3");
+    WriteTwoExecutablePackage(folder, "patch_a.bin", "Update 3");
     testing::WriteFileText(folder.File("notes.txt"), "LIVE and nothing else");
     const std::string line = "patch_a.bin - Update 3 [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\n";
     for (const std::string& arg : {folder.Path(), folder.Folder()}) {
@@ -46,7 +38,7 @@ TEST(KorvaneScan, PrintsTheSummaryListWithOrWithoutAFinalSlash) {
 
 TEST(KorvaneScan, SummaryBytesAreNotEscaped) {
     TempFolder folder;
-    WriteOne(folder, "p", "x\ty\r");
+    WriteTwoExecutablePackage(folder, "p", "x\ty\r");
     const auto result = RunCommand({kScan, folder.Path()});
     EXPECT_EQ(result.out, "p - x\ty\r [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\n");
 }
@@ -76,7 +68,7 @@ TEST(KorvaneScan, UsageOnHelpAndOnBadArguments) {
 
 TEST(KorvaneScan, SaveWritesTheListFileIntoTheFolder) {
     TempFolder folder;
-    WriteOne(folder, "patch_a.bin", "Update 3");
+    WriteTwoExecutablePackage(folder, "patch_a.bin", "Update 3");
     testing::WriteFileText(folder.File("Title_Update_List.txt"), std::string(500, '#'));
     const auto result = RunCommand({kScan, "--save", "--tsv", folder.Path()});
     EXPECT_EQ(result.exitCode, 0) << result.err;

@@ -7,36 +7,23 @@
 #include <map>
 
 #include "scan/folder_scan.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
 
 namespace korvane {
 namespace {
 
+using testing::SamplePackage;
+using testing::RecordingListener;
 using testing::TempFolder;
 using tools::IdFromValue;
 using tools::PackageSpec;
 using tools::PatchEntry;
 
-PackageSpec Package(std::uint32_t media, const std::string& name) {
-    PackageSpec spec;
-    spec.mediaId = IdFromValue(media);
-    spec.patchName = name;
-    spec.entries = {PatchEntry(1, IdFromValue(media ^ 0xFFFF0000u), 0x000000FF)};
-    return spec;
-}
-
-class RecordingListener final : public ScanListener {
-public:
-    void FileSkipped(const std::string& entryName, platform::ErrorCode error) override {
-        skipped[entryName] = error;
-    }
-    std::map<std::string, platform::ErrorCode> skipped;
-};
-
 TEST(ScanFolder, UnlistableFolderResetsAndReportsTheError) {
     TempFolder folder;
-    ASSERT_TRUE(tools::WritePackage(folder.File("p"), Package(1, "P")));
+    ASSERT_TRUE(tools::WritePackage(folder.File("p"), SamplePackage(1, "P")));
     Results results;
     InitResults(results);
     ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
@@ -55,7 +42,7 @@ TEST(ScanFolder, UnlistableFolderResetsAndReportsTheError) {
 TEST(ScanFolder, FileThatCannotBeOpenedIsSkippedAndTheScanGoesOn) {
     TempFolder folder;
     for (int i = 0; i < 8; ++i) {
-        ASSERT_TRUE(tools::WritePackage(folder.File("p" + std::to_string(i)), Package(0xB0 + i, "P")));
+        ASSERT_TRUE(tools::WritePackage(folder.File("p" + std::to_string(i)), SamplePackage(0xB0 + i, "P")));
     }
     ASSERT_EQ(symlink("nowhere", folder.File("dangling").c_str()), 0);
     ASSERT_EQ(symlink("loop_b", folder.File("loop_a").c_str()), 0);
@@ -73,7 +60,7 @@ TEST(ScanFolder, FileThatCannotBeOpenedIsSkippedAndTheScanGoesOn) {
 TEST(ScanFolder, SymbolicLinksAreFollowedToFilesButNotToFolders) {
     TempFolder folder;
     TempFolder elsewhere;
-    ASSERT_TRUE(tools::WritePackage(elsewhere.File("real"), Package(0xE0, "Linked")));
+    ASSERT_TRUE(tools::WritePackage(elsewhere.File("real"), SamplePackage(0xE0, "Linked")));
     ASSERT_EQ(symlink(elsewhere.File("real").c_str(), folder.File("link_to_package").c_str()), 0);
     ASSERT_EQ(symlink(elsewhere.Path().c_str(), folder.File("link_to_folder").c_str()), 0);
     Results results;

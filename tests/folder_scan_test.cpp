@@ -8,24 +8,19 @@
 #include <map>
 #include <vector>
 
+#include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
 
 namespace korvane {
 namespace {
 
+using testing::SamplePackage;
+using testing::RecordingListener;
 using testing::TempFolder;
 using tools::IdFromValue;
 using tools::PackageSpec;
 using tools::PatchEntry;
-
-PackageSpec Package(std::uint32_t media, const std::string& name) {
-    PackageSpec spec;
-    spec.mediaId = IdFromValue(media);
-    spec.patchName = name;
-    spec.entries = {PatchEntry(1, IdFromValue(media ^ 0xFFFF0000u), 0x000000FF)};
-    return spec;
-}
 
 std::string ExpectedLine(const std::string& file, std::uint32_t media, const std::string& name) {
     char ids[40];
@@ -42,23 +37,15 @@ std::vector<std::string> ListingOrder(const std::string& folder) {
     return names;
 }
 
-class RecordingListener final : public ScanListener {
-public:
-    void FileSkipped(const std::string& entryName, platform::ErrorCode error) override {
-        skipped[entryName] = error;
-    }
-    std::map<std::string, platform::ErrorCode> skipped;
-};
-
 TEST(ScanFolder, ListsPackagesInListingOrderAndNothingElse) {
     TempFolder folder;
     std::map<std::string, std::string> expected;
     for (std::uint32_t i = 0; i < 6; ++i) {
         const std::string file = "tu_" + std::to_string(i) + ".bin";
-        ASSERT_TRUE(tools::WritePackage(folder.File(file), Package(0x10000000u + i, "Patch " + std::to_string(i))));
+        ASSERT_TRUE(tools::WritePackage(folder.File(file), SamplePackage(0x10000000u + i, "Patch " + std::to_string(i))));
         expected[file] = ExpectedLine(file, 0x10000000u + i, "Patch " + std::to_string(i));
     }
-    PackageSpec noMarker = Package(1, "not an update");
+    PackageSpec noMarker = SamplePackage(1, "not an update");
     noMarker.tupd = false;
     ASSERT_TRUE(tools::WritePackage(folder.File("content_package"), noMarker));
     for (const char* small : {"", "L", "LI", "LIV", "LIVE"}) {
@@ -66,7 +53,7 @@ TEST(ScanFolder, ListsPackagesInListingOrderAndNothingElse) {
     }
     testing::WriteFileText(folder.File("Title_Update_List.txt"), "");
     ASSERT_TRUE(std::filesystem::create_directory(folder.File("folder_like_a_package.bin")));
-    ASSERT_TRUE(tools::WritePackage(folder.File("folder_like_a_package.bin") + "/inner", Package(9, "inner")));
+    ASSERT_TRUE(tools::WritePackage(folder.File("folder_like_a_package.bin") + "/inner", SamplePackage(9, "inner")));
 
     Results results;
     InitResults(results);
@@ -92,7 +79,7 @@ TEST(ScanFolder, ListsPackagesInListingOrderAndNothingElse) {
 TEST(ScanFolder, RescanGivesTheSameRowsAndDropsRowsOfEarlierScans) {
     TempFolder folder;
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(tools::WritePackage(folder.File("p" + std::to_string(i)), Package(0xA0 + i, "P")));
+        ASSERT_TRUE(tools::WritePackage(folder.File("p" + std::to_string(i)), SamplePackage(0xA0 + i, "P")));
     }
     Results results;
     InitResults(results);
@@ -115,9 +102,9 @@ TEST(ScanFolder, DamagedFileNeverSpoilsTheNextOne) {
     TempFolder folder;
     // Many truncated packages and full ones: whatever the listing order, each full
     // package is listed whole and each truncated one as its own bytes allow.
-    PackageSpec full = Package(0xC0FFEE00, "Full");
+    PackageSpec full = SamplePackage(0xC0FFEE00, "Full");
     for (int i = 0; i < 6; ++i) {
-        PackageSpec cut = Package(0xDEAD0000u + i, "Cut");
+        PackageSpec cut = SamplePackage(0xDEAD0000u + i, "Cut");
         cut.truncateAt = tools::DataOffset(1) + 100;
         ASSERT_TRUE(tools::WritePackage(folder.File("cut" + std::to_string(i)), cut));
         ASSERT_TRUE(tools::WritePackage(folder.File("full" + std::to_string(i)), full));
@@ -135,7 +122,7 @@ TEST(ScanFolder, DamagedFileNeverSpoilsTheNextOne) {
 
 TEST(ScanFolder, PackageWithDataBeyondFourGibibytesIsReadWhole) {
     TempFolder folder;
-    PackageSpec spec = Package(0x0BEEF000, "Huge");
+    PackageSpec spec = SamplePackage(0x0BEEF000, "Huge");
     spec.entries = {PatchEntry(0xFFFFFF, IdFromValue(0x76543210), 0xFFFFFFFF)};
     std::string error;
     if (!tools::WritePackage(folder.File("huge"), spec, &error)) {

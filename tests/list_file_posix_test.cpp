@@ -6,21 +6,15 @@
 
 #include "platform/errors.h"
 #include "results/list_file.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 
 namespace korvane {
 namespace {
 
+using testing::ListOf;
 using testing::ReadFileText;
 using testing::TempFolder;
-
-SummaryList ListOf(std::initializer_list<std::string> lines) {
-    SummaryList list;
-    for (const std::string& line : lines) {
-        list.Add(line);
-    }
-    return list;
-}
 
 TEST(SaveList, NewFileGetsNormalPermissions) {
     TempFolder folder;

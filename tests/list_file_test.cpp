@@ -3,21 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 
 namespace korvane {
 namespace {
 
+using testing::ListOf;
 using testing::ReadFileText;
 using testing::TempFolder;
-
-SummaryList ListOf(std::initializer_list<std::string> lines) {
-    SummaryList list;
-    for (const std::string& line : lines) {
-        list.Add(line);
-    }
-    return list;
-}
 
 TEST(SaveList, WritesEveryLineFollowedByCrLfBytesUnchanged) {
     struct Case {

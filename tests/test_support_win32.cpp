@@ -1,4 +1,4 @@
-// Win32 counterparts of the test helpers (the POSIX ones are in test_support.cpp).
+// Win32 parts of the test helpers (the POSIX ones are in test_support_posix.cpp).
 #include <windows.h>
 
 #include <filesystem>
@@ -33,26 +33,6 @@ TempFolder::TempFolder() {
         }
     }
     throw std::runtime_error("cannot make a temporary folder");
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFileText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
 }
 
 namespace {
