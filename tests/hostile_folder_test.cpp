@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "scan/folder_scan.h"
 #include "scan/package_reader.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
 
@@ -41,13 +42,7 @@ public:
     ~Watchdog() { alarm(0); }
 };
 
-PackageSpec Package(std::uint32_t media) {
-    PackageSpec spec;
-    spec.mediaId = IdFromValue(media);
-    spec.patchName = "Hostile";
-    spec.entries = {PatchEntry(1, IdFromValue(~media), 0x000000FF)};
-    return spec;
-}
+PackageSpec Package(std::uint32_t media) { return testing::SamplePackage(media, "Hostile"); }
 
 std::vector<std::string> ListingOrder(const std::string& folder) {
     std::vector<std::string> names;
