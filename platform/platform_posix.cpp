@@ -135,25 +135,17 @@ std::int64_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* destination, std::
     if (handle_ == kNoHandle) {
         return -1;
     }
-    auto* out = static_cast<char*>(destination);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = pread(AsFd(handle_), out + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    // One call: a regular file gives fewer bytes than asked only at its end, and
+    // asking again there would cost a second call that returns nothing.
+    for (;;) {
+        const ssize_t got = pread(AsFd(handle_), destination, count, static_cast<off_t>(offset));
+        if (got >= 0) {
+            return static_cast<std::int64_t>(got);
         }
-        if (got == 0) {
-            break;
+        if (errno != EINTR) {
+            return -1;
         }
-        done += static_cast<std::size_t>(got);
-        // A regular file gives fewer bytes only at its end; asking again would
-        // cost a second call that returns nothing.
-        break;
     }
-    return static_cast<std::int64_t>(done);
 }
 
 std::int64_t ReadOnlyFile::Size() {

@@ -1,1 +1,321 @@
+#include "scan/package_reader.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "platform/byte_source.h"
+#include "tools/package_writer.h"
+
+namespace korvane {
+namespace {
+
+using tools::IdFromValue;
+using tools::PackageSpec;
+using tools::PatchEntry;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Row {
+    bool listed = false;
+    std::string cells[kColumnCount];
+};
+
+// Reads `bytes` as the scan reads a file: fresh stream, moved to the end and back.
+Row Read(const Bytes& bytes, const std::string& name = "pkg", std::int32_t row = 7) {
+    platform::MemorySource source(bytes);
+    platform::InputStream stream;
+    stream.Attach(source);
+    stream.SeekEnd();
+    stream.Seek(0);
+    ResultTable table;
+    Row result;
+    result.listed = ReadPackageHeader(stream, name, table, row);
+    for (int column = 0; column < kColumnCount; ++column) {
+        result.cells[column] = table.Cell(column, row);
+    }
+    return result;
+}
+
+PackageSpec BasicSpec() {
+    PackageSpec spec;
+    spec.mediaId = IdFromValue(0x4D53078A);
+    spec.patchName = "Update 3";
+    return spec;
+}
+
+void Put(Bytes& bytes, std::size_t offset, const std::string& text) {
+    if (bytes.size() < offset + text.size()) {
+        bytes.resize(offset + text.size());
+    }
+    std::memcpy(bytes.data() + offset, text.data(), text.size());
+}
+
+TEST(PackageReader, ListsAPackageWithItsSixTexts) {
+    PackageSpec spec = BasicSpec();
+    spec.entries = {{"content.bin", 0, {}},
+                    PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x00FF0000),
+                    {"other", 4, {}},
+                    PatchEntry(2, IdFromValue(0x5E6F7081), 0xFFFFFFFF)};
+    const Row row = Read(tools::BuildPackage(spec), "patch_a.bin", 3);
+    ASSERT_TRUE(row.listed);
+    EXPECT_EQ(row.cells[0], "3");
+    EXPECT_EQ(row.cells[1], "patch_a.bin");
+    EXPECT_EQ(row.cells[2], "Update 3");
+    EXPECT_EQ(row.cells[3], "4D53078A");
+    EXPECT_EQ(row.cells[4], "1A2B3C4D 5E6F7081 ");
+    EXPECT_EQ(row.cells[5], "FFFFFFFF - Region Free");
+}
+
+TEST(PackageReader, RecognisesOnlyBothMarkersAtTheirExactOffsets) {
+    const Bytes package = tools::BuildPackage(BasicSpec());
+    struct Case {
+        const char* what;
+        std::function<Bytes()> make;
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", [] { return Bytes{}; }, false},
+        {"three bytes of the magic", [] { return Bytes{'L', 'I', 'V'}; }, false},
+        {"magic only", [] { return Bytes{'L', 'I', 'V', 'E'}; }, false},
+        {"no magic", [&] { Bytes b = package; b[0] = 'l'; return b; }, false},
+        {"other content package magic", [&] { Bytes b = package; Put(b, 0, "CON "); return b; }, false},
+        {"marker one byte late", [&] { Bytes b = package; Put(b, 38682, std::string("\0TUP", 4)); Put(b, 38686, "D"); return b; }, false},
+        {"marker one byte early", [&] { Bytes b = package; Put(b, 38681, "TUPD"); b[38685] = 0; return b; }, false},
+        {"cut inside the marker", [&] { return Bytes(package.begin(), package.begin() + 38685); }, false},
+        {"cut right after the marker", [&] { return Bytes(package.begin(), package.begin() + 38686); }, true},
+        {"whole package", [&] { return package; }, true},
+    };
+    for (const Case& c : cases) {
+        const Row row = Read(c.make());
+        EXPECT_EQ(row.listed, c.listed) << c.what;
+        if (!row.listed) {
+            for (const std::string& cell : row.cells) {
+                EXPECT_EQ(cell, "") << c.what << ": nothing is written for a file that is no package";
+            }
+        }
+    }
+}
+
+TEST(PackageReader, PatchNameTakesTheLowByteOfEachCharacter) {
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> edit;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {"zero at 1042 gives an empty name", [](Bytes& b) { b[1042] = 0; }, ""},
+        {"zero at 1044 gives one character", [](Bytes& b) { b[1044] = 0; }, "U"},
+        {"high bytes never enter the name",
+         [](Bytes& b) { Put(b, 1041, std::string("\x00T\x00U\x00\x00", 6)); }, "TU"},
+        {"odd bytes are skipped even when not zero",
+         [](Bytes& b) { Put(b, 1041, std::string("\x30" "A\x31" "B\x32" "C\x00\x00", 8)); }, "ABC"},
+        {"bytes are kept unchanged",
+         [](Bytes& b) { Put(b, 1042, std::string("\xE9\x00\r\x00\n\x00 \x00", 8)); b[1050] = 0; }, "\xE9\r\n "},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes = tools::BuildPackage(BasicSpec());
+        Put(bytes, 1042, std::string("U\0p\0d", 5));
+        c.edit(bytes);
+        EXPECT_EQ(Read(bytes).cells[2], c.name) << c.what;
+    }
+}
+
+TEST(PackageReader, PatchNameStopsAfter128CharactersAndNeverReads1298) {
+    Bytes bytes = tools::BuildPackage(BasicSpec());
+    for (std::size_t i = 0; i < 128; ++i) {
+        bytes[1042 + 2 * i] = static_cast<std::uint8_t>('a' + i % 26);
+    }
+    bytes[1298] = 'Z';
+    const std::string name = Read(bytes).cells[2];
+    EXPECT_EQ(name.size(), 128u);
+    EXPECT_EQ(name.back(), static_cast<char>('a' + 127 % 26));
+}
+
+TEST(PackageReader, PatchExecutableNamesMatchInAnyCaseAndExactly) {
+    struct Case {
+        std::string name;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+        {"default.xexp", true},
+        {"DEFAULT.XEXP", true},
+        {"Default.Xexp", true},
+        {"default.xexp ", false},
+        {"default.xexp.bak", false},
+        {"default.xex", false},
+        {"xdefault.xexp", false},
+        {"default_xexp", false},
+        {std::string("default.xexp\0junk", 17), true},
+        {"d\xC5" "fault.xexp", false},
+    };
+    for (const Case& c : cases) {
+        PackageSpec spec = BasicSpec();
+        spec.entries = {PatchEntry(1, IdFromValue(0xCAFEF00D), 0x000000FF)};
+        spec.entries[0].name = c.name;
+        const Row row = Read(tools::BuildPackage(spec));
+        EXPECT_EQ(row.cells[4], c.matches ? "CAFEF00D " : "") << "name '" << c.name << "'";
+    }
+}
+
+TEST(PackageReader, TableEntryNameOfSixtyFourBytesHasNoTerminator) {
+    PackageSpec spec = BasicSpec();
+    spec.entries = {{std::string(64, 'n'), 0, {}}, PatchEntry(1, IdFromValue(0x12345678), 0)};
+    EXPECT_EQ(Read(tools::BuildPackage(spec)).cells[4], "12345678 ");
+}
+
+TEST(PackageReader, WalksTheTableInOrder) {
+    struct Case {
+        const char* what;
+        std::vector<tools::TableEntry> entries;
+        std::string column4;
+        std::string column5;
+    };
+    tools::TableEntry bad = PatchEntry(3, IdFromValue(0x99999999), 0xFFFFFFFF);
+    bad.executable->xex2 = false;
+    const std::vector<Case> cases = {
+        {"empty table", {}, "", ""},
+        {"no patch executables", {{"a", 1, {}}, {"b", 2, {}}}, "", ""},
+        {"one", {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x000000FF)}, "1A2B3C4D ", "000000FF - NTSC/U"},
+        {"regions from the last of two",
+         {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x000000FF), PatchEntry(2, IdFromValue(0x5E6F7081), 0x00010000)},
+         "1A2B3C4D 5E6F7081 ", "00010000 - PAL(A)"},
+        {"data without XEX2 contributes nothing and the walk goes on",
+         {bad, PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x00000300), {"after", 5, {}},
+          PatchEntry(2, IdFromValue(0x0000000A), 0x0000FD00)},
+         "1A2B3C4D 0000000A ", "0000FD00 - NTSC/J(J) NTSC/J(0)"},
+        {"the same data twice",
+         {PatchEntry(1, IdFromValue(0xABCDEF01), 0), {"default.xexp", 1, {}}}, "ABCDEF01 ABCDEF01 ",
+         "00000000 - "},
+    };
+    for (const Case& c : cases) {
+        PackageSpec spec = BasicSpec();
+        spec.entries = c.entries;
+        const Row row = Read(tools::BuildPackage(spec));
+        EXPECT_TRUE(row.listed) << c.what;
+        EXPECT_EQ(row.cells[4], c.column4) << c.what;
+        EXPECT_EQ(row.cells[5], c.column5) << c.what;
+    }
+}
+
+TEST(PackageReader, DataOfLargeStartBlocksIsFoundPastTheHashBlocks) {
+    for (const std::uint32_t block : {169u, 170u, 171u, 339u, 340u, 170u * 170u - 1, 170u * 170u}) {
+        PackageSpec spec = BasicSpec();
+        spec.entries = {PatchEntry(block, IdFromValue(block), 0x00FF0000)};
+        Bytes bytes = tools::BuildPackage(spec);
+        const Row row = Read(bytes);
+        EXPECT_EQ(row.cells[4], HexBytes(IdFromValue(block).data(), 4) + " ") << "block " << block;
+    }
+}
+
+TEST(PackageReader, DamagedTablesEndTheWalkButKeepThePackage) {
+    PackageSpec spec = BasicSpec();
+    spec.entries = {PatchEntry(1, IdFromValue(0x11111111), 0x000000FF), {"x", 9, {}},
+                    PatchEntry(2, IdFromValue(0x22222222), 0x00FF0000)};
+    const Bytes whole = tools::BuildPackage(spec);
+    const std::uint64_t first = tools::DataOffset(1);
+    const std::uint64_t second = tools::DataOffset(2);
+    struct Case {
+        const char* what;
+        std::uint64_t size;
+        std::string column4;
+        std::string column5;
+    };
+    const std::vector<Case> cases = {
+        {"ends before the table", 49152, "", ""},
+        {"ends inside the first table entry", 49152 + 30, "", ""},
+        {"ends inside the first executable's marker", first + 2, "", ""},
+        {"ends before the first executable's regions", first + 418, "", ""},
+        {"ends before the second executable", second, "11111111 ", "000000FF - NTSC/U"},
+        {"ends inside the second executable's media ID", second + 374, "11111111 ", "000000FF - NTSC/U"},
+        {"ends inside the second executable's regions", second + 419, "11111111 ", "000000FF - NTSC/U"},
+    };
+    for (const Case& c : cases) {
+        // The table sits before the data here, so every cut keeps the whole table.
+        const Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.size));
+        const Row row = Read(bytes);
+        EXPECT_TRUE(row.listed) << c.what;
+        EXPECT_EQ(row.cells[3], "4D53078A") << c.what;
+        EXPECT_EQ(row.cells[4], c.column4) << c.what;
+        EXPECT_EQ(row.cells[5], c.column5) << c.what;
+    }
+}
+
+TEST(PackageReader, TableWithoutTerminatorEndsAtTheEndOfTheFile) {
+    PackageSpec spec = BasicSpec();
+    spec.entries = {PatchEntry(300, IdFromValue(0x0A0B0C0D), 0x0000FE00)};
+    for (int k = 0; k < 200; ++k) {
+        spec.entries.push_back({"filler", 0, {}});
+    }
+    Bytes bytes = tools::BuildPackage(spec);
+    // The executable's data lies past the table; cut the file just after the last
+    // full entry, before the terminator, and put the executable back in front.
+    Bytes cut(bytes.begin(), bytes.begin() + 49152 + 64 * 201);
+    EXPECT_EQ(Read(cut).cells[4], "") << "the executable's data is gone with the cut";
+
+    spec.entries[0] = PatchEntry(1, IdFromValue(0x0A0B0C0D), 0x0000FE00);
+    bytes = tools::BuildPackage(spec);  // data at block 1 is overwritten by the long table
+    Bytes table(bytes.begin(), bytes.begin() + 49152 + 64 * 201);
+    const Row row = Read(table);
+    EXPECT_TRUE(row.listed);
+    EXPECT_EQ(row.cells[4], "") << "block 1 holds table entries, not an executable";
+}
+
+TEST(BlockOffset, AddsOneBlockPerGroupLevel) {
+    const std::vector<std::pair<std::uint32_t, std::uint64_t>> cases = {
+        {0, 49152},
+        {1, 49152 + 4096},
+        {169, 49152 + 169 * 4096},
+        {170, 49152 + (170 + 2) * 4096},
+        {171, 49152 + (171 + 2) * 4096},
+        {339, 49152 + (339 + 2) * 4096},
+        {340, 49152 + (340 + 3) * 4096},
+        {170 * 170 - 1, 49152 + std::uint64_t{170 * 170 - 1 + 170} * 4096},
+        {170 * 170, 49152 + std::uint64_t{170 * 170 + 173} * 4096},
+        {0xFFFFFF, 49152 + (std::uint64_t{0xFFFFFF} + (0xFFFFFF / 170 + 1) + (0xFFFFFF / 170 / 170 + 1) +
+                            (0xFFFFFF / 170 / 170 / 170 + 1)) * 4096},
+    };
+    for (const auto& [block, offset] : cases) {
+        EXPECT_EQ(BlockOffset(block), offset) << "block " << block;
+    }
+    EXPECT_GT(BlockOffset(0xFFFFFF), std::uint64_t{1} << 31) << "no 32-bit overflow";
+}
+
+TEST(DecodeRegions, NamesFollowTheFlagRules) {
+    const std::vector<std::pair<std::uint32_t, std::string>> cases = {
+        {0x00000000, ""},
+        {0x000000FF, "NTSC/U"},
+        {0x000000FE, ""},
+        {0x00FF0000, "PAL"},
+        {0x00010000, "PAL(A)"},
+        {0x00FE0000, "PAL(E)"},
+        {0x00FF0000 - 0x00010000 + 0x00010000, "PAL"},
+        {0x0000FF00, "NTSC/J"},
+        {0x00000100, "NTSC/J(J)"},
+        {0x00000200, "NTSC/J(C)"},
+        {0x00000300, "NTSC/J(J) NTSC/J(C)"},
+        {0x0000FD00, "NTSC/J(J) NTSC/J(0)"},
+        {0x0000FE00, "NTSC/J(C) NTSC/J(0)"},
+        {0x0000FC00, "NTSC/J(0)"},
+        {0x00FFFFFF, "PAL NTSC/J NTSC/U"},
+        {0x7FFFFFFF, "PAL NTSC/J NTSC/U"},
+        {0x00FE00FF, "PAL(E) NTSC/U"},
+        {0xFF000000, ""},
+        {0xFFFFFFFF, "Region Free"},
+        {0xFFFFFFFE, "PAL NTSC/J"},
+    };
+    for (const auto& [flags, names] : cases) {
+        EXPECT_EQ(DecodeRegions(flags), names) << std::hex << flags;
+    }
+}
+
+TEST(ByteHelpers, HexAndBigEndian) {
+    const std::uint8_t bytes[] = {0x00, 0x1A, 0xBC, 0xFF};
+    EXPECT_EQ(HexBytes(bytes, 4), "001ABCFF");
+    EXPECT_EQ(HexBytes(bytes, 0), "");
+    EXPECT_EQ(ReadBigEndian32(bytes), 0x001ABCFFu);
+}
+
+}  // namespace
+}  // namespace korvane

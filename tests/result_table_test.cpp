@@ -1,1 +1,137 @@
+#include "results/result_table.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
+
+namespace korvane {
+namespace {
+
+void FillRow(Results& results, const std::string& file, const std::string& name, const std::string& media,
+             const std::string& xexIds, const std::string& regions) {
+    const int row = results.CurrentRow;
+    results.Table.SetCell(kColNumber, row, std::to_string(row));
+    results.Table.SetCell(kColFileName, row, file);
+    results.Table.SetCell(kColPatchName, row, name);
+    results.Table.SetCell(kColMediaId, row, media);
+    results.Table.SetCell(kColXexMediaIds, row, xexIds);
+    results.Table.SetCell(kColRegions, row, regions);
+    FinishRow(results);
+}
+
+TEST(ResultTable, InitShowsTitlesAndOneEmptyRow) {
+    Results results;
+    results.Summary.Add("Memo1");
+    InitResults(results);
+    EXPECT_EQ(results.Table.RowCount(), 2);
+    const std::vector<std::string> titles = {"", "Filename", "Patch Name", "MediaID", "MediaID (XEXs)",
+                                             "Region (XEXs)"};
+    for (int column = 0; column < kColumnCount; ++column) {
+        EXPECT_EQ(results.Table.Cell(column, 0), titles[static_cast<std::size_t>(column)]);
+        EXPECT_EQ(results.Table.Cell(column, 1), "");
+    }
+    EXPECT_TRUE(results.Summary.Lines().empty());
+    EXPECT_EQ(results.CurrentRow, 1);
+}
+
+TEST(ResultTable, CellsBeyondRowCountCanBeWrittenAndRead) {
+    ResultTable table;
+    table.SetCell(2, 40, "far");
+    EXPECT_EQ(table.Cell(2, 40), "far");
+    EXPECT_EQ(table.Cell(2, 39), "");
+    EXPECT_EQ(table.Cell(5, 1000000), "");
+    EXPECT_EQ(table.Cell(9, 1), "") << "columns outside the six read as empty";
+    EXPECT_EQ(table.RowCount(), 2);
+}
+
+TEST(ResultTable, SummaryLineJoinsColumnsAndTrimsOnlyColumnFour) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> cells;  // columns 1 to 5
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"worked example",
+         {"patch_a.bin", "Update 3", "4D53078A", "1A2B3C4D 5E6F7081 ", "FFFFFFFF - Region Free"},
+         "patch_a.bin - Update 3 [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free"},
+        {"no executables", {"a", "b", "00000000", "", ""}, "a - b [00000000] [] - "},
+        {"blanks around the patch name stay", {"f", "  x  ", "C", "", "r"}, "f -   x   [C] [] - r"},
+        {"control bytes trimmed from column 4 only",
+         {"f\t", "n\r\n", "m", "\t\x01 ID \n", " r "},
+         "f\t - n\r\n [m] [ID] -  r "},
+        {"high bytes are never trimmed", {"f", "n", "m", "\xA0ID\xFF", ""}, "f - n [m] [\xA0ID\xFF] - "},
+        {"column 4 of blanks only becomes empty", {"f", "n", "m", " \x1F ", ""}, "f - n [m] [] - "},
+    };
+    for (const Case& c : cases) {
+        ResultTable table;
+        for (int column = 1; column <= 5; ++column) {
+            table.SetCell(column, 3, c.cells[static_cast<std::size_t>(column - 1)]);
+        }
+        table.SetCell(kColNumber, 3, "3");
+        EXPECT_EQ(BuildSummaryLine(table, 3), c.line) << c.what;
+    }
+}
+
+TEST(ResultTable, FinishRowAppendsLineAdvancesAndShowsTheRow) {
+    Results results;
+    InitResults(results);
+    ResetResults(results);
+    FillRow(results, "one", "One", "00000001", "", "");
+    EXPECT_EQ(results.CurrentRow, 2);
+    EXPECT_EQ(results.Table.RowCount(), 2) << "the first package leaves RowCount at 2";
+    FillRow(results, "two", "Two", "00000002", "AAAAAAAA ", "000000FF - NTSC/U");
+    EXPECT_EQ(results.CurrentRow, 3);
+    EXPECT_EQ(results.Table.RowCount(), 3);
+    ASSERT_EQ(results.Summary.Lines().size(), 2u);
+    EXPECT_EQ(results.Summary.Lines()[1], "two - Two [00000002] [AAAAAAAA] - 000000FF - NTSC/U");
+    EXPECT_EQ(results.Summary.Text(),
+              "one - One [00000001] [] - \r\ntwo - Two [00000002] [AAAAAAAA] - 000000FF - NTSC/U\r\n");
+}
+
+TEST(ResultTable, ResetEmptiesEverythingBelowTheTitlesAndKeepsTitles) {
+    Results results;
+    InitResults(results);
+    ResetResults(results);
+    for (int i = 0; i < 3; ++i) {
+        FillRow(results, "f", "n", "m", "11111111 ", "r");
+    }
+    results.Table.SetCell(kColPatchName, 0, "changed");
+    results.Table.SetCell(kColRegions, 0, "changed too");
+    ResetResults(results);
+    EXPECT_EQ(results.CurrentRow, 1);
+    EXPECT_EQ(results.Table.RowCount(), 2);
+    EXPECT_TRUE(results.Summary.Lines().empty());
+    EXPECT_EQ(results.Summary.Text(), "");
+    for (int row = 1; row <= 4; ++row) {
+        for (int column = 0; column < kColumnCount; ++column) {
+            EXPECT_EQ(results.Table.Cell(column, row), "") << column << "," << row;
+        }
+    }
+    EXPECT_EQ(results.Table.Cell(kColPatchName, 0), "Patch Name") << "titles 1 to 3 are written again";
+    EXPECT_EQ(results.Table.Cell(kColRegions, 0), "changed too") << "titles 4 and 5 are left alone";
+}
+
+class RecordingObserver final : public ResultTableObserver {
+public:
+    void RowCountChanged(int oldCount, int newCount) override { counts.emplace_back(oldCount, newCount); }
+    void CellChanged(int column, int row) override { cells.emplace_back(column, row); }
+    std::vector<std::pair<int, int>> counts;
+    std::vector<std::pair<int, int>> cells;
+};
+
+TEST(ResultTable, ObserverHearsOfShownCellsAndRowCountOnly) {
+    ResultTable table;
+    RecordingObserver observer;
+    table.SetObserver(&observer);
+    table.SetCell(1, 5, "hidden");
+    EXPECT_TRUE(observer.cells.empty()) << "row 5 is not shown yet";
+    table.SetCell(1, 1, "shown");
+    table.AppendToCell(4, 1, "X ");
+    EXPECT_EQ(observer.cells, (std::vector<std::pair<int, int>>{{1, 1}, {4, 1}}));
+    table.SetRowCount(6);
+    table.SetRowCount(6);
+    EXPECT_EQ(observer.counts, (std::vector<std::pair<int, int>>{{2, 6}}));
+}
+
+}  // namespace
+}  // namespace korvane
