@@ -4,9 +4,10 @@
 // summary lines.
 //
 // Per entry: the type comes from the listing (a status query only where the listing
-// cannot say); per file: openat, one pread of the header fields (bytes 0 to 1297), one
-// close. A "LIVE" file adds one pread at 38682; a package adds one pread per 1,024
-// table entries and one per patch executable. No stdio: the lines go out through one
+// cannot say); per file: openat, one pread of the first page (the header fields up to
+// byte 1297, and whether the file goes on), one close. A "LIVE" file longer than a page
+// adds one pread at 38682; a package adds one pread per 1,024 table entries and one per
+// patch executable. No stdio: the lines go out through one
 // buffer and write().
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,7 +21,8 @@
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 1298;  // up to the end of the patch name area
+constexpr std::size_t kHeaderBytes = 4096;  // the first page: the header fields, and whether the file is longer
+constexpr std::size_t kNameEnd = 1298;
 constexpr off_t kMarkerAt = 38682;
 constexpr std::size_t kMediaAt = 852;
 constexpr std::size_t kNameAt = 1042;
@@ -174,7 +176,9 @@ void ScanFile(int folder, const char* name) {
     }
     unsigned char header[kHeaderBytes];
     unsigned char marker[4];
-    if (pread(fd, header, kHeaderBytes, 0) < 4 || std::memcmp(header, "LIVE", 4) != 0 ||
+    // A file that ends within the first page cannot hold the marker: no second read.
+    const ssize_t got = pread(fd, header, kHeaderBytes, 0);
+    if (got < 4 || std::memcmp(header, "LIVE", 4) != 0 || got < static_cast<ssize_t>(kHeaderBytes) ||
         pread(fd, marker, 4, kMarkerAt) != 4 || std::memcmp(marker, "TUPD", 4) != 0) {
         close(fd);
         return;
@@ -185,7 +189,7 @@ void ScanFile(int folder, const char* name) {
 
     gLine.assign(name);
     gLine += " - ";
-    for (std::size_t i = kNameAt; i < kHeaderBytes && header[i] != 0; i += 2) {
+    for (std::size_t i = kNameAt; i < kNameEnd && header[i] != 0; i += 2) {
         gLine.push_back(static_cast<char>(header[i]));
     }
     gLine += " [";

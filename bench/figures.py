@@ -80,10 +80,13 @@ def time_group(commands, rounds, runs):
             order = names[r % len(names):] + names[:r % len(names)]
             if r % 2 == 1:
                 order.reverse()
-            subprocess.run(["hyperfine", "--shell=none", "--style", "none", "--warmup", "1",
-                            "--runs", str(runs), "--export-json", export]
-                           + [commands[name] for name in order],
-                           check=True, stdout=subprocess.DEVNULL)
+            run = subprocess.run(["hyperfine", "--shell=none", "--style", "none", "--warmup", "1",
+                                  "--runs", str(runs), "--export-json", export]
+                                 + [commands[name] for name in order],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            if run.returncode != 0:
+                log(run.stderr)
+                sys.exit(1)
             with open(export) as data:
                 results = json.load(data)["results"]
             for name, result in zip(order, results):
@@ -92,18 +95,17 @@ def time_group(commands, rounds, runs):
 
 
 def peak_memory_kib(commands, rounds):
-    """Median peak resident size (KiB) of each command, started alternately."""
+    """Median peak resident size (KiB) of each command, started alternately by
+    /usr/bin/time (a small program, so its own size before exec does not mask theirs)."""
     peaks = {name: [] for name in commands}
-    for r in range(rounds):
-        for name in (list(commands) if r % 2 == 0 else list(reversed(commands))):
-            with open(os.devnull, "wb") as null:
-                child = subprocess.Popen(commands[name], stdout=null)
-                _, status, usage = os.wait4(child.pid, 0)
-                child.returncode = 0
-            if status != 0:
-                log(f"{name} failed")
-                sys.exit(1)
-            peaks[name].append(usage.ru_maxrss)
+    with tempfile.TemporaryDirectory() as scratch:
+        report = os.path.join(scratch, "peak")
+        for r in range(rounds):
+            for name in (list(commands) if r % 2 == 0 else list(reversed(commands))):
+                subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + commands[name],
+                               check=True, stdout=subprocess.DEVNULL)
+                with open(report) as text:
+                    peaks[name].append(int(text.read().split()[-1]))
     return {name: statistics.median(values) for name, values in peaks.items()}
 
 
