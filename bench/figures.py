@@ -186,16 +186,16 @@ def main():
           f"({peaks['scan'] / 1024:.1f} MiB vs {peaks['baseline'] / 1024:.1f} MiB; budget 16 MiB): "
           f"{verdict(extra <= 16)}")
 
-    # 5: the window against the core, both scanning 1,000 packages in-process.
+    # 5: the window against the core, both scanning 1,000 packages in one process.
     if os.path.exists(window):
-        medians, _ = time_group({
-            "window": f"{window} window {packages}",
-            "core": f"{window} core {packages}",
-        }, args.rounds, args.runs)
-        ratio5 = medians["window"] / medians["core"]
-        print(f"5. window (offscreen) / core, 1,000 packages: {ratio5:.3f} x "
-              f"({medians['window'] * 1e3:.1f} ms vs {medians['core'] * 1e3:.1f} ms; budget 2): "
-              f"{verdict(ratio5 <= 2)}")
+        rounds = max(11, args.rounds * args.runs)
+        line = subprocess.run([window, packages, str(rounds)], check=True, stdout=subprocess.PIPE,
+                              text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.split()
+        fields = dict(zip(line[::2], line[1::2]))
+        ratio5 = float(fields["ratio"])
+        print(f"5. window (offscreen) / core scan into a plain table, 1,000 packages: {ratio5:.3f} x "
+              f"({float(fields['window_ms']):.1f} ms vs {float(fields['core_ms']):.1f} ms, in one process, "
+              f"{rounds} alternating rounds; budget 2): {verdict(ratio5 <= 2)}")
     else:
         print("5. window / core: not measured (korvane-bench-window was not built: the window is missing)")
     log(f"measured in {time.time() - started:.0f} s")
