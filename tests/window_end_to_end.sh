@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The real program as a user runs it: korvane copied into a folder of packages,
+# started on a virtual X display, "Scan" and "Save list" pressed with the mouse.
+# Checks the caption, the opening placement (maximised under a window manager,
+# centred on the desktop without one), the error box of a list file that cannot be
+# created, and the list file's bytes.
+#   tests/window_end_to_end.sh KORVANE KORVANE-MKPKG
+# Exit 77 (skipped) when Xvfb or xdotool is missing.
+set -euo pipefail
+[ -n "${KORVANE_E2E_TRACE:-}" ] && set -x
+
+korvane=$1
+mkpkg=$2
+screen_width=1280
+screen_height=800
+
+if [ -z "${KORVANE_E2E_DISPLAY_READY:-}" ]; then
+    for tool in xvfb-run Xvfb xdotool xprop xwininfo; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "skipped: $tool is not installed (scripts/setup gui installs it)"
+            exit 77
+        fi
+    done
+    export KORVANE_E2E_DISPLAY_READY=1
+    exec xvfb-run -a -s "-screen 0 ${screen_width}x${screen_height}x24" "$0" "$@"
+fi
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Waits for a condition (a command) for up to 20 seconds.
+wait_for() {
+    local tries=100
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.2
+    done
+}
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A window manager, when there is one, so the window can open maximised.
+window_manager=""
+if command -v openbox >/dev/null; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    pids+=($!)
+    wait_for xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
+    wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+    window_manager=openbox
+fi
+
+# A folder of packages that the repository does not hold.
+folder=$work/folder
+mkdir "$folder"
+cp "$korvane" "$folder/korvane"
+"$mkpkg" package "$folder/zeta_patch" --media 0BADCAFE --name "Zeta Patch 7" --xex 20:CAFEF00D:000000FF
+"$mkpkg" package "$folder/with blank.bin" --media 12345678 --name " Spaced Name " \
+    --xex 20:01010101:00FE0000 --xex 30:02020202:FFFFFFFF
+"$mkpkg" package "$folder/no_xex" --media ABCDEF01 --name "No Xex"
+"$mkpkg" package "$folder/not_an_update" --media 11111111 --name "Not TU" --no-tupd
+printf 'not a package\n' > "$folder/readme.txt"
+
+declare -A line_of=(
+    ["zeta_patch"]="zeta_patch - Zeta Patch 7 [0BADCAFE] [CAFEF00D] - 000000FF - NTSC/U"
+    ["with blank.bin"]="with blank.bin -  Spaced Name  [12345678] [01010101 02020202] - FFFFFFFF - Region Free"
+    ["no_xex"]="no_xex - No Xex [ABCDEF01] [] - "
+)
+# The list follows the folder's own order (ls -U: unsorted, as the directory yields).
+expected=$work/expected.txt
+: > "$expected"
+while IFS= read -r name; do
+    if [ -n "${line_of[$name]+set}" ]; then
+        printf '%s\r\n' "${line_of[$name]}" >> "$expected"
+    fi
+done < <(ls -U -A "$folder")
+
+(cd "$folder" && exec ./korvane) &
+pids+=($!)
+korvane_pid=$!
+
+# The client area's place on the screen: X, Y, WIDTH, HEIGHT. (xwininfo, since
+# xdotool's geometry counts a window manager's frame twice.)
+read_geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info")
+    Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info")
+    WIDTH=$(sed -n 's/^ *Width: *//p' <<< "$info")
+    HEIGHT=$(sed -n 's/^ *Height: *//p' <<< "$info")
+}
+
+find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+window=""
+has_window() { window=$(find_window '^Korvane 0\.4 Test$'); [ -n "$window" ]; }
+wait_for has_window || fail "the window did not appear"
+
+caption=$(xdotool getwindowname "$window")
+[ "$caption" = "Korvane 0.4 Test" ] || fail "caption is '$caption'"
+xprop -id "$window" _NET_WM_NAME | grep -qx '_NET_WM_NAME(UTF8_STRING) = "Korvane 0.4 Test"' \
+    || fail "_NET_WM_NAME is $(xprop -id "$window" _NET_WM_NAME)"
+
+if [ -n "$window_manager" ]; then
+    maximised() { xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED_VERT &&
+                  xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED_HORZ; }
+    wait_for maximised || fail "the window is not maximised: $(xprop -id "$window" _NET_WM_STATE)"
+    # Let the window take its maximised size before reading it.
+    sized() { read_geometry "$window"; [ "$WIDTH" -gt 881 ]; }
+    wait_for sized || fail "the window kept its restored size"
+else
+    # No window manager to maximise it: it stays at its restored size, centred.
+    read_geometry "$window"
+    [ "$X,$Y,$WIDTH,$HEIGHT" = "$(((screen_width - 881) / 2)),$(((screen_height - 522) / 2)),881,522" ] \
+        || fail "restored window at $X,$Y size ${WIDTH}x$HEIGHT, not centred at 881x522"
+fi
+read_geometry "$window"
+echo "window $window at $X,$Y size ${WIDTH}x$HEIGHT (window manager: ${window_manager:-none})"
+
+# The layout rule puts both buttons 50 pixels above the client's bottom edge,
+# "Scan" at 33 from the left and "Save list" 120 from the right; press their middles.
+press() {
+    xdotool mousemove "$1" "$2" click 1
+}
+button_y=$((Y + HEIGHT - 50 + 12))
+scan_x=$((X + 33 + 37))
+save_x=$((X + WIDTH - 120 + 37))
+list=$folder/Title_Update_List.txt
+
+press "$scan_x" "$button_y"
+
+# A folder in the list file's place: "Save list" shows the error box.
+mkdir "$list"
+press "$save_x" "$button_y"
+box=""
+has_box() { box=$(find_window '^KRV04$'); [ -n "$box" ]; }
+wait_for has_box || fail "no error box captioned KRV04 appeared"
+xdotool windowactivate "$box" 2>/dev/null || xdotool windowfocus "$box"
+sleep 0.3
+xdotool key Return
+box_gone() { [ -z "$(find_window '^KRV04$')" ]; }
+wait_for box_gone || fail "the error box did not close"
+kill -0 "$korvane_pid" || fail "korvane ended after the error box"
+
+# The program goes on: "Save list" again writes the list.
+rmdir "$list"
+press "$save_x" "$button_y"
+list_written() { [ -f "$list" ] && cmp -s "$list" "$expected"; }
+if ! wait_for list_written; then
+    echo "expected:" >&2; od -c "$expected" >&2
+    echo "written:" >&2; [ -f "$list" ] && od -c "$list" >&2
+    fail "the list file differs"
+fi
+
+if [ -n "$window_manager" ]; then
+    # Closed as a user closes it, the program ends with 0.
+    xdotool windowactivate "$window" 2>/dev/null || true
+    xdotool key --clearmodifiers alt+F4
+    status=0
+    wait "$korvane_pid" || status=$?
+    [ "$status" -eq 0 ] || fail "korvane ended with $status"
+fi
+echo "ok: caption, placement, error box, Scan and Save list"
