@@ -71,8 +71,10 @@ def check_same(scan, baseline, folder):
 
 
 def time_group(commands, rounds, runs):
-    """Median wall time (seconds) of each command; the commands alternate."""
+    """Median wall time (seconds) of each command, and the median over rounds of its
+    mean processor time (user + system); the commands alternate."""
     times = {name: [] for name in commands}
+    cpu = {name: [] for name in commands}
     names = list(commands)
     with tempfile.TemporaryDirectory() as scratch:
         export = os.path.join(scratch, "round.json")
@@ -91,7 +93,9 @@ def time_group(commands, rounds, runs):
                 results = json.load(data)["results"]
             for name, result in zip(order, results):
                 times[name].extend(result["times"])
-    return {name: statistics.median(values) for name, values in times.items()}, times
+                cpu[name].append(result["user"] + result["system"])
+    return ({name: statistics.median(values) for name, values in times.items()},
+            {name: statistics.median(values) for name, values in cpu.items()})
 
 
 def peak_memory_kib(commands, rounds):
@@ -119,6 +123,7 @@ def main():
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--only", default="1,2,3,4,5", help="the figures to measure, e.g. 1,2")
     args = parser.parse_args()
     if args.rounds < 5:
         parser.error("--rounds must be at least 5")
@@ -149,13 +154,26 @@ def main():
             sys.exit(1)
     log("korvane-scan and the baseline print the same lines on every corpus")
 
+    only = set(args.only.split(","))
     started = time.time()
     print(f"Korvane scan figures, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, "
           f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.2f} at the start; "
           f"medians of {args.rounds} rounds x {args.runs} runs, alternating")
 
     # 1 and 2: the scan against the baseline, and its growth from 20,000 to 200,000 files.
-    medians, _ = time_group({
+    if "1" in only or "2" in only:
+        figures_1_and_2(scan, baseline, small, large, args)
+    if "3" in only:
+        figure_3(scan, big, args)
+    if "4" in only:
+        figure_4(scan, baseline, large, args)
+    if "5" in only:
+        figure_5(window, packages, args)
+    log(f"measured in {time.time() - started:.0f} s")
+
+
+def figures_1_and_2(scan, baseline, small, large, args):
+    medians, cpu = time_group({
         "scan-20k": f"{scan} {small}",
         "baseline-20k": f"{baseline} {small}",
         "scan-200k": f"{scan} {large}",
@@ -165,28 +183,39 @@ def main():
     print(f"1. korvane-scan / baseline, 20,000 files, 1,000 packages: {ratio1:.3f} x "
           f"({medians['scan-20k'] * 1e3:.1f} ms vs {medians['baseline-20k'] * 1e3:.1f} ms; budget 1.25): "
           f"{verdict(ratio1 <= 1.25)}")
+    print(f"   processor time (user + system) instead of wall time: "
+          f"{cpu['scan-20k'] / cpu['baseline-20k']:.3f} x")
     growth = (medians["scan-200k"] / FILES_LARGE) / (medians["scan-20k"] / FILES_SMALL)
     growth_base = (medians["baseline-200k"] / FILES_LARGE) / (medians["baseline-20k"] / FILES_SMALL)
     print(f"2. per-file cost at 200,000 files / at 20,000: {growth:.3f} x "
           f"({medians['scan-200k'] / FILES_LARGE * 1e6:.2f} us vs {medians['scan-20k'] / FILES_SMALL * 1e6:.2f} us "
           f"per file; budget 1.15; the baseline's own growth {growth_base:.3f} x; korvane-scan / baseline at "
           f"200,000 files {medians['scan-200k'] / medians['baseline-200k']:.3f} x): {verdict(growth <= 1.15)}")
+    print(f"   processor time instead of wall time: korvane-scan {cpu['scan-200k'] / cpu['scan-20k'] / 10:.3f} x, "
+          f"the baseline {cpu['baseline-200k'] / cpu['baseline-20k'] / 10:.3f} x")
 
-    # 3: column 4 is linear in the number of patch executables.
-    medians, _ = time_group({n: f"{scan} {folder}" for n, folder in big.items()}, args.rounds, args.runs)
+
+def figure_3(scan, big, args):
+    """Column 4 is linear in the number of patch executables."""
+    medians, cpu = time_group({n: f"{scan} {folder}" for n, folder in big.items()}, args.rounds, args.runs)
     ratio3 = medians[200_000] / medians[100_000]
     print(f"3. package with 200,000 / 100,000 patch-executable entries: {ratio3:.3f} x "
           f"({medians[200_000] * 1e3:.1f} ms vs {medians[100_000] * 1e3:.1f} ms; budget 2.3): "
           f"{verdict(ratio3 <= 2.3)}")
+    print(f"   processor time instead of wall time: {cpu[200_000] / cpu[100_000]:.3f} x")
 
-    # 4: peak memory over 200,000 files.
+
+def figure_4(scan, baseline, large, args):
+    """Peak memory over 200,000 files."""
     peaks = peak_memory_kib({"scan": [scan, large], "baseline": [baseline, large]}, args.rounds)
     extra = (peaks["scan"] - peaks["baseline"]) / 1024
     print(f"4. peak memory over 200,000 files, korvane-scan - baseline: {extra:.1f} MiB "
           f"({peaks['scan'] / 1024:.1f} MiB vs {peaks['baseline'] / 1024:.1f} MiB; budget 16 MiB): "
           f"{verdict(extra <= 16)}")
 
-    # 5: the window against the core, both scanning 1,000 packages in one process.
+
+def figure_5(window, packages, args):
+    """The window against the core, both scanning 1,000 packages in one process."""
     if os.path.exists(window):
         rounds = max(11, args.rounds * args.runs)
         line = subprocess.run([window, packages, str(rounds)], check=True, stdout=subprocess.PIPE,
@@ -198,7 +227,6 @@ def main():
               f"{rounds} alternating rounds; budget 2): {verdict(ratio5 <= 2)}")
     else:
         print("5. window / core: not measured (korvane-bench-window was not built: the window is missing)")
-    log(f"measured in {time.time() - started:.0f} s")
 
 
 if __name__ == "__main__":
