@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program as a user runs it: korvane copied into a folder of packages,
 # started on a virtual X display, "Scan" and "Save list" pressed with the mouse.
-# Checks the caption, the opening placement (maximised under a window manager,
+# Checks the caption, the icon, the opening placement (maximised under a window manager,
 # centred on the desktop without one), the error box of a list file that cannot be
 # created, and the list file's bytes.
 #   tests/window_end_to_end.sh KORVANE KORVANE-MKPKG
@@ -109,6 +109,7 @@ caption=$(xdotool getwindowname "$window")
 [ "$caption" = "Korvane 0.4 Test" ] || fail "caption is '$caption'"
 xprop -id "$window" _NET_WM_NAME | grep -qx '_NET_WM_NAME(UTF8_STRING) = "Korvane 0.4 Test"' \
     || fail "_NET_WM_NAME is $(xprop -id "$window" _NET_WM_NAME)"
+xprop -id "$window" _NET_WM_ICON | grep -qa 'Icon (32 x 32)' || fail "the window has no 32 x 32 icon"
 
 if [ -n "$window_manager" ]; then
     maximised() { xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED_VERT &&
