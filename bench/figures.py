@@ -218,8 +218,12 @@ def figure_5(window, packages, args):
     """The window against the core, both scanning 1,000 packages in one process."""
     if os.path.exists(window):
         rounds = max(11, args.rounds * args.runs)
-        line = subprocess.run([window, packages, str(rounds)], check=True, stdout=subprocess.PIPE,
-                              text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.split()
+        run = subprocess.run([window, packages, str(rounds)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        if run.returncode != 0:
+            log(run.stderr)
+            sys.exit(1)
+        line = run.stdout.split()
         fields = dict(zip(line[::2], line[1::2]))
         ratio5 = float(fields["ratio"])
         print(f"5. window (offscreen) / core scan into a plain table, 1,000 packages: {ratio5:.3f} x "
