@@ -95,7 +95,6 @@ TForm2::TForm2(TApplication* owner) : TForm(owner) {
     SetPosition(d.position);
     SetWindowState(d.windowState);
     SetFont(TFont{d.fontName, d.fontHeight});
-    OnResize = [this](TObject* sender) { FormResize(sender); };
 
     // Created in declaration order; the tab order comes from the description.
     Button1 = new TButton(this);
@@ -131,6 +130,8 @@ TForm2::TForm2(TApplication* owner) : TForm(owner) {
     StringGrid1->SetTabOrder(d.stringGrid1.tabOrder);
     Memo1->SetTabOrder(d.memo1.tabOrder);
     Button2->SetTabOrder(d.button2.tabOrder);
+    // Wired once the controls it moves exist.
+    OnResize = [this](TObject* sender) { FormResize(sender); };
 
     InitResults(results_);
 }

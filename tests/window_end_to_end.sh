@@ -50,9 +50,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A window manager, when there is one, so the window can open maximised.
+# A window manager, when there is one, so the window can open maximised
+# (KORVANE_E2E_NO_WM=1 tries the program without one).
 window_manager=""
-if command -v openbox >/dev/null; then
+if [ -z "${KORVANE_E2E_NO_WM:-}" ] && command -v openbox >/dev/null; then
     openbox --sm-disable >/dev/null 2>&1 &
     pids+=($!)
     wait_for xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"

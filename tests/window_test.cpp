@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, BeforeAScanTheGridShowsTheTitlesAndOneEmptyRow) {
     // The memo's design text is gone: the list is empty, and so is the list file.
     EXPECT_TRUE(Form2->Memo1->Lines().Lines().empty());
     EXPECT_EQ(Form2->CurrentResults().CurrentRow, 1);
-    Press(Form2->Button2);
+    QTest::keyClick(Button(Form2->Button2), Qt::Key_Return);  // the keyboard presses it too
     EXPECT_TRUE(std::filesystem::exists(ListFile()));
     EXPECT_EQ(testing::ReadFileText(ListFile()), "");
 }

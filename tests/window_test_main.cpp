@@ -13,6 +13,7 @@ public:
         korvane::vcl::Application.Initialize();
         korvane::vcl::Application.SetTitle("KRV04");
     }
+    void TearDown() override { korvane::vcl::Application.ShutDown(); }
 };
 
 }  // namespace

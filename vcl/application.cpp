@@ -15,9 +15,9 @@ TApplication::TApplication() = default;
 
 TApplication::~TApplication() {
     if (peer_) {
-        // Run did not end (tests create forms without it). This late in the program's
-        // exit the window system's own globals may already be gone, so nothing of it
-        // is torn down now: the operating system takes the windows with the process.
+        // Neither Run nor ShutDown ended it. This late in the program's exit the window
+        // system's own globals may already be gone, so nothing of it is torn down now:
+        // the operating system takes the windows with the process.
         [[maybe_unused]] backend::ApplicationPeer* leftToTheSystem = peer_.release();
         forms_.clear();
         return;
@@ -43,8 +43,11 @@ void TApplication::Run() {
         return;
     }
     peer_->Run(*mainForm_);
-    // The program is about to end: the forms go now, then the window system, while
-    // everything they rely on still exists.
+    ShutDown();
+}
+
+void TApplication::ShutDown() {
+    // The forms go first, then the window system they rely on.
     DestroyForms();
     peer_.reset();
 }

@@ -41,9 +41,13 @@ public:
     void CreateForm(T*& reference);
 
     // Shows the main form in its WindowState and dispatches messages until the main
-    // form is closed. Then, as the program ends, destroys the forms (setting no
-    // reference to null) and shuts the window system down.
+    // form is closed. Then, as the program ends, ShutDown.
     void Run();
+    // Destroys every form (setting no reference to null) and shuts the window system
+    // down. Run does it when its loop ends; a program that never calls Run (a test)
+    // calls it before main returns, since the window system cannot be torn down during
+    // the program's exit. Initialize may be called again afterwards.
+    void ShutDown();
 
     // Reports an exception that escaped an event handler: an EAbort is dropped, any
     // other Exception goes to ShowException, anything else gets a generic error box.

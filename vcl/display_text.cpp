@@ -59,7 +59,7 @@ std::size_t DecodeUtf8(std::string_view bytes, std::size_t i, char32_t& codePoin
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
-    char32_t codePoint;
+    char32_t codePoint = 0;
     for (std::size_t i = 0; i < bytes.size();) {
         const std::size_t length = DecodeUtf8(bytes, i, codePoint);
         if (length == 0) {
@@ -74,7 +74,7 @@ std::u16string DisplayText(std::string_view bytes) {
     std::u16string text;
     text.reserve(bytes.size());
     if (IsValidUtf8(bytes)) {
-        char32_t codePoint;
+        char32_t codePoint = 0;
         for (std::size_t i = 0; i < bytes.size();) {
             i += DecodeUtf8(bytes, i, codePoint);
             if (codePoint >= 0x10000) {

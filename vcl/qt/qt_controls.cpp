@@ -41,7 +41,8 @@ namespace {
 class QtButtonPeer final : public backend::ButtonPeer, public WidgetPeer {
 public:
     QtButtonPeer(TButton& button, QWidget* parent) : widget_(new QPushButton(parent)) {
-        widget_->setAutoDefault(false);
+        // Return and Enter press the button that has the focus, as Space does.
+        widget_->setAutoDefault(true);
         QObject::connect(widget_, &QPushButton::clicked, [&button] { button.Click(); });
     }
     ~QtButtonPeer() override { delete widget_; }
