@@ -83,11 +83,12 @@ int main(int argc, char** argv) {
     }
 
     // The scan joins the folder and each entry name directly, so the folder ends with
-    // its separator; no folder means the current one.
+    // its separator; no folder means the current one. A folder that already ends with
+    // one of the platform's separators (on Windows also "/" or a drive's ":") is its
+    // own folder part.
     std::string scanFolder = folder;
-    const std::string separator = korvane::platform::PathSeparator();
-    if (!scanFolder.empty() && scanFolder.back() != separator.back()) {
-        scanFolder += separator;
+    if (!scanFolder.empty() && korvane::platform::FolderOfPath(scanFolder) != scanFolder) {
+        scanFolder += korvane::platform::PathSeparator();
     }
 
     korvane::Results results;

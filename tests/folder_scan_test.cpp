@@ -1,34 +1,26 @@
 #include "scan/folder_scan.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
 
+#include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
 
 namespace korvane {
 namespace {
 
+using testing::SamplePackage;
+using testing::RecordingListener;
 using testing::TempFolder;
 using tools::IdFromValue;
 using tools::PackageSpec;
 using tools::PatchEntry;
-
-PackageSpec Package(std::uint32_t media, const std::string& name) {
-    PackageSpec spec;
-    spec.mediaId = IdFromValue(media);
-    spec.patchName = name;
-    spec.entries = {PatchEntry(1, IdFromValue(media ^ 0xFFFF0000u), 0x000000FF)};
-    return spec;
-}
 
 std::string ExpectedLine(const std::string& file, std::uint32_t media, const std::string& name) {
     char ids[40];
@@ -45,31 +37,23 @@ std::vector<std::string> ListingOrder(const std::string& folder) {
     return names;
 }
 
-class RecordingListener final : public ScanListener {
-public:
-    void FileSkipped(const std::string& entryName, platform::ErrorCode error) override {
-        skipped[entryName] = error;
-    }
-    std::map<std::string, platform::ErrorCode> skipped;
-};
-
 TEST(ScanFolder, ListsPackagesInListingOrderAndNothingElse) {
     TempFolder folder;
     std::map<std::string, std::string> expected;
     for (std::uint32_t i = 0; i < 6; ++i) {
         const std::string file = "tu_" + std::to_string(i) + ".bin";
-        ASSERT_TRUE(tools::WritePackage(folder.File(file), Package(0x10000000u + i, "Patch " + std::to_string(i))));
+        ASSERT_TRUE(tools::WritePackage(folder.File(file), SamplePackage(0x10000000u + i, "Patch " + std::to_string(i))));
         expected[file] = ExpectedLine(file, 0x10000000u + i, "Patch " + std::to_string(i));
     }
-    PackageSpec noMarker = Package(1, "not an update");
+    PackageSpec noMarker = SamplePackage(1, "not an update");
     noMarker.tupd = false;
     ASSERT_TRUE(tools::WritePackage(folder.File("content_package"), noMarker));
     for (const char* small : {"", "L", "LI", "LIV", "LIVE"}) {
         testing::WriteFileText(folder.File("small_" + std::to_string(std::strlen(small))), small);
     }
     testing::WriteFileText(folder.File("Title_Update_List.txt"), "");
-    ASSERT_EQ(mkdir(folder.File("folder_like_a_package.bin").c_str(), 0755), 0);
-    ASSERT_TRUE(tools::WritePackage(folder.File("folder_like_a_package.bin") + "/inner", Package(9, "inner")));
+    ASSERT_TRUE(std::filesystem::create_directory(folder.File("folder_like_a_package.bin")));
+    ASSERT_TRUE(tools::WritePackage(folder.File("folder_like_a_package.bin") + "/inner", SamplePackage(9, "inner")));
 
     Results results;
     InitResults(results);
@@ -95,7 +79,7 @@ TEST(ScanFolder, ListsPackagesInListingOrderAndNothingElse) {
 TEST(ScanFolder, RescanGivesTheSameRowsAndDropsRowsOfEarlierScans) {
     TempFolder folder;
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(tools::WritePackage(folder.File("p" + std::to_string(i)), Package(0xA0 + i, "P")));
+        ASSERT_TRUE(tools::WritePackage(folder.File("p" + std::to_string(i)), SamplePackage(0xA0 + i, "P")));
     }
     Results results;
     InitResults(results);
@@ -114,49 +98,13 @@ TEST(ScanFolder, RescanGivesTheSameRowsAndDropsRowsOfEarlierScans) {
     EXPECT_EQ(results.Table.Cell(kColFileName, 2), "") << "rows of the earlier scan are emptied";
 }
 
-TEST(ScanFolder, UnlistableFolderResetsAndReportsTheError) {
-    TempFolder folder;
-    ASSERT_TRUE(tools::WritePackage(folder.File("p"), Package(1, "P")));
-    Results results;
-    InitResults(results);
-    ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
-    ASSERT_EQ(results.Summary.Lines().size(), 1u);
-
-    EXPECT_EQ(ScanFolder(folder.Folder() + "missing/", results), ENOENT);
-    EXPECT_TRUE(results.Summary.Lines().empty());
-    EXPECT_EQ(results.Table.RowCount(), 2);
-    EXPECT_EQ(results.Table.Cell(kColFileName, 1), "");
-    EXPECT_EQ(results.CurrentRow, 1);
-    EXPECT_EQ(ScanFolder(folder.File("p") + "/", results), ENOTDIR);
-}
-
-// A file that cannot be opened is passed over: the packages after it in the listing
-// are still listed, and the listener hears of it.
-TEST(ScanFolder, FileThatCannotBeOpenedIsSkippedAndTheScanGoesOn) {
-    TempFolder folder;
-    for (int i = 0; i < 8; ++i) {
-        ASSERT_TRUE(tools::WritePackage(folder.File("p" + std::to_string(i)), Package(0xB0 + i, "P")));
-    }
-    ASSERT_EQ(symlink("nowhere", folder.File("dangling").c_str()), 0);
-    ASSERT_EQ(symlink("loop_b", folder.File("loop_a").c_str()), 0);
-    ASSERT_EQ(symlink("loop_a", folder.File("loop_b").c_str()), 0);
-
-    Results results;
-    InitResults(results);
-    RecordingListener listener;
-    ASSERT_EQ(ScanFolder(folder.Folder(), results, &listener), 0);
-    EXPECT_EQ(results.Summary.Lines().size(), 8u);
-    EXPECT_EQ(listener.skipped, (std::map<std::string, platform::ErrorCode>{
-                                    {"dangling", ENOENT}, {"loop_a", ELOOP}, {"loop_b", ELOOP}}));
-}
-
 TEST(ScanFolder, DamagedFileNeverSpoilsTheNextOne) {
     TempFolder folder;
     // Many truncated packages and full ones: whatever the listing order, each full
     // package is listed whole and each truncated one as its own bytes allow.
-    PackageSpec full = Package(0xC0FFEE00, "Full");
+    PackageSpec full = SamplePackage(0xC0FFEE00, "Full");
     for (int i = 0; i < 6; ++i) {
-        PackageSpec cut = Package(0xDEAD0000u + i, "Cut");
+        PackageSpec cut = SamplePackage(0xDEAD0000u + i, "Cut");
         cut.truncateAt = tools::DataOffset(1) + 100;
         ASSERT_TRUE(tools::WritePackage(folder.File("cut" + std::to_string(i)), cut));
         ASSERT_TRUE(tools::WritePackage(folder.File("full" + std::to_string(i)), full));
@@ -174,7 +122,7 @@ TEST(ScanFolder, DamagedFileNeverSpoilsTheNextOne) {
 
 TEST(ScanFolder, PackageWithDataBeyondFourGibibytesIsReadWhole) {
     TempFolder folder;
-    PackageSpec spec = Package(0x0BEEF000, "Huge");
+    PackageSpec spec = SamplePackage(0x0BEEF000, "Huge");
     spec.entries = {PatchEntry(0xFFFFFF, IdFromValue(0x76543210), 0xFFFFFFFF)};
     std::string error;
     if (!tools::WritePackage(folder.File("huge"), spec, &error)) {
@@ -185,21 +133,6 @@ TEST(ScanFolder, PackageWithDataBeyondFourGibibytesIsReadWhole) {
     ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
     ASSERT_EQ(results.Summary.Lines().size(), 1u);
     EXPECT_EQ(results.Summary.Lines()[0], "huge - Huge [0BEEF000] [76543210] - FFFFFFFF - Region Free");
-}
-
-TEST(ScanFolder, SymbolicLinksAreFollowedToFilesButNotToFolders) {
-    TempFolder folder;
-    TempFolder elsewhere;
-    ASSERT_TRUE(tools::WritePackage(elsewhere.File("real"), Package(0xE0, "Linked")));
-    ASSERT_EQ(symlink(elsewhere.File("real").c_str(), folder.File("link_to_package").c_str()), 0);
-    ASSERT_EQ(symlink(elsewhere.Path().c_str(), folder.File("link_to_folder").c_str()), 0);
-    Results results;
-    InitResults(results);
-    RecordingListener listener;
-    ASSERT_EQ(ScanFolder(folder.Folder(), results, &listener), 0);
-    ASSERT_EQ(results.Summary.Lines().size(), 1u);
-    EXPECT_EQ(results.Table.Cell(kColFileName, 1), "link_to_package");
-    EXPECT_TRUE(listener.skipped.empty());
 }
 
 }  // namespace

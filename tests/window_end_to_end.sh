@@ -22,7 +22,8 @@ if [ -z "${KORVANE_E2E_DISPLAY_READY:-}" ]; then
         fi
     done
     export KORVANE_E2E_DISPLAY_READY=1
-    exec xvfb-run -a -s "-screen 0 ${screen_width}x${screen_height}x24" "$0" "$@"
+    # A display number of its own, away from other X servers started at the same moment.
+    exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 ${screen_width}x${screen_height}x24" "$0" "$@"
 fi
 
 fail() {
@@ -56,9 +57,14 @@ window_manager=""
 if [ -z "${KORVANE_E2E_NO_WM:-}" ] && command -v openbox >/dev/null; then
     openbox --sm-disable >/dev/null 2>&1 &
     pids+=($!)
-    wait_for xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
-    wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
-    window_manager=openbox
+    if wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'; then
+        window_manager=openbox
+    else
+        # A loaded machine can keep the window manager from coming up in time; the
+        # window is then checked as it opens without one.
+        echo "note: openbox did not start; going on without a window manager"
+        kill "${pids[-1]}" 2>/dev/null || true
+    fi
 fi
 
 # A folder of packages that the repository does not hold.

@@ -1,11 +1,10 @@
 #include "tools/package_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace korvane::tools {
 
@@ -115,42 +114,49 @@ std::vector<std::uint8_t> BuildPackage(const PackageSpec& spec) {
     return bytes;
 }
 
+// Standard streams rather than POSIX calls, so the Windows build writes the same bytes
+// (binary mode, no line-end translation). Seeking past the end before writing and
+// resizing at the end leave holes where the file system makes sparse files.
 bool WritePackage(const std::string& path, const PackageSpec& spec, std::string* error) {
     std::uint64_t end = 0;
     const std::vector<Piece> pieces = Pieces(spec, end);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return Fail(error, "cannot create " + path);
-    }
     bool ok = true;
-    for (const Piece& piece : pieces) {
-        if (piece.offset >= end) {
-            continue;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            return Fail(error, "cannot create " + path);
         }
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.bytes.size(), end - piece.offset));
-        if (pwrite(fd, piece.bytes.data(), n, static_cast<off_t>(piece.offset)) != static_cast<ssize_t>(n)) {
-            ok = false;
-            break;
+        for (const Piece& piece : pieces) {
+            if (piece.offset >= end) {
+                continue;
+            }
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(piece.bytes.size(), end - piece.offset));
+            out.seekp(static_cast<std::streamoff>(piece.offset));
+            out.write(reinterpret_cast<const char*>(piece.bytes.data()), static_cast<std::streamsize>(n));
         }
+        out.close();
+        ok = !out.fail();
     }
-    if (ok && ftruncate(fd, static_cast<off_t>(end)) != 0) {
-        ok = false;
+    std::error_code resized;
+    if (ok) {
+        std::filesystem::resize_file(path, end, resized);
+        ok = !resized;
     }
     if (!ok) {
-        Fail(error, "cannot write " + path);
+        return Fail(error, "cannot write " + path);
     }
-    close(fd);
-    return ok;
+    return true;
 }
 
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
         return Fail(error, "cannot create " + path);
     }
-    const ssize_t put = bytes.empty() ? 0 : write(fd, bytes.data(), bytes.size());
-    close(fd);
-    if (put != static_cast<ssize_t>(bytes.size())) {
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (out.fail()) {
         return Fail(error, "cannot write " + path);
     }
     return true;

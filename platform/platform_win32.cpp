@@ -1,0 +1,237 @@
+// Win32 implementation of the platform services, with the ANSI ("A") functions
+// throughout: every name is an 8-bit text in the system code page.
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/platform_win32.h"
+
+namespace korvane::platform {
+
+namespace {
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+// Kept behind FolderListing's opaque handle: FindFirstFileA already yields the first
+// entry, which Next hands out before asking FindNextFileA.
+struct FindState {
+    HANDLE find = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAA data{};
+    bool pending = false;
+};
+
+FindState* AsFind(void* handle) { return static_cast<FindState*>(handle); }
+
+}  // namespace
+
+std::string SystemErrorText(ErrorCode code) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    if (length == 0 || text == nullptr) {
+        return "Unknown error " + std::to_string(code);
+    }
+    std::string result(text, length);
+    LocalFree(text);
+    return result;
+}
+
+// ---- Folder listing ---------------------------------------------------------
+
+FolderListing::~FolderListing() { Close(); }
+
+ErrorCode FolderListing::Open(const std::string& folder) {
+    Close();
+    auto* state = new FindState;
+    // "*.*" matches every name, also those without a dot.
+    state->find = FindFirstFileA((folder + "*.*").c_str(), &state->data);
+    if (state->find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // A drive's root folder has no "." and ".."; when it is empty as well, the
+        // listing opens and yields nothing.
+        if (error != ERROR_FILE_NOT_FOUND) {
+            delete state;
+            return static_cast<ErrorCode>(error);
+        }
+    } else {
+        state->pending = true;
+    }
+    handle_ = state;
+    folder_ = folder;
+    return 0;
+}
+
+bool FolderListing::Next(std::string& name, EntryKind& kind) {
+    FindState* state = AsFind(handle_);
+    if (state == nullptr || state->find == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    if (!state->pending && !FindNextFileA(state->find, &state->data)) {
+        return false;
+    }
+    state->pending = false;
+    name.assign(state->data.cFileName);
+    // The folder flag comes from the status of the entry's path (StatusOf), as the
+    // scan asks for it, not from the listing's own attributes.
+    kind = EntryKind::Unknown;
+    return true;
+}
+
+EntryKind FolderListing::StatusOf(const std::string& name) const {
+    const DWORD attributes = GetFileAttributesA((folder_ + name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return EntryKind::File;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder : EntryKind::File;
+}
+
+void FolderListing::Close() {
+    if (FindState* state = AsFind(handle_); state != nullptr) {
+        if (state->find != INVALID_HANDLE_VALUE) {
+            FindClose(state->find);
+        }
+        delete state;
+        handle_ = nullptr;
+    }
+}
+
+// ---- Reading files ------------------------------------------------------------
+
+ReadOnlyFile::~ReadOnlyFile() { Close(); }
+
+ErrorCode ReadOnlyFile::Open(const std::string& path) {
+    Close();
+    // Other programs may go on reading and writing the file while the scan reads it.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return static_cast<ErrorCode>(GetLastError());
+    }
+    handle_ = FromHandle(file);
+    return 0;
+}
+
+ErrorCode ReadOnlyFile::OpenEntry(const FolderListing& folder, const std::string& name) {
+    return Open(folder.Folder() + name);
+}
+
+void ReadOnlyFile::Close() {
+    if (handle_ != kNoHandle) {
+        CloseHandle(AsHandle(handle_));  // a failure to close is of no consequence for a reader
+        handle_ = kNoHandle;
+    }
+}
+
+std::int64_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* destination, std::size_t count) {
+    if (handle_ == kNoHandle) {
+        return -1;
+    }
+    // One positioned read; the callers ask for small fields, far below 4 GiB.
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count, std::numeric_limits<DWORD>::max()));
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(AsHandle(handle_), destination, wanted, &got, &position)) {
+        // A read that starts at or after the end of a file opened for synchronous
+        // access fails with ERROR_HANDLE_EOF: no bytes, no error.
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    }
+    return static_cast<std::int64_t>(got);
+}
+
+std::int64_t ReadOnlyFile::Size() {
+    LARGE_INTEGER size{};
+    if (handle_ == kNoHandle || !GetFileSizeEx(AsHandle(handle_), &size)) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(size.QuadPart);
+}
+
+// ---- Writing the list file ----------------------------------------------------
+
+WritableFile::~WritableFile() { Close(); }
+
+ErrorCode WritableFile::Create(const std::string& path) {
+    Close();
+    // Shared with nobody while it is written; created, or cut to zero length.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return static_cast<ErrorCode>(GetLastError());
+    }
+    handle_ = FromHandle(file);
+    return 0;
+}
+
+bool WritableFile::WriteAll(const void* data, std::size_t count) {
+    if (handle_ == kNoHandle) {
+        return false;
+    }
+    // One WriteFile for the whole text; a disk file takes it whole or fails. Asking
+    // again is only for a request beyond 4 GiB or a system that took part of it.
+    const auto* in = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count - done, std::numeric_limits<DWORD>::max()));
+        DWORD put = 0;
+        if (!WriteFile(AsHandle(handle_), in + done, wanted, &put, nullptr) || put == 0) {
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
+
+void WritableFile::Close() {
+    if (handle_ != kNoHandle) {
+        CloseHandle(AsHandle(handle_));
+        handle_ = kNoHandle;
+    }
+}
+
+// ---- The executable -------------------------------------------------------------
+
+std::string ExecutablePath() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) {
+            return std::string();
+        }
+        // A full buffer means the name may have been cut: try a larger one.
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string FolderOfPathInCodePage(const std::string& path, unsigned codePage) {
+    // Lead bytes can only be told from the front, so the path is walked forwards and
+    // a double-byte character is stepped over whole: its second byte may be 0x5C.
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(path[i]);
+        if (IsDBCSLeadByteEx(codePage, byte) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+        if (byte == '\\' || byte == '/' || byte == ':') {
+            end = i + 1;
+        }
+    }
+    return path.substr(0, end);
+}
+
+std::string FolderOfPath(const std::string& path) { return FolderOfPathInCodePage(path, GetACP()); }
+
+const char* PathSeparator() { return "\\"; }
+
+}  // namespace korvane::platform

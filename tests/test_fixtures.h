@@ -1,0 +1,57 @@
+// Small fixtures shared by the core's and the command's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <map>
+#include <string>
+
+#include "results/result_table.h"
+#include "scan/folder_scan.h"
+#include "tests/test_support.h"
+#include "tools/package_writer.h"
+
+namespace korvane::testing {
+
+// A package with one patch executable whose media ID is the package's with its upper
+// half inverted, marked for NTSC/U.
+inline tools::PackageSpec SamplePackage(std::uint32_t media, const std::string& name) {
+    tools::PackageSpec spec;
+    spec.mediaId = tools::IdFromValue(media);
+    spec.patchName = name;
+    spec.entries = {tools::PatchEntry(1, tools::IdFromValue(media ^ 0xFFFF0000u), 0x000000FF)};
+    return spec;
+}
+
+// A package with media ID 4D53078A and two patch executables (1A2B3C4D for NTSC/U,
+// 5E6F7081 region free); its summary line is
+// "<file> - <patchName> [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free".
+inline void WriteTwoExecutablePackage(const TempFolder& folder, const std::string& file,
+                                      const std::string& patchName) {
+    tools::PackageSpec spec;
+    spec.mediaId = tools::IdFromValue(0x4D53078A);
+    spec.patchName = patchName;
+    spec.entries = {tools::PatchEntry(1, tools::IdFromValue(0x1A2B3C4D), 0x000000FF),
+                    tools::PatchEntry(2, tools::IdFromValue(0x5E6F7081), 0xFFFFFFFF)};
+    ASSERT_TRUE(tools::WritePackage(folder.File(file), spec));
+}
+
+// Remembers the files a scan passed over, with their errors.
+class RecordingListener final : public ScanListener {
+public:
+    void FileSkipped(const std::string& entryName, platform::ErrorCode error) override {
+        skipped[entryName] = error;
+    }
+    std::map<std::string, platform::ErrorCode> skipped;
+};
+
+inline SummaryList ListOf(std::initializer_list<std::string> lines) {
+    SummaryList list;
+    for (const std::string& line : lines) {
+        list.Add(line);
+    }
+    return list;
+}
+
+}  // namespace korvane::testing

@@ -1,0 +1,319 @@
+// Tests only Windows can run (under Wine in CI): share modes between processes, the
+// Win32 listing and the double-byte rule of the program folder. The test program
+// also serves as its own helper process: "--hold FILE SHARE READY RELEASE" opens FILE
+// for writing with the given sharing and keeps it open until RELEASE is signalled.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/platform.h"
+#include "platform/platform_win32.h"
+#include "results/list_file.h"
+#include "scan/folder_scan.h"
+#include "tests/test_support.h"
+#include "tools/package_writer.h"
+
+namespace korvane {
+namespace {
+
+using platform::EntryKind;
+using testing::TempFolder;
+
+// ---- The helper process ---------------------------------------------------------
+
+int HoldFile(const std::string& path, const std::string& share, const std::string& ready,
+             const std::string& release) {
+    const DWORD shareMode = share == "none" ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, shareMode, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 2;
+    }
+    const HANDLE readyEvent = OpenEventA(EVENT_MODIFY_STATE, FALSE, ready.c_str());
+    const HANDLE releaseEvent = OpenEventA(SYNCHRONIZE, FALSE, release.c_str());
+    if (readyEvent == nullptr || releaseEvent == nullptr) {
+        return 3;
+    }
+    SetEvent(readyEvent);
+    // The bound only keeps a helper from outliving a test program that died.
+    WaitForSingleObject(releaseEvent, 10 * 60 * 1000);
+    CloseHandle(file);
+    return 0;
+}
+
+// Another process that holds a file open while it lives.
+class FileHolder {
+public:
+    FileHolder(const std::string& path, const std::string& share) {
+        static int counter = 0;
+        const std::string base = "korvane-hold-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+        const std::string readyName = base + "-ready";
+        const std::string releaseName = base + "-release";
+        ready_ = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
+        release_ = CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str());
+        const std::string self = platform::ExecutablePath();
+        std::string commandLine =
+            "\"" + self + "\" --hold \"" + path + "\" " + share + " " + readyName + " " + releaseName;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessA(self.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process_)) {
+            return;
+        }
+        CloseHandle(process_.hThread);
+        // Either the helper holds the file, or it ended because it could not open it.
+        const HANDLE waitFor[] = {ready_, process_.hProcess};
+        holding_ = WaitForMultipleObjects(2, waitFor, FALSE, INFINITE) == WAIT_OBJECT_0;
+    }
+    ~FileHolder() { Release(); }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+
+    bool Holding() const { return holding_; }
+
+    void Release() {
+        if (process_.hProcess != nullptr) {
+            SetEvent(release_);
+            WaitForSingleObject(process_.hProcess, INFINITE);
+            CloseHandle(process_.hProcess);
+            process_.hProcess = nullptr;
+        }
+        if (ready_ != nullptr) {
+            CloseHandle(ready_);
+            CloseHandle(release_);
+            ready_ = release_ = nullptr;
+        }
+        holding_ = false;
+    }
+
+private:
+    PROCESS_INFORMATION process_{};
+    HANDLE ready_ = nullptr;
+    HANDLE release_ = nullptr;
+    bool holding_ = false;
+};
+
+class RecordingListener final : public ScanListener {
+public:
+    void FileSkipped(const std::string& entryName, platform::ErrorCode error) override {
+        skipped.push_back({entryName, error});
+    }
+    std::vector<std::pair<std::string, platform::ErrorCode>> skipped;
+};
+
+void WritePackageNamed(const TempFolder& folder, const std::string& name, std::uint32_t media) {
+    tools::PackageSpec spec;
+    spec.mediaId = tools::IdFromValue(media);
+    spec.patchName = "Patch " + name;
+    spec.entries.push_back(tools::PatchEntry(1, tools::IdFromValue(media + 1), 0xFF));
+    ASSERT_TRUE(tools::WritePackage(folder.File(name), spec));
+}
+
+std::set<std::string> FileNamesOfRows(const Results& results) {
+    std::set<std::string> names;
+    for (int row = 1; row < results.CurrentRow; ++row) {
+        names.insert(results.Table.Cell(kColFileName, row));
+    }
+    return names;
+}
+
+// ---- Sharing between processes ----------------------------------------------------
+
+// A file held without sharing cannot be opened; the scan passes it over and still
+// lists the packages on both sides of it in the listing.
+TEST(Win32SharingTest, ScanPassesOverFileHeldWithoutSharing) {
+    TempFolder folder;
+    WritePackageNamed(folder, "a.bin", 0x11111111);
+    WritePackageNamed(folder, "held.bin", 0x22222222);
+    WritePackageNamed(folder, "z.bin", 0x33333333);
+    FileHolder holder(folder.File("held.bin"), "none");
+    ASSERT_TRUE(holder.Holding());
+
+    Results results;
+    InitResults(results);
+    RecordingListener listener;
+    ASSERT_EQ(ScanFolder(folder.Folder(), results, &listener), 0);
+
+    EXPECT_EQ(FileNamesOfRows(results), (std::set<std::string>{"a.bin", "z.bin"}));
+    ASSERT_EQ(listener.skipped.size(), 1u);
+    EXPECT_EQ(listener.skipped[0].first, "held.bin");
+    EXPECT_EQ(listener.skipped[0].second, ERROR_SHARING_VIOLATION);
+}
+
+// The scan opens with read and write sharing, so a package that another program has
+// open for writing (and shares) is still read.
+TEST(Win32SharingTest, ScanReadsFileOpenForWritingElsewhere) {
+    TempFolder folder;
+    WritePackageNamed(folder, "busy.bin", 0x44444444);
+    FileHolder holder(folder.File("busy.bin"), "readwrite");
+    ASSERT_TRUE(holder.Holding());
+
+    Results results;
+    InitResults(results);
+    ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
+    EXPECT_EQ(FileNamesOfRows(results), (std::set<std::string>{"busy.bin"}));
+}
+
+TEST(Win32SharingTest, SaveListOntoHeldListFileFailsAndKeepsItsContent) {
+    TempFolder folder;
+    const std::string listPath = folder.Folder() + kListFileName;
+    testing::WriteFileText(listPath, "old list\r\n");
+    SummaryList summary;
+    summary.Add("new line");
+
+    FileHolder holder(listPath, "none");
+    ASSERT_TRUE(holder.Holding());
+    try {
+        SaveList(folder.Folder(), summary);
+        FAIL() << "SaveList wrote onto a file held without sharing";
+    } catch (const EFCreateError& e) {
+        const std::string start = "Cannot create file \"" + listPath + "\". ";
+        ASSERT_EQ(e.Message.substr(0, start.size()), start);
+        const std::string reason = e.Message.substr(start.size());
+        EXPECT_FALSE(reason.empty());
+        EXPECT_GT(static_cast<unsigned char>(reason.back()), 0x20);
+        EXPECT_NE(reason.back(), '.');
+    }
+    holder.Release();
+    EXPECT_EQ(testing::ReadFileText(listPath), "old list\r\n");
+
+    // Once the other program lets go, saving works again.
+    SaveList(folder.Folder(), summary);
+    EXPECT_EQ(testing::ReadFileText(listPath), "new line\r\n");
+}
+
+// ---- The listing ------------------------------------------------------------------
+
+TEST(Win32ListingTest, YieldsDotEntriesAndTellsFoldersByStatus) {
+    TempFolder folder;
+    testing::WriteFileText(folder.File("file.txt"), "x");
+    testing::WriteFileText(folder.File("noextension"), "x");
+    ASSERT_TRUE(CreateDirectoryA(folder.File("sub.bin").c_str(), nullptr));
+
+    platform::FolderListing listing;
+    ASSERT_EQ(listing.Open(folder.Folder()), 0);
+    std::set<std::string> names;
+    std::string name;
+    EntryKind kind = EntryKind::Unknown;
+    while (listing.Next(name, kind)) {
+        names.insert(name);
+        const EntryKind status = kind == EntryKind::Unknown ? listing.StatusOf(name) : kind;
+        const bool folderEntry = name == "." || name == ".." || name == "sub.bin";
+        EXPECT_EQ(status, folderEntry ? EntryKind::Folder : EntryKind::File) << name;
+    }
+    EXPECT_EQ(names, (std::set<std::string>{".", "..", "file.txt", "noextension", "sub.bin"}));
+}
+
+TEST(Win32ListingTest, MissingFolderReportsTheSystemError) {
+    TempFolder folder;
+    platform::FolderListing listing;
+    EXPECT_EQ(listing.Open(folder.File("missing") + "\\"), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(listing.IsOpen());
+}
+
+// ---- Reading and writing ----------------------------------------------------------
+
+// Positioned reads take 64-bit offsets: a byte beyond 4 GiB is read from its place,
+// not from the offset cut to 32 bits.
+TEST(Win32FileTest, ReadAtBeyondFourGiB) {
+    TempFolder folder;
+    const std::string path = folder.File("large.bin");
+    const std::uint64_t beyond = (std::uint64_t{1} << 32) + 10;
+    {
+        const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                        nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD ignored = 0;
+        DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+        OVERLAPPED at{};
+        at.Offset = 10;
+        DWORD put = 0;
+        ASSERT_TRUE(WriteFile(file, "low", 3, &put, &at));
+        at.Offset = static_cast<DWORD>(beyond & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(beyond >> 32);
+        ASSERT_TRUE(WriteFile(file, "high", 4, &put, &at));
+        CloseHandle(file);
+    }
+    platform::ReadOnlyFile file;
+    ASSERT_EQ(file.Open(path), 0);
+    EXPECT_EQ(file.Size(), static_cast<std::int64_t>(beyond + 4));
+    char bytes[8] = {};
+    ASSERT_EQ(file.ReadAt(beyond, bytes, 4), 4);
+    EXPECT_EQ(std::string(bytes, 4), "high");
+    ASSERT_EQ(file.ReadAt(10, bytes, 3), 3);
+    EXPECT_EQ(std::string(bytes, 3), "low");
+    // At and after the end: no bytes, no error.
+    EXPECT_EQ(file.ReadAt(beyond + 4, bytes, 4), 0);
+    EXPECT_EQ(file.ReadAt(beyond + 2, bytes, 4), 2);
+}
+
+TEST(Win32FileTest, SaveListIntoMissingFolderNamesThePathAndTheSystemText) {
+    TempFolder folder;
+    const std::string missing = folder.File("missing") + "\\";
+    try {
+        SaveList(missing, SummaryList());
+        FAIL() << "SaveList created a file in a folder that does not exist";
+    } catch (const EFCreateError& e) {
+        std::string expected = platform::SystemErrorText(ERROR_PATH_NOT_FOUND);
+        while (!expected.empty() && (static_cast<unsigned char>(expected.back()) <= 0x20 || expected.back() == '.')) {
+            expected.pop_back();
+        }
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(e.Message, "Cannot create file \"" + missing + kListFileName + "\". " + expected);
+    }
+}
+
+// ---- The program folder -------------------------------------------------------------
+
+struct FolderCase {
+    const char* path;
+    unsigned codePage;
+    const char* folder;
+};
+
+TEST(Win32ProgramFolderTest, CutsAfterTheLastSeparatorThatIsNoTrailByte) {
+    // 0x95 0x5C is one Shift-JIS character (code page 932) whose second byte is "\".
+    const FolderCase cases[] = {
+        {"C:\\Data\\Tools\\app.exe", 1252, "C:\\Data\\Tools\\"},
+        {"D:\\app.exe", 1252, "D:\\"},
+        {"D:app.exe", 1252, "D:"},
+        {"app.exe", 1252, ""},
+        {"C:/Data/app.exe", 1252, "C:/Data/"},
+        {"C:\\\x95\x5c\\app.exe", 932, "C:\\\x95\x5c\\"},
+        {"C:\\\x95\x5c" "app.exe", 932, "C:\\"},
+        {"C:\\\x95\x5c" "app.exe", 1252, "C:\\\x95\x5c"},
+        {"C:\\\x95\x5c", 932, "C:\\"},
+        {"C:\\ab\x95", 932, "C:\\"},  // a lead byte at the very end stands alone
+    };
+    for (const FolderCase& c : cases) {
+        EXPECT_EQ(platform::FolderOfPathInCodePage(c.path, c.codePage), c.folder) << c.path << " in " << c.codePage;
+    }
+}
+
+TEST(Win32ProgramFolderTest, ExecutableFolderEndsWithBackslash) {
+    const std::string exe = platform::ExecutablePath();
+    const std::string folder = platform::FolderOfPath(exe);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '\\');
+    EXPECT_EQ(exe.substr(0, folder.size()), folder);
+    EXPECT_EQ(exe.substr(folder.size()), "korvane_win32_tests.exe");
+    EXPECT_STREQ(platform::PathSeparator(), "\\");
+}
+
+}  // namespace
+}  // namespace korvane
+
+int main(int argc, char** argv) {
+    if (argc == 6 && std::strcmp(argv[1], "--hold") == 0) {
+        return korvane::HoldFile(argv[2], argv[3], argv[4], argv[5]);
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Windows programs under Wine, on a folder of packages made
+# outside the repository:
+#   1. korvane-scan.exe --save writes the list file byte for byte, its lines in the
+#      order in which Windows lists the folder;
+#   2. the real korvane.exe, started in Xvfb from that folder, is captioned
+#      "Korvane 0.4 Test"; "Scan" and "Save list" pressed with the mouse (xdotool)
+#      write the same list file; a list file that cannot be created brings up the
+#      error box captioned "KRV04" and the window goes on.
+# The expected lines come from the Linux korvane-scan (the same core, built natively);
+# the expected order from Windows' own "dir /b", which lists through FindFirstFile.
+#
+#   tests/windows/end_to_end.sh BUILD_DIR     (BUILD_DIR holds the Windows build)
+# Needs wine, Xvfb and xdotool; WINEPREFIX should point to an initialised prefix.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source_dir=$PWD
+build=$(cd "${1:-build-windows}" && pwd)
+scan_exe=$build/cli/korvane-scan.exe
+gui_exe=$build/app/korvane.exe
+export WINEDEBUG=-all
+
+fail() { echo "end_to_end: FAIL: $*" >&2; exit 1; }
+pass() { echo "end_to_end: ok: $*"; }
+
+# The Linux tools: the package writer and the scan that tells the expected lines.
+# The Linux test build (scripts/test) has them; otherwise a small build of its own.
+tools=$source_dir/build
+if [ ! -f "$tools/CMakeCache.txt" ]; then
+    tools=$source_dir/build-windows-tools
+    [ -f "$tools/CMakeCache.txt" ] ||
+        cmake -S "$source_dir" -B "$tools" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_GUI=OFF \
+              -DKORVANE_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$tools" --target korvane-mkpkg korvane-scan >/dev/null
+mkpkg=$tools/tools/korvane-mkpkg
+linux_scan=$tools/cli/korvane-scan
+
+work=$(mktemp -d /tmp/korvane-e2e.XXXXXX)
+xvfb_pid=""
+wine_pid=""
+cleanup() {
+    [ -z "$wine_pid" ] || kill "$wine_pid" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- The folder of packages ---------------------------------------------------
+folder=$work/packages
+"$mkpkg" demo "$folder" >/dev/null
+"$mkpkg" package "$folder/Mixed Case Name.BIN" --media 0BEEF000 --name "Spaces and Case" \
+         --xex 1:76543210:000000FF >/dev/null
+"$mkpkg" package "$folder/zz_last" --media 12345678 --name "Last" --xex 2:87654321:FFFFFFFF >/dev/null
+"$mkpkg" package "$folder/aa first.tu" --media 00000001 --name "First" --xex 1:00000002:00FE0000 \
+         --xex 3:00000003:00000100 >/dev/null
+
+# Windows' path of a Linux path (Wine maps / to drive Z:).
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# The expected list file: the Linux scan's line for every package, in the order in
+# which Windows lists the folder.
+expected_list() {
+    local dir=$1 out=$2
+    declare -A line_of=()
+    local names lines i
+    mapfile -t names < <("$linux_scan" --tsv "$dir" | tail -n +2 | cut -f2)
+    mapfile -t lines < <("$linux_scan" "$dir")
+    [ ${#names[@]} -eq ${#lines[@]} ] || fail "the Linux scan's table and list disagree"
+    for i in "${!names[@]}"; do
+        line_of["${names[$i]}"]=${lines[$i]}
+    done
+    : >"$out"
+    local name
+    while IFS= read -r name; do
+        name=${name%$'\r'}
+        if [ -n "${line_of[$name]+set}" ]; then
+            printf '%s\r\n' "${line_of[$name]}" >>"$out"
+        fi
+    done < <(cd "$dir" && wine cmd /c dir /b /a-d 2>/dev/null)
+    [ -s "$out" ] || fail "no expected lines for $dir"
+}
+
+expected=$work/expected.txt
+expected_list "$folder" "$expected"
+echo "end_to_end: expected list file:"
+sed 's/\r$//; s/^/    /' "$expected"
+
+# ---- 1. korvane-scan.exe --save ------------------------------------------------
+stdout=$(cd "$work" && wine "$scan_exe" --save "$(winpath "$folder")" 2>"$work/scan.err") ||
+    fail "korvane-scan.exe --save failed: $(cat "$work/scan.err")"
+cmp "$expected" "$folder/Title_Update_List.txt" || fail "korvane-scan.exe wrote a different list file"
+[ "$stdout" = "$(sed 's/\r$//' "$expected")" ] || fail "korvane-scan.exe printed different lines"
+pass "korvane-scan.exe --save writes the list file byte for byte, in the listing order"
+
+# ---- 2. korvane.exe in Xvfb, driven with the mouse -----------------------------
+for display in $(seq 90 120); do
+    [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] || break
+done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+# A Wine session left from another display (its desktop process) would keep the
+# window from showing on this one: start afresh.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+for _ in $(seq 50); do
+    xdotool getmouselocation >/dev/null 2>&1 && break
+    sleep 0.2
+done
+
+rm -f "$folder/Title_Update_List.txt"
+cp "$gui_exe" "$folder/korvane.exe"
+# Started from another folder: the program scans its own folder, not the current one.
+(cd "$work" && exec wine "$(winpath "$folder")\\korvane.exe") >/dev/null 2>&1 &
+wine_pid=$!
+
+# Waits until a window whose name matches $1 exists; prints its id.
+wait_for_window() {
+    local id
+    for _ in $(seq 300); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+window=$(wait_for_window '^Korvane 0\.4 Test$') || fail "the window did not appear"
+caption=$(xdotool getwindowname "$window")
+[ "$caption" = "Korvane 0.4 Test" ] || fail "caption is '$caption'"
+pass "korvane.exe shows its window captioned '$caption'"
+
+# Without a window manager Wine's X window is the client area, so the buttons lie at
+# the layout rule's places from its bottom edge: "Scan" at (33, h - 50), "Save list"
+# at (w - 120, h - 50), both 75 x 25.
+press() {
+    local x y width height
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    x=$X y=$Y width=$WIDTH height=$HEIGHT
+    case "$1" in
+        scan) xdotool mousemove $((x + 33 + 37)) $((y + height - 50 + 12)) click 1 ;;
+        save) xdotool mousemove $((x + width - 120 + 37)) $((y + height - 50 + 12)) click 1 ;;
+    esac
+}
+
+# The window may take clicks a little after it shows: press again until the file comes.
+saved=no
+for _ in 1 2 3 4 5; do
+    press scan
+    press save
+    for _ in $(seq 50); do
+        [ -e "$folder/Title_Update_List.txt" ] && { saved=yes; break; }
+        sleep 0.2
+    done
+    [ "$saved" = yes ] && break
+done
+[ "$saved" = yes ] || fail "\"Save list\" wrote no list file"
+sleep 0.5
+cmp "$expected" "$folder/Title_Update_List.txt" || fail "korvane.exe wrote a different list file"
+pass "\"Scan\" and \"Save list\" pressed with the mouse write the list file byte for byte"
+
+# A list file that cannot be created: the error box, captioned with the title.
+rm -f "$folder/Title_Update_List.txt"
+mkdir "$folder/Title_Update_List.txt"
+box=""
+for _ in 1 2 3; do
+    press save
+    box=$(wait_for_window '^KRV04$') && break
+done
+[ -n "$box" ] || fail "no error box captioned KRV04"
+pass "a list file that cannot be created brings up the error box 'KRV04'"
+xdotool key --window "$box" Return 2>/dev/null
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^KRV04$' >/dev/null 2>&1 || break
+    sleep 0.2
+done
+rmdir "$folder/Title_Update_List.txt"
+saved=no
+for _ in 1 2 3; do
+    press save
+    for _ in $(seq 50); do
+        [ -e "$folder/Title_Update_List.txt" ] && { saved=yes; break; }
+        sleep 0.2
+    done
+    [ "$saved" = yes ] && break
+done
+[ "$saved" = yes ] || fail "\"Save list\" did not work after the error box"
+sleep 0.5
+cmp "$expected" "$folder/Title_Update_List.txt" || fail "the list file after the error box differs"
+pass "after the error box \"Save list\" works again"
+
+# Closing the window ends the program with status 0.
+xdotool key --window "$window" alt+F4 2>/dev/null
+for _ in $(seq 100); do
+    kill -0 "$wine_pid" 2>/dev/null || break
+    sleep 0.2
+done
+if kill -0 "$wine_pid" 2>/dev/null; then
+    fail "korvane.exe did not end when its window was closed"
+fi
+status=0
+wait "$wine_pid" || status=$?
+wine_pid=""
+[ "$status" -eq 0 ] || fail "korvane.exe ended with status $status"
+pass "closing the window ends korvane.exe with status 0"
