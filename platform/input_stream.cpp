@@ -9,15 +9,21 @@ namespace korvane::platform {
 void InputStream::Attach(ByteSource& source) {
     source_ = &source;
     position_ = 0;
-    bufferStart_ = 0;
-    bufferLength_ = 0;
+    DropBuffers();
     knownEnd_ = kAtEnd;
     eof_ = fail_ = bad_ = false;
 }
 
 void InputStream::Detach() {
     source_ = nullptr;
-    bufferLength_ = 0;
+    DropBuffers();
+}
+
+void InputStream::DropBuffers() {
+    for (Buffer& buffer : buffers_) {
+        buffer.start = 0;
+        buffer.length = 0;
+    }
 }
 
 void InputStream::MarkOpenFailed() {
@@ -64,21 +70,34 @@ std::uint64_t InputStream::Tell() {
     return position_;
 }
 
-bool InputStream::Fill(std::uint64_t offset) {
-    if (offset >= knownEnd_) {
-        return false;
+InputStream::Buffer* InputStream::BufferFor(std::uint64_t offset) {
+    if (buffers_[recent_].Holds(offset)) {
+        return &buffers_[recent_];
     }
-    const std::int64_t got = source_->ReadAt(offset, buffer_.data(), buffer_.size());
+    const std::size_t other = 1 - recent_;
+    if (buffers_[other].Holds(offset)) {
+        recent_ = other;
+        return &buffers_[other];
+    }
+    if (offset >= knownEnd_) {
+        return nullptr;
+    }
+    Buffer& buffer = buffers_[other];
+    const std::int64_t got = source_->ReadAt(offset, buffer.bytes.data(), buffer.bytes.size());
     if (got < 0) {
         bad_ = true;
-        return false;
+        return nullptr;
     }
-    bufferStart_ = offset;
-    bufferLength_ = static_cast<std::size_t>(got);
-    if (bufferLength_ < buffer_.size()) {
-        knownEnd_ = offset + bufferLength_;
+    buffer.start = offset;
+    buffer.length = static_cast<std::size_t>(got);
+    if (buffer.length < buffer.bytes.size()) {
+        knownEnd_ = offset + buffer.length;
     }
-    return bufferLength_ > 0;
+    if (buffer.length == 0) {
+        return nullptr;
+    }
+    recent_ = other;
+    return &buffer;
 }
 
 std::size_t InputStream::Read(void* destination, std::size_t count) {
@@ -93,14 +112,14 @@ std::size_t InputStream::Read(void* destination, std::size_t count) {
     std::size_t delivered = 0;
     while (delivered < count) {
         const std::uint64_t at = position_ + delivered;
-        if (at >= bufferStart_ && at < bufferStart_ + bufferLength_) {
-            const std::size_t offsetInBuffer = static_cast<std::size_t>(at - bufferStart_);
-            const std::size_t n = std::min(count - delivered, bufferLength_ - offsetInBuffer);
-            std::memcpy(out + delivered, buffer_.data() + offsetInBuffer, n);
-            delivered += n;
-        } else if (!Fill(at)) {
+        const Buffer* buffer = BufferFor(at);
+        if (buffer == nullptr) {
             break;
         }
+        const std::size_t offsetInBuffer = static_cast<std::size_t>(at - buffer->start);
+        const std::size_t n = std::min(count - delivered, buffer->length - offsetInBuffer);
+        std::memcpy(out + delivered, buffer->bytes.data() + offsetInBuffer, n);
+        delivered += n;
     }
     position_ += delivered;
     if (delivered < count) {

@@ -47,19 +47,31 @@ private:
     static constexpr std::uint64_t kAtEnd = UINT64_MAX;
     static constexpr std::size_t kBufferSize = 4096;
 
-    bool Fill(std::uint64_t offset);
+    // A buffer holds the source's bytes [start, start + length).
+    struct Buffer {
+        std::uint64_t start = 0;
+        std::size_t length = 0;
+        std::array<std::uint8_t, kBufferSize> bytes{};
+        bool Holds(std::uint64_t offset) const { return offset >= start && offset - start < length; }
+    };
+
+    // The buffer holding `offset`, filled from the source if neither does; null when
+    // nothing lies there or the source failed.
+    Buffer* BufferFor(std::uint64_t offset);
+    void DropBuffers();
 
     ByteSource* source_ = nullptr;
     std::uint64_t position_ = 0;
-    // The buffer holds the source's bytes [bufferStart_, bufferStart_ + bufferLength_).
-    std::uint64_t bufferStart_ = 0;
-    std::size_t bufferLength_ = 0;
+    // Two buffers, so reads that go back and forth between two places (the package
+    // header and the marker, a table entry and its executable) cost no new call.
+    // A fill replaces the one used less recently.
+    std::array<Buffer, 2> buffers_{};
+    std::size_t recent_ = 0;
     // Where a short read showed the source to end; further reads there need no call.
     std::uint64_t knownEnd_ = kAtEnd;
     bool eof_ = false;
     bool fail_ = false;
     bool bad_ = false;
-    std::array<std::uint8_t, kBufferSize> buffer_{};
 };
 
 }  // namespace korvane::platform

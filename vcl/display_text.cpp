@@ -20,8 +20,8 @@ constexpr char16_t kWindows1252High[32] = {
 std::size_t DecodeUtf8(std::string_view bytes, std::size_t i, char32_t& codePoint) {
     const auto byteAt = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[k]); };
     const std::uint8_t lead = byteAt(i);
-    std::size_t length;
-    char32_t minimum;
+    std::size_t length = 0;
+    char32_t minimum = 0;
     if (lead < 0x80) {
         codePoint = lead;
         return 1;

@@ -1,0 +1,103 @@
+// korvane-bench-window FOLDER [ROUNDS]: the window's "Scan" against the core's scan of
+// the same folder into a plain table, in one process, alternating, on Qt's offscreen
+// platform. The window's time runs from the click handler until the events it caused
+// (the grid's updates and repaint) are processed. Prints the medians and their ratio;
+// exits 1 when the two scans disagree.
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/unit2.h"
+#include "results/result_table.h"
+#include "scan/folder_scan.h"
+#include "vcl/application.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fputs("usage: korvane-bench-window FOLDER [ROUNDS]\n", stderr);
+        return 2;
+    }
+    std::string folder = argv[1];
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    const int rounds = argc == 3 ? std::max(5, std::atoi(argv[2])) : 11;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
+    using korvane::vcl::Application;
+    try {
+        Application.Initialize();
+        Application.SetTitle("KRV04");
+        korvane::ProgramFolder = folder;
+        Application.CreateForm(korvane::Form2);
+    } catch (const korvane::Exception& error) {
+        std::fprintf(stderr, "korvane-bench-window: %s\n", error.Message.c_str());
+        return 1;
+    }
+    korvane::TForm2& form = *korvane::Form2;
+    form.Show();
+    QCoreApplication::processEvents();
+
+    korvane::Results plain;
+    korvane::InitResults(plain);
+
+    const auto scanWindow = [&] {
+        const Clock::time_point start = Clock::now();
+        form.Button1Click(form.Button1);
+        QCoreApplication::processEvents();
+        return Milliseconds(Clock::now() - start);
+    };
+    const auto scanCore = [&] {
+        const Clock::time_point start = Clock::now();
+        korvane::ScanFolder(folder, plain);
+        return Milliseconds(Clock::now() - start);
+    };
+
+    // One of each first, so both find the folder in the page cache.
+    scanWindow();
+    scanCore();
+    std::vector<double> window;
+    std::vector<double> core;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            window.push_back(scanWindow());
+            core.push_back(scanCore());
+        } else {
+            core.push_back(scanCore());
+            window.push_back(scanWindow());
+        }
+    }
+
+    if (form.CurrentResults().Summary.Lines() != plain.Summary.Lines()) {
+        std::fputs("korvane-bench-window: the window and the core listed different packages\n", stderr);
+        return 1;
+    }
+    const double windowMs = Median(window);
+    const double coreMs = Median(core);
+    std::printf("packages %zu rounds %d window_ms %.3f core_ms %.3f ratio %.3f\n", plain.Summary.Lines().size(),
+                rounds, windowMs, coreMs, windowMs / coreMs);
+    delete korvane::Form2;
+    korvane::Form2 = nullptr;
+    return 0;
+}

@@ -1,0 +1,101 @@
+// The number of reads that reach the file: a file that is no package costs one, a
+// package one per place it is read from. Counted, never timed.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "platform/byte_source.h"
+#include "platform/input_stream.h"
+#include "scan/package_reader.h"
+#include "tools/package_writer.h"
+
+namespace korvane {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class CountingSource final : public platform::ByteSource {
+public:
+    explicit CountingSource(const Bytes& bytes) : inner_(bytes) {}
+    std::int64_t ReadAt(std::uint64_t offset, void* destination, std::size_t count) override {
+        ++calls;
+        return inner_.ReadAt(offset, destination, count);
+    }
+    std::int64_t Size() override { return inner_.Size(); }
+    int calls = 0;
+
+private:
+    platform::MemorySource inner_;
+};
+
+// Reads `bytes` as the scan does and returns how many reads reached the source.
+int ReadsToScan(const Bytes& bytes, bool& listed) {
+    CountingSource source(bytes);
+    platform::InputStream stream;
+    stream.Attach(source);
+    stream.SeekEnd();
+    stream.Seek(0);
+    ResultTable table;
+    listed = ReadPackageHeader(stream, "pkg", table, 1);
+    return source.calls;
+}
+
+TEST(ReadCost, EachPlaceOfAFileIsReadOnce) {
+    tools::PackageSpec package;
+    package.entries = {{"content.bin", 0, {}},
+                       tools::PatchEntry(200, tools::IdFromValue(1), 0xFF),
+                       {"more.bin", 1, {}},
+                       tools::PatchEntry(300, tools::IdFromValue(2), 0xFF)};
+    Bytes live(5000, 0);
+    live[0] = 'L', live[1] = 'I', live[2] = 'V', live[3] = 'E';
+    Bytes longNoise(100000, 0x5A);
+
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool listed;
+        int reads;
+    } cases[] = {
+        {"empty file", {}, false, 1},
+        {"noise", longNoise, false, 1},
+        {"\"LIVE\" file too short for the marker", live, false, 2},
+        // header and media ID, marker, table, two executables; going back from an
+        // executable to the table and from the marker to the media ID costs nothing
+        {"package with two patch executables", tools::BuildPackage(package), true, 5},
+    };
+    for (const auto& c : cases) {
+        bool listed = false;
+        EXPECT_EQ(ReadsToScan(c.bytes, listed), c.reads) << c.what;
+        EXPECT_EQ(listed, c.listed) << c.what;
+    }
+}
+
+// Going back and forth between three places: every byte is the source's, whichever
+// buffer serves it.
+TEST(ReadCost, AlternatingReadsDeliverTheRightBytes) {
+    Bytes bytes(60000);
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
+    for (std::size_t i = 0; i < bytes.size(); i += 251) {
+        bytes[i] = static_cast<std::uint8_t>(i >> 8);
+    }
+    CountingSource source(bytes);
+    platform::InputStream stream;
+    stream.Attach(source);
+    const std::uint64_t places[] = {0, 38682, 852, 49152, 20000, 49216, 4090, 59990, 1042};
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const std::uint64_t at : places) {
+            std::uint8_t field[16] = {};
+            stream.Seek(at);
+            const std::size_t want = std::min<std::size_t>(sizeof field, bytes.size() - at);
+            ASSERT_EQ(stream.Read(field, want), want) << at;
+            for (std::size_t i = 0; i < want; ++i) {
+                ASSERT_EQ(field[i], bytes[at + i]) << "offset " << at + i;
+            }
+        }
+    }
+    EXPECT_FALSE(stream.Failed());
+}
+
+}  // namespace
+}  // namespace korvane
