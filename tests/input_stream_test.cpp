@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/test_fixtures.h"
+
 #include <array>
 #include <numeric>
 #include <vector>
@@ -9,6 +11,7 @@
 namespace korvane::platform {
 namespace {
 
+using korvane::testing::CountingSource;
 std::vector<std::uint8_t> Counting(std::size_t n) {
     std::vector<std::uint8_t> bytes(n);
     std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
@@ -20,21 +23,6 @@ class BrokenSource final : public ByteSource {
 public:
     std::int64_t ReadAt(std::uint64_t, void*, std::size_t) override { return -1; }
     std::int64_t Size() override { return -1; }
-};
-
-// Counts the calls that reach the source, to show the buffer serves nearby reads.
-class CountingSource final : public ByteSource {
-public:
-    explicit CountingSource(std::span<const std::uint8_t> bytes) : inner_(bytes) {}
-    std::int64_t ReadAt(std::uint64_t offset, void* destination, std::size_t count) override {
-        ++calls;
-        return inner_.ReadAt(offset, destination, count);
-    }
-    std::int64_t Size() override { return inner_.Size(); }
-    int calls = 0;
-
-private:
-    MemorySource inner_;
 };
 
 TEST(InputStream, ReadsAtAbsolutePositionsAcrossBufferBoundaries) {

@@ -2,6 +2,8 @@
 // package one per place it is read from. Counted, never timed.
 #include <gtest/gtest.h>
 
+#include "tests/test_fixtures.h"
+
 #include <numeric>
 #include <vector>
 
@@ -13,21 +15,8 @@
 namespace korvane {
 namespace {
 
+using korvane::testing::CountingSource;
 using Bytes = std::vector<std::uint8_t>;
-
-class CountingSource final : public platform::ByteSource {
-public:
-    explicit CountingSource(const Bytes& bytes) : inner_(bytes) {}
-    std::int64_t ReadAt(std::uint64_t offset, void* destination, std::size_t count) override {
-        ++calls;
-        return inner_.ReadAt(offset, destination, count);
-    }
-    std::int64_t Size() override { return inner_.Size(); }
-    int calls = 0;
-
-private:
-    platform::MemorySource inner_;
-};
 
 // Reads `bytes` as the scan does and returns how many reads reached the source.
 int ReadsToScan(const Bytes& bytes, bool& listed) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "platform/byte_source.h"
 #include "results/result_table.h"
 #include "scan/folder_scan.h"
 #include "tests/test_support.h"
@@ -44,6 +45,21 @@ public:
         skipped[entryName] = error;
     }
     std::map<std::string, platform::ErrorCode> skipped;
+};
+
+// A byte source that counts the reads reaching it, to show what the stream's buffers save.
+class CountingSource final : public platform::ByteSource {
+public:
+    explicit CountingSource(std::span<const std::uint8_t> bytes) : inner_(bytes) {}
+    std::int64_t ReadAt(std::uint64_t offset, void* destination, std::size_t count) override {
+        ++calls;
+        return inner_.ReadAt(offset, destination, count);
+    }
+    std::int64_t Size() override { return inner_.Size(); }
+    int calls = 0;
+
+private:
+    platform::MemorySource inner_;
 };
 
 inline SummaryList ListOf(std::initializer_list<std::string> lines) {
