@@ -148,18 +148,24 @@ press() {
     esac
 }
 
-# The window may take clicks a little after it shows: press again until the file comes.
-saved=no
-for _ in 1 2 3 4 5; do
-    press scan
-    press save
-    for _ in $(seq 50); do
-        [ -e "$folder/Title_Update_List.txt" ] && { saved=yes; break; }
-        sleep 0.2
+# Presses the buttons named (in order) until the list file appears, up to TRIES times:
+# the window may take clicks a little after it shows. Succeeds when the file came.
+press_until_saved() {
+    local tries=$1
+    shift
+    for _ in $(seq "$tries"); do
+        for button in "$@"; do
+            press "$button"
+        done
+        for _ in $(seq 50); do
+            [ -e "$folder/Title_Update_List.txt" ] && return 0
+            sleep 0.2
+        done
     done
-    [ "$saved" = yes ] && break
-done
-[ "$saved" = yes ] || fail "\"Save list\" wrote no list file"
+    return 1
+}
+
+press_until_saved 5 scan save || fail "\"Save list\" wrote no list file"
 sleep 0.5
 cmp "$expected" "$folder/Title_Update_List.txt" || fail "korvane.exe wrote a different list file"
 pass "\"Scan\" and \"Save list\" pressed with the mouse write the list file byte for byte"
@@ -180,16 +186,7 @@ for _ in $(seq 50); do
     sleep 0.2
 done
 rmdir "$folder/Title_Update_List.txt"
-saved=no
-for _ in 1 2 3; do
-    press save
-    for _ in $(seq 50); do
-        [ -e "$folder/Title_Update_List.txt" ] && { saved=yes; break; }
-        sleep 0.2
-    done
-    [ "$saved" = yes ] && break
-done
-[ "$saved" = yes ] || fail "\"Save list\" did not work after the error box"
+press_until_saved 3 save || fail "\"Save list\" did not work after the error box"
 sleep 0.5
 cmp "$expected" "$folder/Title_Update_List.txt" || fail "the list file after the error box differs"
 pass "after the error box \"Save list\" works again"
