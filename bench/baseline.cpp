@@ -9,15 +9,29 @@
 // adds one pread at 38682; a package adds one pread per 1,024 table entries and one per
 // patch executable. No stdio: the lines go out through one
 // buffer and write().
+//
+//   korvane-baseline [--threads N] [FOLDER]
+//
+// With N > 1 the main thread lists the folder and hands the entries, as each listing
+// buffer comes in, to N reader threads; each file is read by one of them, with exactly
+// the reads above, and the lines are printed in the listing's order once all are read.
+// N = 1 (the default) lists and reads in one thread, one entry after the other.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -120,23 +134,24 @@ bool IsPatchName(const unsigned char* entry) {
     return entry[12] == 0;
 }
 
-// Reused for every package: no allocation once they have grown.
-std::string gXexIds;
-std::string gRegions;
-std::string gLine;
-unsigned char gTable[kTableChunk];
+// One per reading thread, reused for every package: no allocation once they have grown.
+struct Scratch {
+    std::string xexIds;
+    std::string regions;
+    unsigned char table[kTableChunk];
+};
 
-void ScanTable(int fd) {
-    gXexIds.clear();
-    gRegions.clear();
+void ScanTable(int fd, Scratch& s) {
+    s.xexIds.clear();
+    s.regions.clear();
     for (off_t at = kTableAt;; at += static_cast<off_t>(kTableChunk)) {
-        const ssize_t got = pread(fd, gTable, kTableChunk, at);
+        const ssize_t got = pread(fd, s.table, kTableChunk, at);
         if (got <= 0) {
             return;
         }
         const std::size_t entries = static_cast<std::size_t>(got) / kEntryBytes;
         for (std::size_t k = 0; k < entries; ++k) {
-            const unsigned char* entry = gTable + k * kEntryBytes;
+            const unsigned char* entry = s.table + k * kEntryBytes;
             if (entry[0] == 0) {
                 return;
             }
@@ -155,12 +170,12 @@ void ScanTable(int fd) {
             if (n < static_cast<ssize_t>(kXexBytes)) {
                 return;
             }
-            AppendHex(gXexIds, xex + 372, 4);
-            gXexIds.push_back(' ');
-            gRegions.clear();
-            AppendHex(gRegions, xex + 416, 4);
-            gRegions += " - ";
-            AppendRegions(gRegions, std::uint32_t{xex[416]} << 24 | std::uint32_t{xex[417]} << 16 |
+            AppendHex(s.xexIds, xex + 372, 4);
+            s.xexIds.push_back(' ');
+            s.regions.clear();
+            AppendHex(s.regions, xex + 416, 4);
+            s.regions += " - ";
+            AppendRegions(s.regions, std::uint32_t{xex[416]} << 24 | std::uint32_t{xex[417]} << 16 |
                                         std::uint32_t{xex[418]} << 8 | xex[419]);
         }
         if (static_cast<std::size_t>(got) < kTableChunk) {
@@ -169,10 +184,11 @@ void ScanTable(int fd) {
     }
 }
 
-void ScanFile(int folder, const char* name) {
+// Appends the file's summary line to `line` when it is a package; false when not.
+bool ScanFile(int folder, const char* name, Scratch& s, std::string& line) {
     const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        return;
+        return false;
     }
     unsigned char header[kHeaderBytes];
     unsigned char marker[4];
@@ -181,36 +197,140 @@ void ScanFile(int folder, const char* name) {
     if (got < 4 || std::memcmp(header, "LIVE", 4) != 0 || got < static_cast<ssize_t>(kHeaderBytes) ||
         pread(fd, marker, 4, kMarkerAt) != 4 || std::memcmp(marker, "TUPD", 4) != 0) {
         close(fd);
-        return;
+        return false;
     }
     // A file with the marker is longer than the header, so the header came whole.
-    ScanTable(fd);
+    ScanTable(fd, s);
     close(fd);
 
-    gLine.assign(name);
-    gLine += " - ";
+    line += name;
+    line += " - ";
     for (std::size_t i = kNameAt; i < kNameEnd && header[i] != 0; i += 2) {
-        gLine.push_back(static_cast<char>(header[i]));
+        line.push_back(static_cast<char>(header[i]));
     }
-    gLine += " [";
-    AppendHex(gLine, header + kMediaAt, 4);
-    gLine += "] [";
+    line += " [";
+    AppendHex(line, header + kMediaAt, 4);
+    line += "] [";
     // Column 4 ends with a blank, trimmed in the line.
-    gLine.append(gXexIds, 0, gXexIds.empty() ? 0 : gXexIds.size() - 1);
-    gLine += "] - ";
-    gLine += gRegions;
-    gLine.push_back('\n');
-    Emit(gLine);
+    line.append(s.xexIds, 0, s.xexIds.empty() ? 0 : s.xexIds.size() - 1);
+    line += "] - ";
+    line += s.regions;
+    line.push_back('\n');
+    return true;
 }
 
-}  // namespace
+// The listing's entry type, with a status query only where the listing cannot say.
+bool IsFile(int folder, const char* name, unsigned char type) {
+    if (type == DT_UNKNOWN || type == DT_LNK) {
+        struct stat status;
+        if (fstatat(folder, name, &status, 0) != 0) {
+            return true;  // try it; the open tells
+        }
+        return S_ISREG(status.st_mode);
+    }
+    return type == DT_REG;
+}
 
-int main(int argc, char** argv) {
-    const char* path = argc > 1 ? argv[1] : ".";
-    const int folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
-        static const char kMessage[] = "korvane-baseline: cannot list the folder\n";
-        return write(2, kMessage, sizeof kMessage - 1) < 0 ? 1 : 1;
+void ScanInOneThread(int folder) {
+    static Scratch scratch;
+    std::string line;
+    alignas(8) static char listing[1 << 16];
+    for (;;) {
+        const long got = syscall(SYS_getdents64, folder, listing, sizeof listing);
+        if (got <= 0) {
+            break;
+        }
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const DirEntry64*>(listing + at);
+            at += entry->reclen;
+            if (IsFile(folder, entry->name, entry->type)) {
+                line.clear();
+                if (ScanFile(folder, entry->name, scratch, line)) {
+                    Emit(line);
+                }
+            }
+        }
+    }
+}
+
+// The entries listed so far, in blocks that never move once written: the lister appends
+// and publishes the count; readers claim the next index with one atomic increment.
+class Entries {
+public:
+    struct Entry {
+        std::string name;
+        std::string line;  // the summary line, when the file is a package
+        unsigned char type;
+    };
+    static constexpr std::size_t kBlock = 4096;
+    static constexpr std::size_t kMaxBlocks = 1 << 16;  // 268 million entries
+
+    Entries() : blocks_(new std::unique_ptr<Entry[]>[kMaxBlocks]) {}
+
+    // Lister only.
+    void Append(const char* name, unsigned char type) {
+        const std::size_t index = count_;
+        if (index % kBlock == 0) {
+            if (index / kBlock == kMaxBlocks) {
+                static const char kMessage[] = "korvane-baseline: too many entries\n";
+                _exit(write(2, kMessage, sizeof kMessage - 1) < 0 ? 1 : 1);
+            }
+            blocks_[index / kBlock].reset(new Entry[kBlock]);
+        }
+        Entry& entry = At(index);
+        entry.name.assign(name);
+        entry.type = type;
+        ++count_;
+    }
+    void Publish(bool done) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            published_.store(count_, std::memory_order_release);
+            done_ = done;
+        }
+        listed_.notify_all();
+    }
+
+    // Readers: the next unclaimed entry, waiting for the lister when it is ahead of it;
+    // null once every entry is claimed.
+    Entry* Claim() {
+        const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
+        if (index >= published_.load(std::memory_order_acquire)) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            listed_.wait(lock, [&] { return done_ || index < published_.load(std::memory_order_relaxed); });
+            if (index >= published_.load(std::memory_order_relaxed)) {
+                return nullptr;
+            }
+        }
+        return &At(index);
+    }
+
+    std::size_t Count() const { return count_; }
+    Entry& At(std::size_t index) { return blocks_[index / kBlock][index % kBlock]; }
+
+private:
+    std::unique_ptr<std::unique_ptr<Entry[]>[]> blocks_;
+    std::size_t count_ = 0;
+    std::atomic<std::size_t> published_{0};
+    std::atomic<std::size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable listed_;
+    bool done_ = false;
+};
+
+void ScanInThreads(int folder, unsigned threads) {
+    Entries entries;
+    std::vector<std::thread> readers;
+    readers.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        readers.emplace_back([&entries, folder] {
+            auto scratch = std::make_unique<Scratch>();
+            while (Entries::Entry* entry = entries.Claim()) {
+                if (IsFile(folder, entry->name.c_str(), entry->type)) {
+                    ScanFile(folder, entry->name.c_str(), *scratch, entry->line);
+                }
+            }
+        });
     }
     alignas(8) static char listing[1 << 16];
     for (;;) {
@@ -221,19 +341,55 @@ int main(int argc, char** argv) {
         for (long at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const DirEntry64*>(listing + at);
             at += entry->reclen;
-            unsigned char type = entry->type;
-            if (type == DT_UNKNOWN || type == DT_LNK) {
-                struct stat status;
-                if (fstatat(folder, entry->name, &status, 0) != 0) {
-                    type = DT_REG;  // try it; the open tells
-                } else {
-                    type = S_ISREG(status.st_mode) ? DT_REG : DT_DIR;
-                }
-            }
-            if (type == DT_REG) {
-                ScanFile(folder, entry->name);
-            }
+            entries.Append(entry->name, entry->type);
         }
+        entries.Publish(false);
+    }
+    entries.Publish(true);
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    for (std::size_t i = 0; i < entries.Count(); ++i) {
+        const std::string& line = entries.At(i).line;
+        Emit(line.data(), line.size());
+    }
+}
+
+}  // namespace
+
+int Usage() {
+    static const char kMessage[] = "usage: korvane-baseline [--threads N] [FOLDER]\n";
+    return write(2, kMessage, sizeof kMessage - 1) < 0 ? 2 : 2;
+}
+
+int main(int argc, char** argv) {
+    const char* path = ".";
+    unsigned threads = 1;
+    bool havePath = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(argv[++i], &end, 10);
+            if (*end != '\0' || n < 1 || n > 1024) {
+                return Usage();
+            }
+            threads = static_cast<unsigned>(n);
+        } else if (argv[i][0] == '-' || havePath) {
+            return Usage();
+        } else {
+            path = argv[i];
+            havePath = true;
+        }
+    }
+    const int folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        static const char kMessage[] = "korvane-baseline: cannot list the folder\n";
+        return write(2, kMessage, sizeof kMessage - 1) < 0 ? 1 : 1;
+    }
+    if (threads == 1) {
+        ScanInOneThread(folder);
+    } else {
+        ScanInThreads(folder, threads);
     }
     close(folder);
     Flush();

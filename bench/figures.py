@@ -2,7 +2,15 @@
 """Measures the scan's performance figures as ratios taken side by side in one run.
 
 Called by scripts/bench (which builds in Release first):
-    bench/figures.py --build BUILD_DIR --corpus CORPUS_DIR [--rounds N] [--runs N]
+    bench/figures.py --build BUILD_DIR --corpus CORPUS_DIR [--rounds N] [--runs N] [--only 1,6]
+    bench/figures.py --build BUILD_DIR --corpus CORPUS_DIR --sweep [--rounds N] [--runs N]
+
+--sweep measures `korvane-scan --jobs N` for N = 1 to 64 from a cold page cache, a warm
+one and on the simulated network share, and names the N that is best on all three.
+
+Cold page cache: the cache is dropped (as root, or through `sudo -n`) before every run,
+warm-up runs included. Simulated network share: both programs run with
+LD_PRELOAD=libkorvane-slow-io.so, which makes every open and positioned read wait 1 ms.
 
 Timing: hyperfine runs every command of a group in one invocation; the group is run
 for several rounds with the commands' order rotated each round, so the programs being
@@ -15,6 +23,7 @@ runs.
 import argparse
 import json
 import os
+import shlex
 import statistics
 import subprocess
 import sys
@@ -25,6 +34,9 @@ FILES_SMALL, PACKAGES_SMALL = 20_000, 1_000
 FILES_LARGE, PACKAGES_LARGE = 200_000, 10_000
 BIG_TABLE_ENTRIES = (100_000, 200_000)
 GUI_PACKAGES = 1_000
+NET_FILES, NET_PACKAGES = 2_000, 200
+THREADS = (1, 2, 4, 8, 16, 32, 64)
+DROP_CACHES = "sync; echo 3 > /proc/sys/vm/drop_caches"
 
 
 def log(text):
@@ -57,22 +69,73 @@ def make_big_table(mkcorpus, folder, entries):
         out.write(want)
 
 
-def output_of(command):
-    return subprocess.run(command, check=True, stdout=subprocess.PIPE).stdout
+def output_of(command, env=None):
+    return subprocess.run(command, check=True, stdout=subprocess.PIPE, env=env).stdout
 
 
-def check_same(scan, baseline, folder):
-    ours = output_of([scan, folder])
-    theirs = output_of([baseline, folder])
+def as_list(command):
+    return command if isinstance(command, list) else [command]
+
+
+def check_same(scan, baseline, folder, env=None):
+    ours = output_of(as_list(scan) + [folder], env)
+    theirs = output_of(as_list(baseline) + [folder], env)
     if ours != theirs:
-        log(f"MISMATCH: korvane-scan and the baseline disagree on {folder}")
+        log(f"MISMATCH: {' '.join(as_list(scan))} and {' '.join(as_list(baseline))} disagree on {folder}")
         sys.exit(1)
     return ours.count(b"\n")
 
 
-def time_group(commands, rounds, runs):
+def check_slow_io(scan, baseline, slow_io, net):
+    """Both programs print the same lines under the network shim, and every file they
+    open waited there: a program that bypassed the shim would look fast for free."""
+    with tempfile.TemporaryDirectory() as scratch:
+        report = os.path.join(scratch, "report")
+        env = dict(os.environ, LD_PRELOAD=slow_io, KORVANE_SLOW_IO_REPORT=report)
+        check_same(scan, [baseline, "--threads", "64"], net, env)
+        with open(report) as text:
+            counts = [dict(zip(line.split()[::2], map(int, line.split()[1::2]))) for line in text]
+    if len(counts) != 2 or any(c["opens"] < NET_FILES or c["preads"] < NET_FILES for c in counts):
+        log(f"the network shim did not see every open and read: {counts}")
+        sys.exit(1)
+
+
+def takes_jobs(scan, folder):
+    """Whether this korvane-scan takes --jobs N (it exits with 2 on options it does not know)."""
+    return subprocess.run([scan, "--jobs", "1", folder], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+def drop_caches_command():
+    """The command that drops the page cache, or None when this user may not."""
+    if os.geteuid() == 0:
+        return f"sh -c '{DROP_CACHES}'"
+    if subprocess.run(["sudo", "-n", "sh", "-c", DROP_CACHES], stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL).returncode == 0:
+        return f"sudo -n sh -c '{DROP_CACHES}'"
+    return None
+
+
+def shortlist(commands, prepare=None, keep=1.5):
+    """Times each command once (after `prepare`) and keeps those within `keep` times the
+    fastest: the thread counts worth measuring in full. Always keeps at least two."""
+    once = {}
+    for name, command in commands.items():
+        if prepare:
+            subprocess.run(shlex.split(prepare), check=True, stdout=subprocess.DEVNULL)
+        start = time.perf_counter()
+        subprocess.run(command.split(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        once[name] = time.perf_counter() - start
+    ranked = sorted(once, key=once.get)
+    fastest = once[ranked[0]]
+    return {name: commands[name] for name in ranked if once[name] <= keep * fastest or name in ranked[:2]}
+
+
+def time_group(commands, rounds, runs, prepare=None, warmup=1, all_times=None):
     """Median wall time (seconds) of each command, and the median over rounds of its
-    mean processor time (user + system); the commands alternate."""
+    mean processor time (user + system); the commands alternate. `prepare` runs before
+    every run (warm-up runs included); `all_times`, when given, receives every run's
+    wall time per command."""
     times = {name: [] for name in commands}
     cpu = {name: [] for name in commands}
     names = list(commands)
@@ -82,8 +145,9 @@ def time_group(commands, rounds, runs):
             order = names[r % len(names):] + names[:r % len(names)]
             if r % 2 == 1:
                 order.reverse()
-            run = subprocess.run(["hyperfine", "--shell=none", "--style", "none", "--warmup", "1",
+            run = subprocess.run(["hyperfine", "--shell=none", "--style", "none", "--warmup", str(warmup),
                                   "--runs", str(runs), "--export-json", export]
+                                 + (["--prepare", prepare] if prepare else [])
                                  + [commands[name] for name in order],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             if run.returncode != 0:
@@ -94,6 +158,8 @@ def time_group(commands, rounds, runs):
             for name, result in zip(order, results):
                 times[name].extend(result["times"])
                 cpu[name].append(result["user"] + result["system"])
+    if all_times is not None:
+        all_times.update(times)
     return ({name: statistics.median(values) for name, values in times.items()},
             {name: statistics.median(values) for name, values in cpu.items()})
 
@@ -123,7 +189,9 @@ def main():
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--only", default="1,2,3,4,5", help="the figures to measure, e.g. 1,2")
+    parser.add_argument("--only", default="1,2,3,4,5,6,7,8", help="the figures to measure, e.g. 1,2")
+    parser.add_argument("--sweep", action="store_true",
+                        help="measure korvane-scan --jobs N for N = 1 to 64 instead of the figures")
     args = parser.parse_args()
     if args.rounds < 5:
         parser.error("--rounds must be at least 5")
@@ -134,6 +202,7 @@ def main():
     baseline = os.path.join(build, "bench", "korvane-baseline")
     mkcorpus = os.path.join(build, "bench", "korvane-mkcorpus")
     window = os.path.join(build, "bench", "korvane-bench-window")
+    slow_io = os.path.join(build, "bench", "libkorvane-slow-io.so")
     os.makedirs(corpus, exist_ok=True)
 
     small = os.path.join(corpus, "files-20k")
@@ -145,42 +214,67 @@ def main():
     for n, folder in big.items():
         make_big_table(mkcorpus, folder, n)
     make_folder(mkcorpus, packages, GUI_PACKAGES, GUI_PACKAGES)
+    net = os.path.join(corpus, "net-2k")
+    make_folder(mkcorpus, net, NET_FILES, NET_PACKAGES)
 
     for folder, expected in ((small, PACKAGES_SMALL), (large, PACKAGES_LARGE), (big[100_000], 1),
-                             (packages, GUI_PACKAGES)):
+                             (packages, GUI_PACKAGES), (net, NET_PACKAGES)):
         lines = check_same(scan, baseline, folder)
         if lines != expected:
             log(f"expected {expected} packages in {folder}, found {lines}")
             sys.exit(1)
-    log("korvane-scan and the baseline print the same lines on every corpus")
+    for threads in THREADS[1:]:
+        check_same(scan, [baseline, "--threads", str(threads)], small)
+    check_slow_io(scan, baseline, slow_io, net)
+    log("korvane-scan and the baseline (1 to 64 threads, and on the simulated network share) "
+        "print the same lines on every corpus")
 
-    only = set(args.only.split(","))
+    jobs = takes_jobs(scan, packages)
+    drop = drop_caches_command()
     started = time.time()
     print(f"Korvane scan figures, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, "
           f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.2f} at the start; "
           f"medians of {args.rounds} rounds x {args.runs} runs, alternating")
+    print(f"   korvane-scan {'takes --jobs' if jobs else 'reads one file at a time (no --jobs)'}")
+    if args.sweep:
+        if not jobs:
+            log("korvane-scan has no --jobs: nothing to sweep")
+            sys.exit(1)
+        sweep(scan, small, net, slow_io, drop, args)
+        log(f"measured in {time.time() - started:.0f} s")
+        return
+
+    only = set(args.only.split(","))
 
     # 1 and 2: the scan against the baseline, and its growth from 20,000 to 200,000 files.
     if "1" in only or "2" in only:
-        figures_1_and_2(scan, baseline, small, large, args)
+        figures_1_and_2(scan, baseline, small, large, jobs, args)
     if "3" in only:
         figure_3(scan, big, args)
     if "4" in only:
         figure_4(scan, baseline, large, args)
     if "5" in only:
         figure_5(window, packages, args)
+    if "6" in only:
+        figure_6(scan, baseline, small, drop, args)
+    if "7" in only:
+        figure_7(scan, baseline, small, args)
+    if "8" in only:
+        figure_8(scan, baseline, net, slow_io, args)
     log(f"measured in {time.time() - started:.0f} s")
 
 
-def figures_1_and_2(scan, baseline, small, large, args):
+def figures_1_and_2(scan, baseline, small, large, jobs, args):
+    """The cost of our code per file: one reading thread each, warm page cache."""
+    sequential = f"{scan} --jobs 1" if jobs else scan
     medians, cpu = time_group({
-        "scan-20k": f"{scan} {small}",
+        "scan-20k": f"{sequential} {small}",
         "baseline-20k": f"{baseline} {small}",
-        "scan-200k": f"{scan} {large}",
+        "scan-200k": f"{sequential} {large}",
         "baseline-200k": f"{baseline} {large}",
     }, args.rounds, args.runs)
     ratio1 = medians["scan-20k"] / medians["baseline-20k"]
-    print(f"1. korvane-scan / baseline, 20,000 files, 1,000 packages: {ratio1:.3f} x "
+    print(f"1. korvane-scan{' --jobs 1' if jobs else ''} / baseline, 20,000 files, 1,000 packages: {ratio1:.3f} x "
           f"({medians['scan-20k'] * 1e3:.1f} ms vs {medians['baseline-20k'] * 1e3:.1f} ms; budget 1.25): "
           f"{verdict(ratio1 <= 1.25)}")
     print(f"   processor time (user + system) instead of wall time: "
@@ -231,6 +325,101 @@ def figure_5(window, packages, args):
               f"{rounds} alternating rounds; budget 2): {verdict(ratio5 <= 2)}")
     else:
         print("5. window / core: not measured (korvane-bench-window was not built: the window is missing)")
+
+
+def baseline_threads(baseline, folder, prefix=""):
+    return {n: f"{prefix}{baseline} --threads {n} {folder}" for n in THREADS}
+
+
+def preload(slow_io):
+    return f"env LD_PRELOAD={slow_io} "
+
+
+def against_best_baseline(scan_command, candidates, args, prepare=None, warmup=1):
+    """Times korvane-scan side by side with the baseline at each candidate thread count.
+    Returns the scan's median, the best baseline's thread count and median, the minima
+    (of the scan and of that baseline) and every baseline median."""
+    commands = {"scan": scan_command}
+    commands.update({f"baseline-{n}": command for n, command in candidates.items()})
+    times = {}
+    medians, _ = time_group(commands, args.rounds, args.runs, prepare, warmup, times)
+    best = min(candidates, key=lambda n: medians[f"baseline-{n}"])
+    return (medians["scan"], best, medians[f"baseline-{best}"], min(times["scan"]), min(times[f"baseline-{best}"]),
+            {n: medians[f"baseline-{n}"] for n in candidates})
+
+
+def describe_baselines(baselines):
+    return ", ".join(f"{n}: {t * 1e3:.0f}" for n, t in sorted(baselines.items()))
+
+
+def figure_6(scan, baseline, small, drop, args):
+    """Cold page cache: the scan against the parallel baseline at its best thread count."""
+    if drop is None:
+        print("6. cold page cache: not measured (dropping the page cache needs root or sudo -n)")
+        return
+    candidates = shortlist(baseline_threads(baseline, small), drop)
+    scan_ms, best, base_ms, scan_min, base_min, baselines = against_best_baseline(
+        f"{scan} {small}", candidates, args, prepare=drop, warmup=0)
+    ratio = scan_ms / base_ms
+    print(f"6. cold page cache, korvane-scan / baseline at its best thread count, 20,000 files: {ratio:.3f} x "
+          f"({scan_ms * 1e3:.1f} ms vs {base_ms * 1e3:.1f} ms with {best} threads; fastest runs "
+          f"{scan_min * 1e3:.1f} vs {base_min * 1e3:.1f} ms; budget 1.3): {verdict(ratio <= 1.3)}")
+    print(f"   the baseline's medians in ms by thread count (the others were over 1.5 x the fastest in a "
+          f"first pass): {describe_baselines(baselines)}")
+
+
+def figure_7(scan, baseline, small, args):
+    """Warm page cache: the scan as it comes against the one-thread baseline."""
+    times = {}
+    medians, cpu = time_group({"scan": f"{scan} {small}", "baseline": f"{baseline} {small}"},
+                              args.rounds, args.runs, all_times=times)
+    ratio = medians["scan"] / medians["baseline"]
+    print(f"7. warm page cache, korvane-scan / baseline with one thread, 20,000 files: {ratio:.3f} x "
+          f"({medians['scan'] * 1e3:.1f} ms vs {medians['baseline'] * 1e3:.1f} ms; fastest runs "
+          f"{min(times['scan']) * 1e3:.1f} vs {min(times['baseline']) * 1e3:.1f} ms; budget 1.0): "
+          f"{verdict(ratio <= 1.0)}")
+    print(f"   processor time (user + system) instead of wall time: {cpu['scan'] / cpu['baseline']:.3f} x")
+
+
+def figure_8(scan, baseline, net, slow_io, args):
+    """Simulated network share: 1 ms before every open and positioned read."""
+    candidates = shortlist(baseline_threads(baseline, net, preload(slow_io)))
+    scan_ms, best, base_ms, scan_min, base_min, baselines = against_best_baseline(
+        f"{preload(slow_io)}{scan} {net}", candidates, args)
+    ratio = scan_ms / base_ms
+    print(f"8. simulated network share (1 ms per open and read), korvane-scan / baseline at its best thread "
+          f"count, 2,000 files, 200 packages: {ratio:.3f} x ({scan_ms * 1e3:.1f} ms vs {base_ms * 1e3:.1f} ms "
+          f"with {best} threads; fastest runs {scan_min * 1e3:.1f} vs {base_min * 1e3:.1f} ms; budget 1.5): "
+          f"{verdict(ratio <= 1.5)}")
+    print(f"   the baseline's medians in ms by thread count (the others were over 1.5 x the fastest in a "
+          f"first pass): {describe_baselines(baselines)}")
+
+
+def sweep(scan, small, net, slow_io, drop, args):
+    """korvane-scan --jobs N for each N, cold, warm and on the network share; the best
+    default is the N whose worst time, relative to the best N of each condition, is least."""
+    conditions = {}
+    if drop is not None:
+        conditions["cold, 20,000 files"] = time_group({n: f"{scan} --jobs {n} {small}" for n in THREADS},
+                                                      args.rounds, args.runs, prepare=drop, warmup=0)[0]
+    else:
+        log("cold page cache left out: dropping the page cache needs root or sudo -n")
+    conditions["warm, 20,000 files"] = time_group({n: f"{scan} --jobs {n} {small}" for n in THREADS},
+                                                  args.rounds, args.runs)[0]
+    conditions["network share, 2,000 files"] = time_group(
+        {n: f"{preload(slow_io)}{scan} --jobs {n} {net}" for n in THREADS}, args.rounds, args.runs)[0]
+
+    print("korvane-scan --jobs N: median ms (and relative to the best N of the condition)")
+    print("| N | " + " | ".join(conditions) + " | worst |")
+    print("|---|" + "---|" * (len(conditions) + 1))
+    worst = {}
+    for n in THREADS:
+        relative = [medians[n] / min(medians.values()) for medians in conditions.values()]
+        worst[n] = max(relative)
+        cells = [f"{medians[n] * 1e3:.1f} ({r:.2f} x)" for medians, r in zip(conditions.values(), relative)]
+        print(f"| {n} | " + " | ".join(cells) + f" | {worst[n]:.2f} x |")
+    best = min(worst, key=worst.get)
+    print(f"best on all conditions: --jobs {best} (at most {worst[best]:.2f} x the best N of each)")
 
 
 if __name__ == "__main__":
