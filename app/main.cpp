@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 
 #include "gui/qt/form2.h"
 #include "gui/shared/window_design.h"
@@ -38,8 +39,10 @@ int main(int argc, char** argv) {
         if (argc > 2) {
             throw Exception("Usage: korvane [FOLDER]");
         }
-        // The folder's bytes as given: they name it to the file system unchanged.
-        qt::TForm2 form(argc == 2 ? gui::FolderFromArgument(argv[1]) : gui::ProgramFolder());
+        // A relative folder is made absolute, so the status text says where the list
+        // goes; its bytes name it to the file system unchanged.
+        qt::TForm2 form(argc == 2 ? gui::FolderFromArgument(std::filesystem::absolute(argv[1]).string())
+                                  : gui::ProgramFolder());
         form.ShowAsDesigned();
         return QApplication::exec();
     } catch (...) {

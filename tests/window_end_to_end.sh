@@ -213,7 +213,7 @@ printf 'argument_patch - Argument Patch [0A0B0C0D] [0D0C0B0A] - 00FE0000 - PAL(E
 other_list=$other/Title_Update_List.txt
 printf 'a list the user kept\r\n' > "$other_list"
 start_with_argument() {
-    (cd "$work" && exec "$korvane" "$other") &
+    (cd "$work" && exec "$korvane" other) &  # relative to where it starts
     pids+=($!)
     korvane_pid=$!
     wait_for has_window || fail "the window did not appear with a folder argument"
