@@ -5,7 +5,8 @@
 # centred on the desktop without one), the error box of a list file that cannot be
 # created, and the list file's bytes. Then korvane started elsewhere with a folder as
 # its argument: "Save list" before "Scan" leaves a kept list alone, and after "Scan"
-# writes that folder's list there.
+# writes that folder's list there. Last, two arguments bring up the usage in the error
+# box.
 #   tests/window_end_to_end.sh KORVANE KORVANE-MKPKG
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 set -euo pipefail
@@ -239,4 +240,16 @@ if ! press_until "$save_x" "$button_y" other_written; then
 fi
 [ ! -e "$work/Title_Update_List.txt" ] || fail "the list went into the working folder"
 close_window "$korvane_pid"
-echo "ok: caption, placement, error box, Scan and Save list, the folder argument"
+
+# More than one argument: the error box says how to start it, and the program ends with 1.
+(cd "$work" && exec "$korvane" one two) &
+pids+=($!)
+korvane_pid=$!
+wait_for has_box || fail "no error box for two arguments"
+xdotool windowactivate "$box" 2>/dev/null || xdotool windowfocus "$box"
+sleep 0.3
+xdotool key Return
+status=0
+wait "$korvane_pid" || status=$?
+[ "$status" -eq 1 ] || fail "korvane one two ended with $status, not 1"
+echo "ok: caption, placement, error box, Scan and Save list, the folder argument, the usage box"

@@ -43,7 +43,8 @@ private:
 // text and a damaged package's reason.
 class ResultDelegate final : public QStyledItemDelegate {
 public:
-    ResultDelegate(const gui::ScanController& controller, QObject* parent) : QStyledItemDelegate(parent), controller_(controller) {}
+    ResultDelegate(const gui::ScanController& controller, QObject* parent)
+        : QStyledItemDelegate(parent), controller_(controller) {}
 
     // The tooltip of the cell at `index` (of the view's model) as laid out in `option`.
     QString ToolTip(const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget* view) const;
