@@ -100,7 +100,12 @@ TEST(KorvaneScan, CommandLineConventions) {
         } else {
             EXPECT_NE(result.out.find(c.out), std::string::npos) << shown << "\n" << result.out;
         }
-        EXPECT_EQ(result.err, c.err) << shown;
+        // Windows writes stderr in text mode: its lines end in CR LF there.
+        std::string err = result.err;
+        for (std::size_t at; (at = err.find("\r\n")) != std::string::npos;) {
+            err.erase(at, 1);
+        }
+        EXPECT_EQ(err, c.err) << shown;
     }
 }
 
