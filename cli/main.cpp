@@ -8,8 +8,9 @@
 #include "cli/options.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
+#include "results/json_record.h"
 #include "results/list_file.h"
-#include "scan/folder_scan.h"
+#include "results/scan_results.h"
 
 namespace {
 
@@ -19,9 +20,21 @@ void Complain(const std::string& message) { std::fprintf(stderr, "%s: %s\n", kPr
 
 class StderrListener final : public korvane::ScanListener {
 public:
+    // The JSON records say which packages are damaged; the other outputs have it told here.
+    explicit StderrListener(bool reportDamage) : reportDamage_(reportDamage) {}
+
+    void PackageFound(const std::string& entryName, korvane::Package package) override {
+        if (reportDamage_ && package.Damaged()) {
+            Complain("\"" + entryName + "\" is damaged: " + package.Problem);
+        }
+    }
+
     void FileSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
         Complain("skipped \"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
     }
+
+private:
+    bool reportDamage_;
 };
 
 // Standard output that remembers its first failure. Once a write has failed nothing
@@ -90,6 +103,14 @@ void WriteTable(Output& out, const korvane::Results& results) {
     }
 }
 
+// One JSON record per package, in row order (JSON Lines).
+void WriteJsonLines(Output& out, const korvane::Results& results) {
+    for (int row = 1; row < results.CurrentRow; ++row) {
+        out.Write(korvane::JsonLine(row, results.Table.Cell(korvane::kColFileName, row),
+                                    results.Packages[static_cast<std::size_t>(row - 1)]));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,14 +143,16 @@ int main(int argc, char** argv) {
 
     korvane::Results results;
     korvane::InitResults(results);
-    StderrListener listener;
+    StderrListener listener(!options.json);
     if (const auto error = korvane::ScanFolder(scanFolder, results, &listener); error != 0) {
         Complain("cannot list folder \"" + (options.folder ? folder : std::string(".")) +
                  "\": " + korvane::platform::SystemErrorText(error));
         return 1;
     }
 
-    if (options.tsv) {
+    if (options.json) {
+        WriteJsonLines(out, results);
+    } else if (options.tsv) {
         WriteTable(out, results);
     } else {
         for (const std::string& line : results.Summary.Lines()) {

@@ -145,6 +145,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const O
     if (operands.size() > 1) {
         return fail("extra operand '" + operands[1] + "'");
     }
+    if (result.options.tsv && result.options.json) {
+        return fail("--tsv and --json cannot be used together");
+    }
     if (!operands.empty()) {
         result.options.folder = operands.front();
     }

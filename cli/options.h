@@ -16,6 +16,7 @@ inline constexpr const char* kProgramName = "korvane-scan";
 
 struct Options {
     bool tsv = false;
+    bool json = false;
     bool save = false;
     bool help = false;
     bool version = false;
@@ -45,6 +46,8 @@ std::string SetFlag(Options& options, const std::string& /*value*/) {
 inline constexpr OptionSpec kOptions[] = {
     {'\0', "tsv", nullptr, "print the result table as tab-separated rows instead of the list",
      SetFlag<&Options::tsv>},
+    {'\0', "json", nullptr, "print one JSON object per package instead of the list (JSON Lines)",
+     SetFlag<&Options::json>},
     {'\0', "save", nullptr, "also write the list to \"Title_Update_List.txt\" in FOLDER", SetFlag<&Options::save>},
     {'h', "help", nullptr, "show this help and exit", SetFlag<&Options::help>},
     {'\0', "version", nullptr, "show the version and exit", SetFlag<&Options::version>},
@@ -59,7 +62,8 @@ struct ParseResult {
 };
 
 // Parses the arguments after the program name. "--help" and "--version" end the
-// parsing where they stand, so whatever follows them is not looked at.
+// parsing where they stand, so whatever follows them is not looked at. Options that
+// exclude each other (--tsv and --json) are refused after the parsing.
 ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const OptionSpec> table = kOptions);
 ParseResult ParseOptions(int argc, const char* const* argv);
 

@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include <csignal>
-
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ using testing::WriteTwoExecutablePackage;
 using testing::RunCommand;
 using testing::TempFolder;
 using tools::IdFromValue;
-using tools::PackageSpec;
+using tools::PackagePlan;
 using tools::PatchEntry;
 
 const std::string kScan = KORVANE_SCAN_EXE;
@@ -162,6 +163,31 @@ TEST(KorvaneScan, SaveErrorsPrintTheMessageAndFail) {
     EXPECT_EQ(write.err, "korvane-scan: Stream write error\n");
     EXPECT_EQ(write.out, "p - P [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\n")
         << "the list is printed before the save fails";
+}
+
+// File names are bytes here: the records show them as UTF-8 (Windows-1252 when they are
+// not UTF-8), while stderr and the list keep the bytes.
+TEST(KorvaneScan, JsonShowsFileNameBytesAsUtf8) {
+    TempFolder folder;
+    WriteTwoExecutablePackage(folder, "Caf\xE9.bin", "A");
+    WriteTwoExecutablePackage(folder, "\xE3\x82\xBF.bin", "B");
+    PackagePlan bad;
+    bad.entries = {PatchEntry(1, IdFromValue(1), 0xFF)};
+    bad.entries[0].executable->xex2 = false;
+    ASSERT_TRUE(tools::WritePackage(folder.File("bad\x81"), bad));
+
+    const auto json = RunCommand({kScan, "--json", folder.Path()});
+    EXPECT_EQ(json.exitCode, 0);
+    std::set<std::string> files;
+    std::size_t start = 0;
+    for (std::size_t end; (end = json.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        files.insert(nlohmann::json::parse(json.out.substr(start, end - start))["file"].get<std::string>());
+    }
+    EXPECT_EQ(files, (std::set<std::string>{"Caf\xC3\xA9.bin", "\xE3\x82\xBF.bin", "bad\xC2\x81"}));
+
+    const auto plain = RunCommand({kScan, folder.Path()});
+    EXPECT_EQ(plain.err, "korvane-scan: \"bad\x81\" is damaged: a patch executable does not begin with \"XEX2\"\n");
+    EXPECT_NE(plain.out.find("Caf\xE9.bin - A ["), std::string::npos);
 }
 
 }  // namespace

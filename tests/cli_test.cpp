@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,7 @@ using testing::WriteTwoExecutablePackage;
 using testing::RunCommand;
 using testing::TempFolder;
 using tools::IdFromValue;
-using tools::PackageSpec;
+using tools::PackagePlan;
 using tools::PatchEntry;
 
 const std::string kScan = KORVANE_SCAN_EXE;
@@ -51,6 +54,9 @@ TEST(KorvaneScan, EmptyFolderPrintsNothingAndSucceeds) {
     EXPECT_EQ(plain.out, "");
     const auto tsv = RunCommand({kScan, "--tsv", folder.Path()});
     EXPECT_EQ(tsv.out, "\tFilename\tPatch Name\tMediaID\tMediaID (XEXs)\tRegion (XEXs)\n");
+    const auto json = RunCommand({kScan, "--json", folder.Path()});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.out, "");
 }
 
 // The command-line conventions: every case runs in a folder holding patch_a.bin and a
@@ -82,6 +88,7 @@ TEST(KorvaneScan, CommandLineConventions) {
         {{"--save=yes", "{}"}, 2, "", "korvane-scan: option '--save' doesn't allow an argument\n" + tryHelp},
         {{"{}", "B"}, 2, "", "korvane-scan: extra operand 'B'\n" + tryHelp},
         {{"--", "{}", "--tsv"}, 2, "", "korvane-scan: extra operand '--tsv'\n" + tryHelp},
+        {{"--json", "--tsv", "{}"}, 2, "", "korvane-scan: --tsv and --json cannot be used together\n" + tryHelp},
         {{"--", "-x"}, 0, "in_x.bin - X [11223344]", ""},
         {{"{}", "--tsv"}, 0, "\tFilename\tPatch Name\t", ""},
         {{}, 0, line, ""},
@@ -124,6 +131,114 @@ TEST(KorvaneScan, SaveWritesTheListFileIntoTheFolder) {
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(testing::ReadFileText(folder.File("Title_Update_List.txt")),
               "patch_a.bin - Update 3 [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\r\n");
+}
+
+// The lines of a text, without the CR that Windows puts before each LF on stderr.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A whole package with a Japanese display name and a title ID, one whose last patch
+// executable is cut before its region flags, and a file that is no package.
+class KorvaneScanJson : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PackagePlan whole;
+        whole.mediaId = IdFromValue(0x4D53078A);
+        whole.titleId = IdFromValue(0x4D5307E6);
+        whole.displayName = u"\u30BF\u30A4\u30C8\u30EB Update 2";
+        whole.entries = {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x00FF00FF),
+                         PatchEntry(2, IdFromValue(0x5E6F7081), 0xFFFFFFFF)};
+        ASSERT_TRUE(tools::WritePackage(folder.File("whole.bin"), whole));
+
+        PackagePlan cut;
+        cut.mediaId = IdFromValue(0x0BADF00D);
+        cut.titleId = IdFromValue(0x58410912);
+        cut.patchName = "Cut";
+        cut.entries = {PatchEntry(1, IdFromValue(0x11111111), 0x000000FF),
+                       PatchEntry(2, IdFromValue(0x22222222), 0x000000FF)};
+        cut.truncateAt = tools::DataOffset(2) + 400;
+        ASSERT_TRUE(tools::WritePackage(folder.File("cut.bin"), cut));
+
+        testing::WriteFileText(folder.File("notes.txt"), "LIVE and nothing else");
+    }
+
+    TempFolder folder;
+    const std::string cutLine = "cut.bin - Cut [0BADF00D] [11111111] - 000000FF - NTSC/U";
+    const std::string cutReport =
+        "korvane-scan: \"cut.bin\" is damaged: a patch executable is cut short before its region flags";
+};
+
+TEST_F(KorvaneScanJson, OneRecordPerPackageInTheListsOrder) {
+    using nlohmann::ordered_json;
+    const std::map<std::string, ordered_json> expected = {
+        {"whole.bin", ordered_json::parse(
+             R"({"number":0,"file":"whole.bin","patch_name":"\u30BF\u30A4\u30C8\u30EB Update 2",)"
+             R"("media_id":"4D53078A","title_id":"4D5307E6","executables":[)"
+             R"({"media_id":"1A2B3C4D","regions":"00FF00FF","region_names":["PAL","NTSC/U"]},)"
+             R"({"media_id":"5E6F7081","regions":"FFFFFFFF","region_names":["Region Free"]}],)"
+             R"("damaged":false,"problem":null})")},
+        {"cut.bin", ordered_json::parse(
+             R"({"number":0,"file":"cut.bin","patch_name":"Cut","media_id":"0BADF00D","title_id":"58410912",)"
+             R"("executables":[{"media_id":"11111111","regions":"000000FF","region_names":["NTSC/U"]}],)"
+             R"("damaged":true,"problem":"a patch executable is cut short before its region flags"})")},
+    };
+
+    const auto list = RunCommand({kScan, folder.Path()});
+    const auto json = RunCommand({kScan, "--json", folder.Path()});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.err, "") << "the damage is in the record, not on stderr";
+    const std::vector<std::string> lines = LinesOf(list.out);
+    const std::vector<std::string> records = LinesOf(json.out);
+    ASSERT_EQ(records.size(), 2u) << json.out;
+    ASSERT_EQ(lines.size(), records.size());
+    EXPECT_EQ(json.out.back(), '\n');
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ordered_json record = ordered_json::parse(records[i]);
+        EXPECT_EQ(record["number"], i + 1);
+        const std::string file = record["file"];
+        EXPECT_EQ(lines[i].rfind(file + " - ", 0), 0u) << "record " << i + 1 << " is row " << i + 1 << " of the list";
+        ASSERT_EQ(expected.count(file), 1u) << file;
+        record["number"] = 0;
+        EXPECT_EQ(record, expected.at(file)) << records[i];
+    }
+}
+
+TEST_F(KorvaneScanJson, DamageIsToldOnStderrUnlessJsonCarriesIt) {
+    struct Case {
+        std::vector<std::string> options;
+        bool told;
+    };
+    const Case cases[] = {{{}, true}, {{"--tsv"}, true}, {{"--save"}, true}, {{"--json"}, false},
+                          {{"--json", "--save"}, false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {kScan};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.push_back(folder.Path());
+        const auto result = RunCommand(argv);
+        const std::string what = c.options.empty() ? "no options" : c.options[0];
+        EXPECT_EQ(result.exitCode, 0) << what;
+        EXPECT_EQ(LinesOf(result.err), c.told ? std::vector<std::string>{cutReport} : std::vector<std::string>{})
+            << what << ": only the damaged package is told";
+    }
+
+    // The damaged package's summary line is printed and saved as before, also with --json.
+    const auto plain = RunCommand({kScan, folder.Path()});
+    EXPECT_NE(plain.out.find(cutLine + "\n"), std::string::npos) << plain.out;
+    std::string listFile;
+    for (const std::string& line : LinesOf(plain.out)) {
+        listFile += line + "\r\n";
+    }
+    ASSERT_EQ(RunCommand({kScan, "--json", "--save", folder.Path()}).exitCode, 0);
+    EXPECT_EQ(testing::ReadFileText(folder.File("Title_Update_List.txt")), listFile);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string SetValue(Options& options, const std::string& value) {
 constexpr OptionSpec kTable[] = {
     {'s', "save", nullptr, "save", SetFlag<&Options::save>},
     {'j', "jobs", "N", "jobs", SetValue},
-    {'\0', "json", nullptr, "json", SetFlag<&Options::tsv>},
+    {'\0', "json", nullptr, "json", SetFlag<&Options::json>},
 };
 
 TEST(ParseOptions, ValuesGroupsPrefixesAndTheirErrors) {
@@ -60,7 +60,7 @@ TEST(ParseOptions, ValuesGroupsPrefixesAndTheirErrors) {
             outcome = result.error.substr(0, end);
             EXPECT_EQ(result.error.substr(end + 1), tryHelp);
         } else {
-            outcome = std::string(result.options.save ? "save" : "-") + " " + (result.options.tsv ? "json" : "-") +
+            outcome = std::string(result.options.save ? "save" : "-") + " " + (result.options.json ? "json" : "-") +
                       " " + result.options.folder.value_or("-");
         }
         std::string shown;
