@@ -63,8 +63,7 @@ done
 stray=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$stray" ] || fail "the package installs outside /usr: $stray"
 
-# TODO(--version): korvane-scan gets --version on the command's own branch; run that
-# here once it has landed.
-out=$("$root/usr/bin/korvane-scan" --help 2>&1) || fail "korvane-scan --help from the package failed: $out"
-printf '%s\n' "$out" | grep -q "korvane-scan" || fail "korvane-scan --help printed no usage: $out"
+# The command runs from the unpacked tree with the system's libraries only.
+out=$("$root/usr/bin/korvane-scan" --version 2>&1) || fail "korvane-scan --version from the package failed: $out"
+[ "$out" = "korvane-scan $version" ] || fail "korvane-scan --version printed '$out', not 'korvane-scan $version'"
 echo "ok"
