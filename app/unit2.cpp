@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 #include "results/list_file.h"
-#include "scan/folder_scan.h"
+#include "results/scan_results.h"
 
 namespace korvane {
 

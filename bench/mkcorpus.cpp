@@ -25,7 +25,7 @@
 namespace {
 
 using korvane::tools::IdFromValue;
-using korvane::tools::PackageSpec;
+using korvane::tools::PackagePlan;
 using korvane::tools::PatchEntry;
 using korvane::tools::TableEntry;
 
@@ -73,20 +73,20 @@ std::string FileName(std::uint64_t index) {
 
 // A package of ten table entries; entries 5 and 10 are patch executables whose data
 // follows the table.
-PackageSpec SmallPackage(std::uint64_t index, Random& random) {
-    PackageSpec spec;
-    spec.mediaId = IdFromValue(static_cast<std::uint32_t>(random.Next()));
-    spec.patchName = "Title Update " + std::to_string(index);
+PackagePlan SmallPackage(std::uint64_t index, Random& random) {
+    PackagePlan plan;
+    plan.mediaId = IdFromValue(static_cast<std::uint32_t>(random.Next()));
+    plan.patchName = "Title Update " + std::to_string(index);
     for (std::uint32_t k = 0; k < 10; ++k) {
         const std::uint32_t block = 1 + k;
         if (k % 5 == 4) {
-            spec.entries.push_back(PatchEntry(block, IdFromValue(static_cast<std::uint32_t>(random.Next())),
+            plan.entries.push_back(PatchEntry(block, IdFromValue(static_cast<std::uint32_t>(random.Next())),
                                               kRegionValues[random.Below(std::size(kRegionValues))]));
         } else {
-            spec.entries.push_back(TableEntry{"content/file" + std::to_string(k) + ".bin", block, std::nullopt});
+            plan.entries.push_back(TableEntry{"content/file" + std::to_string(k) + ".bin", block, std::nullopt});
         }
     }
-    return spec;
+    return plan;
 }
 
 bool WriteNoise(const std::string& path, std::uint32_t size, bool live, Random& random, std::vector<std::uint8_t>& buffer) {
@@ -168,19 +168,19 @@ int MakeBigTable(const std::string& path, std::uint64_t entries) {
         ++firstBlock;
     }
     constexpr std::uint32_t kDataBlocks = 1000;
-    PackageSpec spec;
-    spec.mediaId = IdFromValue(0x4B525600u);
-    spec.patchName = "Big table";
-    spec.entries.reserve(entries);
+    PackagePlan plan;
+    plan.mediaId = IdFromValue(0x4B525600u);
+    plan.patchName = "Big table";
+    plan.entries.reserve(entries);
     for (std::uint64_t k = 0; k < entries; ++k) {
         const std::uint32_t slot = static_cast<std::uint32_t>(k % kDataBlocks);
         // Entries that share a block write the same executable, so the data stays consistent.
         Random blockRandom(slot + 1);
-        spec.entries.push_back(PatchEntry(firstBlock + slot, IdFromValue(static_cast<std::uint32_t>(blockRandom.Next())),
+        plan.entries.push_back(PatchEntry(firstBlock + slot, IdFromValue(static_cast<std::uint32_t>(blockRandom.Next())),
                                           kRegionValues[slot % std::size(kRegionValues)]));
     }
     std::string error;
-    if (!korvane::tools::WritePackage(path, spec, &error)) {
+    if (!korvane::tools::WritePackage(path, plan, &error)) {
         std::fprintf(stderr, "korvane-mkcorpus: %s\n", error.c_str());
         return 1;
     }

@@ -14,7 +14,7 @@
 
 #include "app/unit2.h"
 #include "results/result_table.h"
-#include "scan/folder_scan.h"
+#include "results/scan_results.h"
 #include "vcl/application.h"
 
 namespace {

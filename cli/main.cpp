@@ -9,7 +9,7 @@
 #include "platform/errors.h"
 #include "platform/platform.h"
 #include "results/list_file.h"
-#include "scan/folder_scan.h"
+#include "results/scan_results.h"
 
 namespace {
 

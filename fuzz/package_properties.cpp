@@ -7,7 +7,7 @@
 #include "platform/byte_source.h"
 #include "platform/input_stream.h"
 #include "results/result_table.h"
-#include "scan/folder_scan.h"
+#include "results/scan_results.h"
 #include "scan/package_reader.h"
 #include "tools/package_writer.h"
 
@@ -159,14 +159,14 @@ std::string CompareWithModel(const ResultTable& table, int row, const ExpectedRo
 
 bool ReadInMemory(std::span<const std::uint8_t> bytes, ResultTable& table) {
     platform::MemorySource source(bytes);
-    platform::InputStream stream;
-    stream.Attach(source);
-    // The scan moves to the end and back before the reader runs.
-    stream.SeekEnd();
-    stream.Seek(0);
-    const bool listed = ReadPackageHeader(stream, kEntryName, table, 1);
-    stream.Detach();
-    return listed;
+    const std::optional<Package> package = ReadPackage(source);
+    if (package) {
+        const ResultRow row = MakeResultRow(1, kEntryName, *package);
+        for (int column = 0; column < kColumnCount; ++column) {
+            table.SetCell(column, 1, row[static_cast<std::size_t>(column)]);
+        }
+    }
+    return package.has_value();
 }
 
 class SkipRecorder final : public ScanListener {
@@ -205,9 +205,9 @@ std::vector<std::uint8_t> PackageFromFields(std::span<const std::uint8_t> fields
                                          "default.xex",  "xdefault.xexp", "default.xexq", "other"};
     static const std::uint32_t kBlocks[] = {1, 2, 3, 4, 5, 169, 170, 171, 339, 340};
     FieldReader in(fields);
-    tools::PackageSpec spec;
-    spec.mediaId = tools::IdFromValue(in.Word());
-    spec.patchName = in.Text(in.Byte() % 160);
+    tools::PackagePlan plan;
+    plan.mediaId = tools::IdFromValue(in.Word());
+    plan.patchName = in.Text(in.Byte() % 160);
     const int count = in.Byte() % 12;
     for (int k = 0; k < count; ++k) {
         const std::uint8_t kind = in.Byte();
@@ -223,9 +223,9 @@ std::vector<std::uint8_t> PackageFromFields(std::span<const std::uint8_t> fields
             executable.regions = in.Word();
             entry.executable = executable;
         }
-        spec.entries.push_back(std::move(entry));
+        plan.entries.push_back(std::move(entry));
     }
-    std::vector<std::uint8_t> bytes = tools::BuildPackage(spec);
+    std::vector<std::uint8_t> bytes = tools::BuildPackage(plan);
     // A cut anywhere in the last part of the package, often inside a field.
     if (const std::uint32_t cut = in.Word(); (cut & 0x80000000u) != 0 && !bytes.empty()) {
         bytes.resize(bytes.size() - (cut & 0x7FFFFFFFu) % std::min<std::size_t>(bytes.size(), 70000));

@@ -9,23 +9,23 @@ namespace korvane::fuzz {
 namespace {
 
 using tools::IdFromValue;
-using tools::PackageSpec;
+using tools::PackagePlan;
 using tools::PatchEntry;
 using tools::TableEntry;
 
 struct Shape {
     const char* name;
-    PackageSpec spec;
+    PackagePlan plan;
 };
 
 std::vector<Shape> Shapes() {
     std::vector<Shape> shapes;
     auto add = [&](const char* name, std::vector<TableEntry> entries, const std::string& patchName = "Seed") {
-        PackageSpec spec;
-        spec.mediaId = IdFromValue(0x4D53078A);
-        spec.patchName = patchName;
-        spec.entries = std::move(entries);
-        shapes.push_back({name, std::move(spec)});
+        PackagePlan plan;
+        plan.mediaId = IdFromValue(0x4D53078A);
+        plan.patchName = patchName;
+        plan.entries = std::move(entries);
+        shapes.push_back({name, std::move(plan)});
     };
     add("empty-table", {});
     add("one-xex", {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0xFFFFFFFF)}, std::string(128, 'N'));
@@ -42,7 +42,7 @@ std::vector<Shape> Shapes() {
     add("block-169", {PatchEntry(169, IdFromValue(0x00000169), 0x0001FF00)});
     add("block-170", {PatchEntry(170, IdFromValue(0x00000170), 0x00FFFFFF)});
     // Block 170 * 170 lies far beyond what the fuzzer feeds; its data is cut off.
-    PackageSpec far;
+    PackagePlan far;
     far.mediaId = IdFromValue(0x00028900);
     far.patchName = "Far";
     far.entries = {PatchEntry(28900, IdFromValue(0x28900000), 0xFFFFFFFF)};
@@ -52,13 +52,13 @@ std::vector<Shape> Shapes() {
 }
 
 // Every offset at which a field of the package begins or ends.
-std::set<std::uint64_t> FieldBoundaries(const PackageSpec& spec) {
+std::set<std::uint64_t> FieldBoundaries(const PackagePlan& plan) {
     std::set<std::uint64_t> cuts = {0, 2, 4, 852, 856, 1042, 1298, 38682, 38684, 38686, 49152};
-    for (std::size_t k = 0; k <= spec.entries.size(); ++k) {
+    for (std::size_t k = 0; k <= plan.entries.size(); ++k) {
         const std::uint64_t entry = 49152 + 64 * k;
         cuts.insert({entry + 1, entry + 47, entry + 50, entry + 64});
     }
-    for (const TableEntry& entry : spec.entries) {
+    for (const TableEntry& entry : plan.entries) {
         if (entry.executable) {
             const std::uint64_t data = tools::DataOffset(entry.startBlock);
             cuts.insert({data, data + 2, data + 4, data + 372, data + 376, data + 416, data + 418, data + 420});
@@ -72,24 +72,24 @@ std::set<std::uint64_t> FieldBoundaries(const PackageSpec& spec) {
 std::vector<Seed> MakeSeeds() {
     std::vector<Seed> seeds;
     for (const Shape& shape : Shapes()) {
-        seeds.push_back({std::string(shape.name) + ".pkg", tools::BuildPackage(shape.spec)});
+        seeds.push_back({std::string(shape.name) + ".pkg", tools::BuildPackage(shape.plan)});
         const std::uint64_t whole = seeds.back().bytes.size();
         // Cuts of the small shapes only: the cuts of the others repeat them.
         if (whole > 200000) {
             continue;
         }
-        for (const std::uint64_t cut : FieldBoundaries(shape.spec)) {
+        for (const std::uint64_t cut : FieldBoundaries(shape.plan)) {
             if (cut >= whole) {
                 continue;
             }
-            PackageSpec truncated = shape.spec;
+            PackagePlan truncated = shape.plan;
             truncated.truncateAt = cut;
             seeds.push_back({std::string(shape.name) + "-cut-" + std::to_string(cut) + ".pkg",
                              tools::BuildPackage(truncated)});
         }
     }
     // A few files that are no packages.
-    PackageSpec noTupd;
+    PackagePlan noTupd;
     noTupd.tupd = false;
     seeds.push_back({"no-tupd.pkg", tools::BuildPackage(noTupd)});
     seeds.push_back({"empty.bin", {}});

@@ -8,67 +8,14 @@ namespace korvane::platform {
 
 void InputStream::Attach(ByteSource& source) {
     source_ = &source;
-    position_ = 0;
-    DropBuffers();
-    knownEnd_ = kAtEnd;
-    eof_ = fail_ = bad_ = false;
-}
-
-void InputStream::Detach() {
-    source_ = nullptr;
-    DropBuffers();
-}
-
-void InputStream::DropBuffers() {
     for (Buffer& buffer : buffers_) {
         buffer.start = 0;
         buffer.length = 0;
     }
+    knownEnd_ = kUnknownEnd;
 }
 
-void InputStream::MarkOpenFailed() {
-    Detach();
-    fail_ = true;
-}
-
-void InputStream::Seek(std::uint64_t offset) {
-    if (Failed()) {
-        return;
-    }
-    if (source_ == nullptr || offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        fail_ = true;
-        return;
-    }
-    position_ = offset;
-}
-
-void InputStream::SeekEnd() {
-    if (Failed()) {
-        return;
-    }
-    if (source_ == nullptr) {
-        fail_ = true;
-        return;
-    }
-    // The end is resolved only if somebody asks for the position: a read there
-    // delivers nothing either way, so moving to the end costs no system call.
-    position_ = kAtEnd;
-}
-
-std::uint64_t InputStream::Tell() {
-    if (source_ == nullptr) {
-        return 0;
-    }
-    if (position_ == kAtEnd) {
-        const std::int64_t size = source_->Size();
-        if (size < 0) {
-            bad_ = true;
-            return 0;
-        }
-        position_ = static_cast<std::uint64_t>(size);
-    }
-    return position_;
-}
+void InputStream::Detach() { source_ = nullptr; }
 
 InputStream::Buffer* InputStream::BufferFor(std::uint64_t offset) {
     if (buffers_[recent_].Holds(offset)) {
@@ -84,8 +31,9 @@ InputStream::Buffer* InputStream::BufferFor(std::uint64_t offset) {
     }
     Buffer& buffer = buffers_[other];
     const std::int64_t got = source_->ReadAt(offset, buffer.bytes.data(), buffer.bytes.size());
-    if (got < 0) {
-        bad_ = true;
+    if (got <= 0) {
+        // A source that fails once is not asked again for anything at or after here.
+        knownEnd_ = offset;
         return nullptr;
     }
     buffer.start = offset;
@@ -93,25 +41,19 @@ InputStream::Buffer* InputStream::BufferFor(std::uint64_t offset) {
     if (buffer.length < buffer.bytes.size()) {
         knownEnd_ = offset + buffer.length;
     }
-    if (buffer.length == 0) {
-        return nullptr;
-    }
     recent_ = other;
     return &buffer;
 }
 
-std::size_t InputStream::Read(void* destination, std::size_t count) {
-    if (Failed()) {
-        return 0;
-    }
-    if (source_ == nullptr || position_ == kAtEnd) {
-        eof_ = fail_ = true;
+std::size_t InputStream::ReadAt(std::uint64_t offset, void* destination, std::size_t count) {
+    constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (source_ == nullptr || offset > kLargestOffset || count > kLargestOffset - offset) {
         return 0;
     }
     auto* out = static_cast<std::uint8_t*>(destination);
     std::size_t delivered = 0;
     while (delivered < count) {
-        const std::uint64_t at = position_ + delivered;
+        const std::uint64_t at = offset + delivered;
         const Buffer* buffer = BufferFor(at);
         if (buffer == nullptr) {
             break;
@@ -120,10 +62,6 @@ std::size_t InputStream::Read(void* destination, std::size_t count) {
         const std::size_t n = std::min(count - delivered, buffer->length - offsetInBuffer);
         std::memcpy(out + delivered, buffer->bytes.data() + offsetInBuffer, n);
         delivered += n;
-    }
-    position_ += delivered;
-    if (delivered < count) {
-        eof_ = fail_ = true;
     }
     return delivered;
 }

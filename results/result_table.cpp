@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "scan/package_reader.h"
+
 namespace korvane {
 
 namespace {
@@ -124,21 +126,43 @@ void ResetResults(Results& results) {
     results.Table.ClearRowsFrom(1);
     WriteTitles(results.Table, kColMediaId);
     results.Summary.Clear();
+    results.Packages.clear();
 }
 
-void FinishRow(Results& results) {
-    results.Summary.Add(BuildSummaryLine(results.Table, results.CurrentRow));
+ResultRow MakeResultRow(std::int32_t number, const std::string& entryName, const Package& package) {
+    ResultRow row;
+    row[kColNumber] = std::to_string(number);
+    row[kColFileName] = entryName;
+    row[kColPatchName] = package.PatchName;
+    row[kColMediaId] = HexBytes(package.MediaId.data(), package.MediaId.size());
+    std::string& ids = row[kColXexMediaIds];
+    for (const PatchExecutable& executable : package.Executables) {
+        ids += HexBytes(executable.MediaId.data(), executable.MediaId.size());
+        ids += ' ';
+    }
+    if (!package.Executables.empty()) {
+        const Bytes4& regions = package.Executables.back().Regions;
+        row[kColRegions] = HexBytes(regions.data(), regions.size()) + " - " + DecodeRegions(ReadBigEndian32(regions.data()));
+    }
+    return row;
+}
+
+void FinishRow(Results& results, const std::string& entryName, Package package) {
+    ResultRow row = MakeResultRow(results.CurrentRow, entryName, package);
+    results.Summary.Add(BuildSummaryLine(row));
+    for (int column = 0; column < kColumnCount; ++column) {
+        results.Table.SetCell(column, results.CurrentRow, std::move(row[static_cast<std::size_t>(column)]));
+    }
+    results.Packages.push_back(std::move(package));
     results.CurrentRow += 1;
     results.Table.SetRowCount(results.CurrentRow);
 }
 
-std::string BuildSummaryLine(const ResultTable& table, int row) {
-    const std::string& fileName = table.Cell(kColFileName, row);
-    const std::string& patchName = table.Cell(kColPatchName, row);
-    const std::string& mediaId = table.Cell(kColMediaId, row);
-    const std::string_view xexIds = Trim(table.Cell(kColXexMediaIds, row));
-    const std::string& regions = table.Cell(kColRegions, row);
+namespace {
 
+std::string JoinSummaryLine(std::string_view fileName, std::string_view patchName, std::string_view mediaId,
+                            std::string_view xexIds, std::string_view regions) {
+    xexIds = Trim(xexIds);
     std::string line;
     line.reserve(fileName.size() + patchName.size() + mediaId.size() + xexIds.size() + regions.size() + 12);
     line += fileName;
@@ -152,6 +176,18 @@ std::string BuildSummaryLine(const ResultTable& table, int row) {
     line += "] - ";
     line += regions;
     return line;
+}
+
+}  // namespace
+
+std::string BuildSummaryLine(const ResultTable& table, int row) {
+    return JoinSummaryLine(table.Cell(kColFileName, row), table.Cell(kColPatchName, row), table.Cell(kColMediaId, row),
+                           table.Cell(kColXexMediaIds, row), table.Cell(kColRegions, row));
+}
+
+std::string BuildSummaryLine(const ResultRow& row) {
+    return JoinSummaryLine(row[kColFileName], row[kColPatchName], row[kColMediaId], row[kColXexMediaIds],
+                           row[kColRegions]);
 }
 
 }  // namespace korvane

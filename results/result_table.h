@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "scan/package.h"
+
 namespace korvane {
 
 enum Column : int {
@@ -69,10 +71,15 @@ private:
     std::vector<std::string> lines_;
 };
 
-// What a scan fills: the table, the summary list and the row being filled.
+// The six texts of one result row.
+using ResultRow = std::array<std::string, kColumnCount>;
+
+// What a scan fills: the table, the summary list, the package of each row (row r's at
+// r - 1) and the row to be filled next.
 struct Results {
     ResultTable Table;
     SummaryList Summary;
+    std::vector<Package> Packages;
     std::int32_t CurrentRow = 1;
 };
 
@@ -82,10 +89,15 @@ void InitResults(Results& results);
 // Starts a scan: CurrentRow 1, RowCount 2, rows 1 and below emptied, the titles of
 // columns 1 to 3 written again, the summary list emptied.
 void ResetResults(Results& results);
-// Completes the row CurrentRow: appends its summary line, advances CurrentRow and
-// shows the row.
-void FinishRow(Results& results);
+// The texts of row `number` for the package read from the entry `entryName`: the
+// number, the name, the patch name, the media ID, every patch executable's media ID
+// followed by a blank, and the region flags and names of the last one.
+ResultRow MakeResultRow(std::int32_t number, const std::string& entryName, const Package& package);
+// Fills the row CurrentRow with the package, appends its summary line, advances
+// CurrentRow and shows the row.
+void FinishRow(Results& results, const std::string& entryName, Package package);
 // "<file> - <patch name> [<media ID>] [<trimmed XEX media IDs>] - <regions>"
 std::string BuildSummaryLine(const ResultTable& table, int row);
+std::string BuildSummaryLine(const ResultRow& row);
 
 }  // namespace korvane

@@ -8,18 +8,16 @@ namespace korvane {
 namespace {
 
 using platform::InputStream;
-using Word = std::array<std::uint8_t, 4>;
+using Word = Bytes4;
 
 constexpr Word kLive = {'L', 'I', 'V', 'E'};
 constexpr Word kTupd = {'T', 'U', 'P', 'D'};
 constexpr Word kXex2 = {'X', 'E', 'X', '2'};
-constexpr std::uint32_t kBlocksPerGroup = 170;
 
-// Moves to `offset` and reads `field` whole; false when it did not come whole.
+// Reads `field` whole at `offset`; false when it did not come whole.
 template <std::size_t N>
 bool ReadField(InputStream& stream, std::uint64_t offset, std::array<std::uint8_t, N>& field) {
-    stream.Seek(offset);
-    return stream.Read(field.data(), N) == N && !stream.Failed();
+    return stream.ReadAt(offset, field.data(), N) == N;
 }
 
 std::uint32_t StartBlockOf(const std::array<std::uint8_t, kTableEntrySize>& entry) {
@@ -113,13 +111,18 @@ std::string DecodeRegions(std::uint32_t v) {
     return text;
 }
 
-void ReadPatchExecutables(InputStream& stream, ResultTable& table, std::int32_t row) {
+void ReadPatchExecutables(InputStream& stream, Package& package) {
+    const auto damaged = [&](const char* problem) {
+        if (package.Problem.empty()) {
+            package.Problem = problem;
+        }
+    };
     std::array<std::uint8_t, kTableEntrySize> entry{};
-    stream.Seek(FileTableOffset);
-    for (;;) {
+    for (std::uint64_t at = FileTableOffset;; at += kTableEntrySize) {
         // A table entry that does not come whole ends the walk: it never mixes in
         // bytes of an earlier entry.
-        if (stream.Read(entry.data(), entry.size()) != entry.size() || stream.Failed()) {
+        if (!ReadField(stream, at, entry)) {
+            damaged("the file table ends before its last entry");
             return;
         }
         if (entry[0] == 0) {
@@ -129,60 +132,56 @@ void ReadPatchExecutables(InputStream& stream, ResultTable& table, std::int32_t 
             continue;
         }
         const std::uint64_t data = BlockOffset(StartBlockOf(entry));
-        const std::uint64_t nextEntry = stream.Tell();
         Word marker{};
-        if (ReadField(stream, data, marker) && marker == kXex2) {
-            Word mediaId{};
-            Word regions{};
-            if (!ReadField(stream, data + kXexMediaIdOffset, mediaId) ||
-                !ReadField(stream, data + kXexRegionsOffset, regions)) {
-                return;  // this executable is cut short: it contributes nothing
-            }
-            std::string id = HexBytes(mediaId.data(), mediaId.size());
-            id += ' ';
-            table.AppendToCell(kColXexMediaIds, row, id);
-            std::string regionText = HexBytes(regions.data(), regions.size());
-            regionText += " - ";
-            regionText += DecodeRegions(ReadBigEndian32(regions.data()));
-            table.SetCell(kColRegions, row, std::move(regionText));
-        } else if (stream.Failed()) {
-            return;  // the data lies beyond the end of the file
+        if (!ReadField(stream, data, marker)) {
+            damaged("a patch executable lies beyond the end of the file");
+            return;
         }
-        stream.Seek(nextEntry);
+        if (marker != kXex2) {
+            // Contributes nothing; the walk goes on with the next entry.
+            damaged("a patch executable does not begin with \"XEX2\"");
+            continue;
+        }
+        PatchExecutable executable;
+        if (!ReadField(stream, data + kXexMediaIdOffset, executable.MediaId) ||
+            !ReadField(stream, data + kXexRegionsOffset, executable.Regions)) {
+            damaged("a patch executable is cut short before its region flags");
+            return;  // it contributes nothing
+        }
+        package.Executables.push_back(executable);
     }
 }
 
-bool ReadPackageHeader(InputStream& stream, const std::string& entryName, ResultTable& table,
-                       std::int32_t row) {
+std::optional<Package> ReadPackageHeader(InputStream& stream) {
     Word magic{};
     if (!ReadField(stream, kMagicOffset, magic) || magic != kLive) {
-        return false;
+        return std::nullopt;
     }
     Word marker{};
     if (!ReadField(stream, kMarkerOffset, marker) || marker != kTupd) {
-        return false;
+        return std::nullopt;
     }
 
-    table.SetCell(kColNumber, row, std::to_string(row));
-    table.SetCell(kColFileName, row, entryName);
-
-    Word mediaId{};
-    ReadField(stream, kMediaIdOffset, mediaId);
-
+    // A file with the marker at 38682 holds every header field whole.
+    Package package;
+    ReadField(stream, kMediaIdOffset, package.MediaId);
+    ReadField(stream, kTitleIdOffset, package.TitleId);
+    ReadField(stream, kDisplayNameOffset, package.DisplayName);
     std::array<std::uint8_t, kPatchNameAreaSize> nameArea{};
-    stream.Seek(kPatchNameOffset);
-    stream.Read(nameArea.data(), nameArea.size());
-    // The name is stored as 16-bit characters, high byte first, beginning one byte
-    // before the area; the low byte of each is kept.
-    std::string patchName;
+    ReadField(stream, kPatchNameOffset, nameArea);
+    // The low byte of each 16-bit character, up to the first zero one.
     for (std::size_t i = 0; i < nameArea.size() && nameArea[i] != 0; i += 2) {
-        patchName.push_back(static_cast<char>(nameArea[i]));
+        package.PatchName.push_back(static_cast<char>(nameArea[i]));
     }
-    table.SetCell(kColPatchName, row, std::move(patchName));
-    table.SetCell(kColMediaId, row, HexBytes(mediaId.data(), mediaId.size()));
 
-    ReadPatchExecutables(stream, table, row);
-    return true;
+    ReadPatchExecutables(stream, package);
+    return package;
+}
+
+std::optional<Package> ReadPackage(platform::ByteSource& source) {
+    InputStream stream;
+    stream.Attach(source);
+    return ReadPackageHeader(stream);
 }
 
 }  // namespace korvane

@@ -25,7 +25,7 @@ using testing::WriteTwoExecutablePackage;
 using testing::RunCommand;
 using testing::TempFolder;
 using tools::IdFromValue;
-using tools::PackageSpec;
+using tools::PackagePlan;
 using tools::PatchEntry;
 
 const std::string kScan = KORVANE_SCAN_EXE;

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <map>
 
-#include "scan/folder_scan.h"
+#include "results/scan_results.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
@@ -18,7 +18,7 @@ using testing::SamplePackage;
 using testing::RecordingListener;
 using testing::TempFolder;
 using tools::IdFromValue;
-using tools::PackageSpec;
+using tools::PackagePlan;
 using tools::PatchEntry;
 
 TEST(ScanFolder, UnlistableFolderResetsAndReportsTheError) {

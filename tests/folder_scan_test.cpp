@@ -1,4 +1,4 @@
-#include "scan/folder_scan.h"
+#include "results/scan_results.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using testing::SamplePackage;
 using testing::RecordingListener;
 using testing::TempFolder;
 using tools::IdFromValue;
-using tools::PackageSpec;
+using tools::PackagePlan;
 using tools::PatchEntry;
 
 std::string ExpectedLine(const std::string& file, std::uint32_t media, const std::string& name) {
@@ -45,7 +45,7 @@ TEST(ScanFolder, ListsPackagesInListingOrderAndNothingElse) {
         ASSERT_TRUE(tools::WritePackage(folder.File(file), SamplePackage(0x10000000u + i, "Patch " + std::to_string(i))));
         expected[file] = ExpectedLine(file, 0x10000000u + i, "Patch " + std::to_string(i));
     }
-    PackageSpec noMarker = SamplePackage(1, "not an update");
+    PackagePlan noMarker = SamplePackage(1, "not an update");
     noMarker.tupd = false;
     ASSERT_TRUE(tools::WritePackage(folder.File("content_package"), noMarker));
     for (const char* small : {"", "L", "LI", "LIV", "LIVE"}) {
@@ -102,9 +102,9 @@ TEST(ScanFolder, DamagedFileNeverSpoilsTheNextOne) {
     TempFolder folder;
     // Many truncated packages and full ones: whatever the listing order, each full
     // package is listed whole and each truncated one as its own bytes allow.
-    PackageSpec full = SamplePackage(0xC0FFEE00, "Full");
+    PackagePlan full = SamplePackage(0xC0FFEE00, "Full");
     for (int i = 0; i < 6; ++i) {
-        PackageSpec cut = SamplePackage(0xDEAD0000u + i, "Cut");
+        PackagePlan cut = SamplePackage(0xDEAD0000u + i, "Cut");
         cut.truncateAt = tools::DataOffset(1) + 100;
         ASSERT_TRUE(tools::WritePackage(folder.File("cut" + std::to_string(i)), cut));
         ASSERT_TRUE(tools::WritePackage(folder.File("full" + std::to_string(i)), full));
@@ -122,10 +122,10 @@ TEST(ScanFolder, DamagedFileNeverSpoilsTheNextOne) {
 
 TEST(ScanFolder, PackageWithDataBeyondFourGibibytesIsReadWhole) {
     TempFolder folder;
-    PackageSpec spec = SamplePackage(0x0BEEF000, "Huge");
-    spec.entries = {PatchEntry(0xFFFFFF, IdFromValue(0x76543210), 0xFFFFFFFF)};
+    PackagePlan plan = SamplePackage(0x0BEEF000, "Huge");
+    plan.entries = {PatchEntry(0xFFFFFF, IdFromValue(0x76543210), 0xFFFFFFFF)};
     std::string error;
-    if (!tools::WritePackage(folder.File("huge"), spec, &error)) {
+    if (!tools::WritePackage(folder.File("huge"), plan, &error)) {
         GTEST_SKIP() << "the temporary folder cannot hold a sparse file this large: " << error;
     }
     Results results;

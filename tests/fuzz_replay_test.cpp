@@ -14,7 +14,7 @@ namespace {
 
 using testing::TempFolder;
 using tools::IdFromValue;
-using tools::PackageSpec;
+using tools::PackagePlan;
 using tools::PatchEntry;
 
 std::string CheckBoth(const std::vector<std::uint8_t>& bytes) {
@@ -66,13 +66,13 @@ TEST(FuzzReplay, ModelFollowsTheRules) {
         {5, 0xFFFFFFFF, "FFFFFFFF - Region Free"},
     };
     for (const Case& c : cases) {
-        PackageSpec spec;
-        spec.mediaId = IdFromValue(0x0A0B0C0D);
-        spec.patchName = "Model";
-        spec.entries = {{"other", 0, {}}, PatchEntry(c.block, IdFromValue(0x11111111), 0),
+        PackagePlan plan;
+        plan.mediaId = IdFromValue(0x0A0B0C0D);
+        plan.patchName = "Model";
+        plan.entries = {{"other", 0, {}}, PatchEntry(c.block, IdFromValue(0x11111111), 0),
                         PatchEntry(c.block, IdFromValue(0xABCDEF01), c.regions)};
         // Both entries point at the same data: the second write wins.
-        const fuzz::ExpectedRow row = fuzz::ModelRow(tools::BuildPackage(spec));
+        const fuzz::ExpectedRow row = fuzz::ModelRow(tools::BuildPackage(plan));
         EXPECT_TRUE(row.listed);
         EXPECT_EQ(row.patchName, "Model");
         EXPECT_EQ(row.mediaId, "0A0B0C0D");
@@ -81,7 +81,7 @@ TEST(FuzzReplay, ModelFollowsTheRules) {
     }
     // A block of 170 * 170 lies 173 hash blocks further on: data cut just before it
     // ends the walk, data there is read.
-    PackageSpec far;
+    PackagePlan far;
     far.entries = {PatchEntry(170 * 170, IdFromValue(0x28900000), 0x000000FF)};
     std::vector<std::uint8_t> bytes = tools::BuildPackage(far);
     ASSERT_EQ(bytes.size(), 49152 + (170 * 170 + 173) * 4096ull + 420);

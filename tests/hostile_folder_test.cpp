@@ -20,7 +20,7 @@
 
 #include "platform/input_stream.h"
 #include "platform/platform.h"
-#include "scan/folder_scan.h"
+#include "results/scan_results.h"
 #include "scan/package_reader.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
@@ -29,9 +29,11 @@
 namespace korvane {
 namespace {
 
+using testing::RecordingListener;
+
 using testing::TempFolder;
 using tools::IdFromValue;
-using tools::PackageSpec;
+using tools::PackagePlan;
 using tools::PatchEntry;
 
 // A scan that blocks kills the test with SIGALRM instead of hanging the suite. The
@@ -42,7 +44,7 @@ public:
     ~Watchdog() { alarm(0); }
 };
 
-PackageSpec Package(std::uint32_t media) { return testing::SamplePackage(media, "Hostile"); }
+PackagePlan Package(std::uint32_t media) { return testing::SamplePackage(media, "Hostile"); }
 
 std::vector<std::string> ListingOrder(const std::string& folder) {
     std::vector<std::string> names;
@@ -59,14 +61,6 @@ std::set<std::string> ListedFiles(const Results& results) {
     }
     return names;
 }
-
-class RecordingListener : public ScanListener {
-public:
-    void FileSkipped(const std::string& entryName, platform::ErrorCode error) override {
-        skipped[entryName] = error;
-    }
-    std::map<std::string, platform::ErrorCode> skipped;
-};
 
 void MakeSocket(const std::string& path, int& fd) {
     fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -131,11 +125,7 @@ TEST(HostileFolder, FifoOpenedDirectlyNeitherBlocksNorCountsAsPackage) {
     Watchdog watchdog;
     platform::ReadOnlyFile file;
     ASSERT_EQ(file.Open(folder.File("late_fifo")), 0);
-    platform::InputStream stream;
-    stream.Attach(file);
-    ResultTable table;
-    EXPECT_FALSE(ReadPackageHeader(stream, "late_fifo", table, 1));
-    stream.Detach();
+    EXPECT_FALSE(ReadPackage(file).has_value());
 }
 
 // An entry removed after the listing yielded it and before the scan opens it is
@@ -195,9 +185,9 @@ TEST(HostileFolder, EntryRemovedBetweenListingAndOpenIsSkipped) {
 // exactly the finished executable's texts in columns 4 and 5.
 TEST(HostileFolder, PackageStillBeingWrittenIsReadConsistently) {
     TempFolder folder;
-    PackageSpec spec = Package(0x5EED0000);
-    spec.entries = {{"content.bin", 0, {}}, PatchEntry(3, IdFromValue(0x12345678), 0x00FF0000)};
-    const std::vector<std::uint8_t> whole = tools::BuildPackage(spec);
+    PackagePlan plan = Package(0x5EED0000);
+    plan.entries = {{"content.bin", 0, {}}, PatchEntry(3, IdFromValue(0x12345678), 0x00FF0000)};
+    const std::vector<std::uint8_t> whole = tools::BuildPackage(plan);
     // The markers are there from the start; everything after them comes in pieces.
     const std::size_t head = 38686;
     ASSERT_TRUE(tools::WriteBytes(folder.File("growing.pkg"),
@@ -258,10 +248,10 @@ FileState StateOf(const std::string& path) {
 TEST(HostileFolder, ScanLeavesEveryFileUnchanged) {
     TempFolder folder;
     ASSERT_TRUE(tools::WritePackage(folder.File("whole.pkg"), Package(0x01)));
-    PackageSpec cut = Package(0x02);
+    PackagePlan cut = Package(0x02);
     cut.truncateAt = tools::DataOffset(1) + 300;
     ASSERT_TRUE(tools::WritePackage(folder.File("cut.pkg"), cut));
-    PackageSpec far = Package(0x03);
+    PackagePlan far = Package(0x03);
     far.entries = {PatchEntry(170, IdFromValue(0x33), 0xFFFFFFFF)};
     ASSERT_TRUE(tools::WritePackage(folder.File("far.pkg"), far));
     testing::WriteFileText(folder.File("notes.txt"), "not a package\n");

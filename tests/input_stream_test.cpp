@@ -32,48 +32,26 @@ TEST(InputStream, ReadsAtAbsolutePositionsAcrossBufferBoundaries) {
     stream.Attach(source);
     for (const std::uint64_t offset : {0u, 4094u, 8190u, 100u, 12000u}) {
         std::array<std::uint8_t, 8> field{};
-        stream.Seek(offset);
-        ASSERT_EQ(stream.Read(field.data(), field.size()), field.size());
+        ASSERT_EQ(stream.ReadAt(offset, field.data(), field.size()), field.size());
         for (std::size_t i = 0; i < field.size(); ++i) {
             EXPECT_EQ(field[i], bytes[offset + i]) << "offset " << offset;
         }
-        EXPECT_EQ(stream.Tell(), offset + field.size());
     }
-    EXPECT_FALSE(stream.Failed());
 }
 
-TEST(InputStream, ShortReadStoresWhatCameAndFails) {
+TEST(InputStream, ShortReadStoresWhatCameAndLeavesTheRest) {
     const auto bytes = Counting(10);
     MemorySource source(bytes);
     InputStream stream;
     stream.Attach(source);
     std::array<std::uint8_t, 4> field = {0xAA, 0xAA, 0xAA, 0xAA};
-    stream.Seek(8);
-    EXPECT_EQ(stream.Read(field.data(), field.size()), 2u);
+    EXPECT_EQ(stream.ReadAt(8, field.data(), field.size()), 2u);
     EXPECT_EQ(field, (std::array<std::uint8_t, 4>{8, 9, 0xAA, 0xAA}));
-    EXPECT_TRUE(stream.Eof());
-    EXPECT_TRUE(stream.Failed());
-    EXPECT_FALSE(stream.Bad());
+    EXPECT_EQ(stream.ReadAt(200, field.data(), field.size()), 0u) << "nothing lies past the end";
+    EXPECT_EQ(stream.ReadAt(0, field.data(), field.size()), 4u) << "a short read spoils nothing after it";
 }
 
-TEST(InputStream, FailedStreamNeitherMovesNorDelivers) {
-    const auto bytes = Counting(100);
-    MemorySource source(bytes);
-    InputStream stream;
-    stream.Attach(source);
-    std::array<std::uint8_t, 4> field{};
-    stream.Seek(200);
-    EXPECT_EQ(stream.Read(field.data(), 4), 0u);
-    ASSERT_TRUE(stream.Failed());
-
-    field = {1, 2, 3, 4};
-    stream.Seek(0);
-    EXPECT_EQ(stream.Read(field.data(), 4), 0u);
-    EXPECT_EQ(field, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
-    EXPECT_TRUE(stream.Failed());
-}
-
-TEST(InputStream, AttachingClearsTheErrorStateAndTheBuffer) {
+TEST(InputStream, AttachingForgetsTheEarlierSource) {
     const std::vector<std::uint8_t> first = {'L', 'I', 'V', 'E'};
     const std::vector<std::uint8_t> second = {'X'};
     MemorySource a(first);
@@ -81,53 +59,29 @@ TEST(InputStream, AttachingClearsTheErrorStateAndTheBuffer) {
     InputStream stream;
     stream.Attach(a);
     std::array<std::uint8_t, 8> field{};
-    stream.Read(field.data(), field.size());
-    ASSERT_TRUE(stream.Failed());
+    stream.ReadAt(0, field.data(), field.size());
 
     stream.Attach(b);
-    EXPECT_FALSE(stream.Failed());
-    EXPECT_FALSE(stream.Eof());
     std::array<std::uint8_t, 4> word{};
-    EXPECT_EQ(stream.Read(word.data(), 4), 1u);
+    EXPECT_EQ(stream.ReadAt(0, word.data(), 4), 1u);
     EXPECT_EQ(word, (std::array<std::uint8_t, 4>{'X', 0, 0, 0})) << "no byte of the earlier source may show";
 }
 
-TEST(InputStream, HardErrorSetsBadAndFailed) {
-    BrokenSource source;
+TEST(InputStream, FailingSourcesAndImpossibleOffsetsDeliverNothing) {
+    BrokenSource broken;
     InputStream stream;
-    stream.Attach(source);
+    stream.Attach(broken);
     std::array<std::uint8_t, 4> field{};
-    EXPECT_EQ(stream.Read(field.data(), 4), 0u);
-    EXPECT_TRUE(stream.Bad());
-    EXPECT_TRUE(stream.Failed());
-}
+    EXPECT_EQ(stream.ReadAt(0, field.data(), 4), 0u);
 
-TEST(InputStream, SeekEndThenBackToStartReadsFromStart) {
-    const auto bytes = Counting(50);
-    MemorySource source(bytes);
-    InputStream stream;
-    stream.Attach(source);
-    stream.SeekEnd();
-    EXPECT_EQ(stream.Tell(), 50u);
-    stream.SeekEnd();
-    std::array<std::uint8_t, 1> one{};
-    EXPECT_EQ(stream.Read(one.data(), 1), 0u) << "nothing lies at the end";
-    EXPECT_TRUE(stream.Failed());
-
-    stream.Attach(source);
-    stream.SeekEnd();
-    stream.Seek(0);
-    EXPECT_EQ(stream.Read(one.data(), 1), 1u);
-    EXPECT_FALSE(stream.Failed());
-}
-
-TEST(InputStream, OffsetsBeyondSignedRangeAreRefused) {
     const auto bytes = Counting(4);
     MemorySource source(bytes);
-    InputStream stream;
     stream.Attach(source);
-    stream.Seek(~std::uint64_t{0} - 2);
-    EXPECT_TRUE(stream.Failed());
+    EXPECT_EQ(stream.ReadAt(~std::uint64_t{0} - 2, field.data(), 4), 0u);
+    EXPECT_EQ(stream.ReadAt(std::uint64_t{1} << 63, field.data(), 4), 0u);
+
+    InputStream detached;
+    EXPECT_EQ(detached.ReadAt(0, field.data(), 4), 0u);
 }
 
 TEST(InputStream, NearbyReadsShareOneCallAndEndOfDataIsRemembered) {
@@ -136,12 +90,12 @@ TEST(InputStream, NearbyReadsShareOneCallAndEndOfDataIsRemembered) {
     InputStream stream;
     stream.Attach(source);
     std::array<std::uint8_t, 64> entry{};
-    for (int k = 0; k < 40; ++k) {
-        ASSERT_EQ(stream.Read(entry.data(), entry.size()), entry.size());
+    for (std::uint64_t k = 0; k < 40; ++k) {
+        ASSERT_EQ(stream.ReadAt(64 * k, entry.data(), entry.size()), entry.size());
     }
     EXPECT_EQ(source.calls, 1);
-    stream.Seek(2990);
-    EXPECT_EQ(stream.Read(entry.data(), entry.size()), 10u);
+    EXPECT_EQ(stream.ReadAt(2990, entry.data(), entry.size()), 10u);
+    EXPECT_EQ(stream.ReadAt(5000, entry.data(), entry.size()), 0u);
     EXPECT_EQ(source.calls, 1) << "the short first read already showed where the data ends";
 }
 
@@ -151,8 +105,7 @@ TEST(InputStream, ReadsLargerThanTheBufferComeWhole) {
     InputStream stream;
     stream.Attach(source);
     std::vector<std::uint8_t> all(9000);
-    stream.Seek(500);
-    ASSERT_EQ(stream.Read(all.data(), all.size()), all.size());
+    ASSERT_EQ(stream.ReadAt(500, all.data(), all.size()), all.size());
     EXPECT_TRUE(std::equal(all.begin(), all.end(), bytes.begin() + 500));
 }
 

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "platform/byte_source.h"
+#include "results/result_table.h"
 #include "tools/package_writer.h"
 
 namespace korvane {
 namespace {
 
 using tools::IdFromValue;
-using tools::PackageSpec;
+using tools::PackagePlan;
 using tools::PatchEntry;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -22,27 +23,26 @@ struct Row {
     std::string cells[kColumnCount];
 };
 
-// Reads `bytes` as the scan reads a file: fresh stream, moved to the end and back.
+// Reads `bytes` as the scan reads a file and makes its row texts.
 Row Read(const Bytes& bytes, const std::string& name = "pkg", std::int32_t row = 7) {
     platform::MemorySource source(bytes);
-    platform::InputStream stream;
-    stream.Attach(source);
-    stream.SeekEnd();
-    stream.Seek(0);
-    ResultTable table;
     Row result;
-    result.listed = ReadPackageHeader(stream, name, table, row);
-    for (int column = 0; column < kColumnCount; ++column) {
-        result.cells[column] = table.Cell(column, row);
+    const std::optional<Package> package = ReadPackage(source);
+    result.listed = package.has_value();
+    if (package) {
+        const ResultRow texts = MakeResultRow(row, name, *package);
+        for (int column = 0; column < kColumnCount; ++column) {
+            result.cells[column] = texts[static_cast<std::size_t>(column)];
+        }
     }
     return result;
 }
 
-PackageSpec BasicSpec() {
-    PackageSpec spec;
-    spec.mediaId = IdFromValue(0x4D53078A);
-    spec.patchName = "Update 3";
-    return spec;
+PackagePlan BasicPlan() {
+    PackagePlan plan;
+    plan.mediaId = IdFromValue(0x4D53078A);
+    plan.patchName = "Update 3";
+    return plan;
 }
 
 void Put(Bytes& bytes, std::size_t offset, const std::string& text) {
@@ -53,12 +53,12 @@ void Put(Bytes& bytes, std::size_t offset, const std::string& text) {
 }
 
 TEST(PackageReader, ListsAPackageWithItsSixTexts) {
-    PackageSpec spec = BasicSpec();
-    spec.entries = {{"content.bin", 0, {}},
+    PackagePlan plan = BasicPlan();
+    plan.entries = {{"content.bin", 0, {}},
                     PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x00FF0000),
                     {"other", 4, {}},
                     PatchEntry(2, IdFromValue(0x5E6F7081), 0xFFFFFFFF)};
-    const Row row = Read(tools::BuildPackage(spec), "patch_a.bin", 3);
+    const Row row = Read(tools::BuildPackage(plan), "patch_a.bin", 3);
     ASSERT_TRUE(row.listed);
     EXPECT_EQ(row.cells[0], "3");
     EXPECT_EQ(row.cells[1], "patch_a.bin");
@@ -69,7 +69,7 @@ TEST(PackageReader, ListsAPackageWithItsSixTexts) {
 }
 
 TEST(PackageReader, RecognisesOnlyBothMarkersAtTheirExactOffsets) {
-    const Bytes package = tools::BuildPackage(BasicSpec());
+    const Bytes package = tools::BuildPackage(BasicPlan());
     struct Case {
         const char* what;
         std::function<Bytes()> make;
@@ -115,7 +115,7 @@ TEST(PackageReader, PatchNameTakesTheLowByteOfEachCharacter) {
          [](Bytes& b) { Put(b, 1042, std::string("\xE9\x00\r\x00\n\x00 \x00", 8)); b[1050] = 0; }, "\xE9\r\n "},
     };
     for (const Case& c : cases) {
-        Bytes bytes = tools::BuildPackage(BasicSpec());
+        Bytes bytes = tools::BuildPackage(BasicPlan());
         Put(bytes, 1042, std::string("U\0p\0d", 5));
         c.edit(bytes);
         EXPECT_EQ(Read(bytes).cells[2], c.name) << c.what;
@@ -123,7 +123,7 @@ TEST(PackageReader, PatchNameTakesTheLowByteOfEachCharacter) {
 }
 
 TEST(PackageReader, PatchNameStopsAfter128CharactersAndNeverReads1298) {
-    Bytes bytes = tools::BuildPackage(BasicSpec());
+    Bytes bytes = tools::BuildPackage(BasicPlan());
     for (std::size_t i = 0; i < 128; ++i) {
         bytes[1042 + 2 * i] = static_cast<std::uint8_t>('a' + i % 26);
     }
@@ -151,18 +151,18 @@ TEST(PackageReader, PatchExecutableNamesMatchInAnyCaseAndExactly) {
         {"d\xC5" "fault.xexp", false},
     };
     for (const Case& c : cases) {
-        PackageSpec spec = BasicSpec();
-        spec.entries = {PatchEntry(1, IdFromValue(0xCAFEF00D), 0x000000FF)};
-        spec.entries[0].name = c.name;
-        const Row row = Read(tools::BuildPackage(spec));
+        PackagePlan plan = BasicPlan();
+        plan.entries = {PatchEntry(1, IdFromValue(0xCAFEF00D), 0x000000FF)};
+        plan.entries[0].name = c.name;
+        const Row row = Read(tools::BuildPackage(plan));
         EXPECT_EQ(row.cells[4], c.matches ? "CAFEF00D " : "") << "name '" << c.name << "'";
     }
 }
 
 TEST(PackageReader, TableEntryNameOfSixtyFourBytesHasNoTerminator) {
-    PackageSpec spec = BasicSpec();
-    spec.entries = {{std::string(64, 'n'), 0, {}}, PatchEntry(1, IdFromValue(0x12345678), 0)};
-    EXPECT_EQ(Read(tools::BuildPackage(spec)).cells[4], "12345678 ");
+    PackagePlan plan = BasicPlan();
+    plan.entries = {{std::string(64, 'n'), 0, {}}, PatchEntry(1, IdFromValue(0x12345678), 0)};
+    EXPECT_EQ(Read(tools::BuildPackage(plan)).cells[4], "12345678 ");
 }
 
 TEST(PackageReader, WalksTheTableInOrder) {
@@ -190,9 +190,9 @@ TEST(PackageReader, WalksTheTableInOrder) {
          "00000000 - "},
     };
     for (const Case& c : cases) {
-        PackageSpec spec = BasicSpec();
-        spec.entries = c.entries;
-        const Row row = Read(tools::BuildPackage(spec));
+        PackagePlan plan = BasicPlan();
+        plan.entries = c.entries;
+        const Row row = Read(tools::BuildPackage(plan));
         EXPECT_TRUE(row.listed) << c.what;
         EXPECT_EQ(row.cells[4], c.column4) << c.what;
         EXPECT_EQ(row.cells[5], c.column5) << c.what;
@@ -201,19 +201,19 @@ TEST(PackageReader, WalksTheTableInOrder) {
 
 TEST(PackageReader, DataOfLargeStartBlocksIsFoundPastTheHashBlocks) {
     for (const std::uint32_t block : {169u, 170u, 171u, 339u, 340u, 170u * 170u - 1, 170u * 170u}) {
-        PackageSpec spec = BasicSpec();
-        spec.entries = {PatchEntry(block, IdFromValue(block), 0x00FF0000)};
-        Bytes bytes = tools::BuildPackage(spec);
+        PackagePlan plan = BasicPlan();
+        plan.entries = {PatchEntry(block, IdFromValue(block), 0x00FF0000)};
+        Bytes bytes = tools::BuildPackage(plan);
         const Row row = Read(bytes);
         EXPECT_EQ(row.cells[4], HexBytes(IdFromValue(block).data(), 4) + " ") << "block " << block;
     }
 }
 
 TEST(PackageReader, DamagedTablesEndTheWalkButKeepThePackage) {
-    PackageSpec spec = BasicSpec();
-    spec.entries = {PatchEntry(1, IdFromValue(0x11111111), 0x000000FF), {"x", 9, {}},
+    PackagePlan plan = BasicPlan();
+    plan.entries = {PatchEntry(1, IdFromValue(0x11111111), 0x000000FF), {"x", 9, {}},
                     PatchEntry(2, IdFromValue(0x22222222), 0x00FF0000)};
-    const Bytes whole = tools::BuildPackage(spec);
+    const Bytes whole = tools::BuildPackage(plan);
     const std::uint64_t first = tools::DataOffset(1);
     const std::uint64_t second = tools::DataOffset(2);
     struct Case {
@@ -243,19 +243,19 @@ TEST(PackageReader, DamagedTablesEndTheWalkButKeepThePackage) {
 }
 
 TEST(PackageReader, TableWithoutTerminatorEndsAtTheEndOfTheFile) {
-    PackageSpec spec = BasicSpec();
-    spec.entries = {PatchEntry(300, IdFromValue(0x0A0B0C0D), 0x0000FE00)};
+    PackagePlan plan = BasicPlan();
+    plan.entries = {PatchEntry(300, IdFromValue(0x0A0B0C0D), 0x0000FE00)};
     for (int k = 0; k < 200; ++k) {
-        spec.entries.push_back({"filler", 0, {}});
+        plan.entries.push_back({"filler", 0, {}});
     }
-    Bytes bytes = tools::BuildPackage(spec);
+    Bytes bytes = tools::BuildPackage(plan);
     // The executable's data lies past the table; cut the file just after the last
     // full entry, before the terminator, and put the executable back in front.
     Bytes cut(bytes.begin(), bytes.begin() + 49152 + 64 * 201);
     EXPECT_EQ(Read(cut).cells[4], "") << "the executable's data is gone with the cut";
 
-    spec.entries[0] = PatchEntry(1, IdFromValue(0x0A0B0C0D), 0x0000FE00);
-    bytes = tools::BuildPackage(spec);  // data at block 1 is overwritten by the long table
+    plan.entries[0] = PatchEntry(1, IdFromValue(0x0A0B0C0D), 0x0000FE00);
+    bytes = tools::BuildPackage(plan);  // data at block 1 is overwritten by the long table
     Bytes table(bytes.begin(), bytes.begin() + 49152 + 64 * 201);
     const Row row = Read(table);
     EXPECT_TRUE(row.listed);
@@ -315,6 +315,68 @@ TEST(ByteHelpers, HexAndBigEndian) {
     EXPECT_EQ(HexBytes(bytes, 4), "001ABCFF");
     EXPECT_EQ(HexBytes(bytes, 0), "");
     EXPECT_EQ(ReadBigEndian32(bytes), 0x001ABCFFu);
+}
+
+TEST(PackageReader, PackageValueCarriesTitleIdAndTheWholeDisplayName) {
+    PackagePlan plan = BasicPlan();
+    plan.titleId = IdFromValue(0x4D5307E6);
+    plan.displayName = u"\u30B2\u30FC\u30E0 Update";
+    const Bytes bytes = tools::BuildPackage(plan);
+    platform::MemorySource source(bytes);
+    const std::optional<Package> package = ReadPackage(source);
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->TitleId, IdFromValue(0x4D5307E6));
+    EXPECT_EQ(package->DisplayName[0], 0x30);
+    EXPECT_EQ(package->DisplayName[1], 0xB2);
+    EXPECT_EQ(package->DisplayName[7], 0x20);
+    EXPECT_EQ(package->PatchName, "\xB2\xFC\xE0 Update") << "the row keeps the low byte of each character";
+    EXPECT_FALSE(package->Damaged());
+}
+
+TEST(PackageReader, DamagedPackagesAreListedAndSayWhy) {
+    const tools::TableEntry patch = PatchEntry(1, IdFromValue(0x11111111), 0xFF);
+    tools::TableEntry notXex = PatchEntry(2, IdFromValue(0x22222222), 0xFF);
+    notXex.executable->xex2 = false;
+    struct Case {
+        const char* what;
+        std::vector<tools::TableEntry> entries;
+        std::optional<std::uint64_t> cut;
+        std::string problem;  // empty: whole
+        std::string xexIds;
+    };
+    const std::uint64_t data = tools::DataOffset(1);
+    const std::vector<Case> cases = {
+        {"whole", {patch}, {}, "", "11111111 "},
+        {"no file table at all", {patch}, FileTableOffset, "the file table ends before its last entry", ""},
+        {"table cut inside its terminator", {{"content.bin", 0, {}}}, FileTableOffset + 64 + 10,
+         "the file table ends before its last entry", ""},
+        {"executable cut before its region flags", {patch}, data + 400,
+         "a patch executable is cut short before its region flags", ""},
+        {"executable without XEX2, then a good one", {notXex, patch}, {},
+         "a patch executable does not begin with \"XEX2\"", "11111111 "},
+    };
+    for (const Case& c : cases) {
+        PackagePlan plan = BasicPlan();
+        plan.entries = c.entries;
+        plan.truncateAt = c.cut;
+        const Bytes bytes = tools::BuildPackage(plan);
+        platform::MemorySource source(bytes);
+        const std::optional<Package> package = ReadPackage(source);
+        ASSERT_TRUE(package) << c.what;
+        EXPECT_EQ(package->Problem, c.problem) << c.what;
+        EXPECT_EQ(MakeResultRow(1, "f", *package)[kColXexMediaIds], c.xexIds) << c.what;
+    }
+
+    // The executable's data offset lies past the end of the file.
+    PackagePlan far = BasicPlan();
+    far.entries = {PatchEntry(5000, IdFromValue(3), 0xFF)};
+    far.truncateAt = FileTableOffset + 2 * 64;
+    const Bytes bytes = tools::BuildPackage(far);
+    platform::MemorySource source(bytes);
+    const std::optional<Package> package = ReadPackage(source);
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->Problem, "a patch executable lies beyond the end of the file");
+    EXPECT_TRUE(package->Executables.empty());
 }
 
 }  // namespace

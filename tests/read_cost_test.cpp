@@ -21,17 +21,12 @@ using Bytes = std::vector<std::uint8_t>;
 // Reads `bytes` as the scan does and returns how many reads reached the source.
 int ReadsToScan(const Bytes& bytes, bool& listed) {
     CountingSource source(bytes);
-    platform::InputStream stream;
-    stream.Attach(source);
-    stream.SeekEnd();
-    stream.Seek(0);
-    ResultTable table;
-    listed = ReadPackageHeader(stream, "pkg", table, 1);
+    listed = ReadPackage(source).has_value();
     return source.calls;
 }
 
 TEST(ReadCost, EachPlaceOfAFileIsReadOnce) {
-    tools::PackageSpec package;
+    tools::PackagePlan package;
     package.entries = {{"content.bin", 0, {}},
                        tools::PatchEntry(200, tools::IdFromValue(1), 0xFF),
                        {"more.bin", 1, {}},
@@ -75,15 +70,13 @@ TEST(ReadCost, AlternatingReadsDeliverTheRightBytes) {
     for (int pass = 0; pass < 3; ++pass) {
         for (const std::uint64_t at : places) {
             std::uint8_t field[16] = {};
-            stream.Seek(at);
             const std::size_t want = std::min<std::size_t>(sizeof field, bytes.size() - at);
-            ASSERT_EQ(stream.Read(field, want), want) << at;
+            ASSERT_EQ(stream.ReadAt(at, field, want), want) << at;
             for (std::size_t i = 0; i < want; ++i) {
                 ASSERT_EQ(field[i], bytes[at + i]) << "offset " << at + i;
             }
         }
     }
-    EXPECT_FALSE(stream.Failed());
 }
 
 }  // namespace

@@ -7,16 +7,21 @@
 namespace korvane {
 namespace {
 
-void FillRow(Results& results, const std::string& file, const std::string& name, const std::string& media,
-             const std::string& xexIds, const std::string& regions) {
-    const int row = results.CurrentRow;
-    results.Table.SetCell(kColNumber, row, std::to_string(row));
-    results.Table.SetCell(kColFileName, row, file);
-    results.Table.SetCell(kColPatchName, row, name);
-    results.Table.SetCell(kColMediaId, row, media);
-    results.Table.SetCell(kColXexMediaIds, row, xexIds);
-    results.Table.SetCell(kColRegions, row, regions);
-    FinishRow(results);
+Bytes4 Word(std::uint32_t value) {
+    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+// Finishes a row for a package with these fields; each executable is {media ID, regions}.
+void FillRow(Results& results, const std::string& file, const std::string& name, std::uint32_t media,
+             const std::vector<std::pair<std::uint32_t, std::uint32_t>>& executables) {
+    Package package;
+    package.PatchName = name;
+    package.MediaId = Word(media);
+    for (const auto& [id, regions] : executables) {
+        package.Executables.push_back({Word(id), Word(regions)});
+    }
+    FinishRow(results, file, std::move(package));
 }
 
 TEST(ResultTable, InitShowsTitlesAndOneEmptyRow) {
@@ -76,13 +81,16 @@ TEST(ResultTable, FinishRowAppendsLineAdvancesAndShowsTheRow) {
     Results results;
     InitResults(results);
     ResetResults(results);
-    FillRow(results, "one", "One", "00000001", "", "");
+    FillRow(results, "one", "One", 0x00000001, {});
     EXPECT_EQ(results.CurrentRow, 2);
     EXPECT_EQ(results.Table.RowCount(), 2) << "the first package leaves RowCount at 2";
-    FillRow(results, "two", "Two", "00000002", "AAAAAAAA ", "000000FF - NTSC/U");
+    FillRow(results, "two", "Two", 0x00000002, {{0xAAAAAAAA, 0x000000FF}});
     EXPECT_EQ(results.CurrentRow, 3);
     EXPECT_EQ(results.Table.RowCount(), 3);
     ASSERT_EQ(results.Summary.Lines().size(), 2u);
+    EXPECT_EQ(results.Table.Cell(kColXexMediaIds, 2), "AAAAAAAA ");
+    EXPECT_EQ(results.Table.Cell(kColRegions, 2), "000000FF - NTSC/U");
+    EXPECT_EQ(results.Packages.size(), 2u);
     EXPECT_EQ(results.Summary.Lines()[1], "two - Two [00000002] [AAAAAAAA] - 000000FF - NTSC/U");
     EXPECT_EQ(results.Summary.Text(),
               "one - One [00000001] [] - \r\ntwo - Two [00000002] [AAAAAAAA] - 000000FF - NTSC/U\r\n");
@@ -93,7 +101,7 @@ TEST(ResultTable, ResetEmptiesEverythingBelowTheTitlesAndKeepsTitles) {
     InitResults(results);
     ResetResults(results);
     for (int i = 0; i < 3; ++i) {
-        FillRow(results, "f", "n", "m", "11111111 ", "r");
+        FillRow(results, "f", "n", 0x12345678, {{0x11111111, 0xFFFFFFFF}});
     }
     results.Table.SetCell(kColPatchName, 0, "changed");
     results.Table.SetCell(kColRegions, 0, "changed too");
@@ -102,6 +110,7 @@ TEST(ResultTable, ResetEmptiesEverythingBelowTheTitlesAndKeepsTitles) {
     EXPECT_EQ(results.Table.RowCount(), 2);
     EXPECT_TRUE(results.Summary.Lines().empty());
     EXPECT_EQ(results.Summary.Text(), "");
+    EXPECT_TRUE(results.Packages.empty());
     for (int row = 1; row <= 4; ++row) {
         for (int column = 0; column < kColumnCount; ++column) {
             EXPECT_EQ(results.Table.Cell(column, row), "") << column << "," << row;

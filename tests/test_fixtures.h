@@ -9,6 +9,7 @@
 
 #include "platform/byte_source.h"
 #include "results/result_table.h"
+#include "results/scan_results.h"
 #include "scan/folder_scan.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
@@ -17,12 +18,12 @@ namespace korvane::testing {
 
 // A package with one patch executable whose media ID is the package's with its upper
 // half inverted, marked for NTSC/U.
-inline tools::PackageSpec SamplePackage(std::uint32_t media, const std::string& name) {
-    tools::PackageSpec spec;
-    spec.mediaId = tools::IdFromValue(media);
-    spec.patchName = name;
-    spec.entries = {tools::PatchEntry(1, tools::IdFromValue(media ^ 0xFFFF0000u), 0x000000FF)};
-    return spec;
+inline tools::PackagePlan SamplePackage(std::uint32_t media, const std::string& name) {
+    tools::PackagePlan plan;
+    plan.mediaId = tools::IdFromValue(media);
+    plan.patchName = name;
+    plan.entries = {tools::PatchEntry(1, tools::IdFromValue(media ^ 0xFFFF0000u), 0x000000FF)};
+    return plan;
 }
 
 // A package with media ID 4D53078A and two patch executables (1A2B3C4D for NTSC/U,
@@ -30,16 +31,16 @@ inline tools::PackageSpec SamplePackage(std::uint32_t media, const std::string& 
 // "<file> - <patchName> [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free".
 inline void WriteTwoExecutablePackage(const TempFolder& folder, const std::string& file,
                                       const std::string& patchName) {
-    tools::PackageSpec spec;
-    spec.mediaId = tools::IdFromValue(0x4D53078A);
-    spec.patchName = patchName;
-    spec.entries = {tools::PatchEntry(1, tools::IdFromValue(0x1A2B3C4D), 0x000000FF),
+    tools::PackagePlan plan;
+    plan.mediaId = tools::IdFromValue(0x4D53078A);
+    plan.patchName = patchName;
+    plan.entries = {tools::PatchEntry(1, tools::IdFromValue(0x1A2B3C4D), 0x000000FF),
                     tools::PatchEntry(2, tools::IdFromValue(0x5E6F7081), 0xFFFFFFFF)};
-    ASSERT_TRUE(tools::WritePackage(folder.File(file), spec));
+    ASSERT_TRUE(tools::WritePackage(folder.File(file), plan));
 }
 
 // Remembers the files a scan passed over, with their errors.
-class RecordingListener final : public ScanListener {
+class RecordingListener : public ScanListener {
 public:
     void FileSkipped(const std::string& entryName, platform::ErrorCode error) override {
         skipped[entryName] = error;

@@ -13,15 +13,18 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "tests/test_fixtures.h"
 #include "platform/platform.h"
 #include "platform/platform_win32.h"
 #include "results/list_file.h"
-#include "scan/folder_scan.h"
+#include "results/scan_results.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
 
 namespace korvane {
 namespace {
+
+using korvane::testing::RecordingListener;
 
 using platform::EntryKind;
 using testing::TempFolder;
@@ -100,20 +103,12 @@ private:
     bool holding_ = false;
 };
 
-class RecordingListener final : public ScanListener {
-public:
-    void FileSkipped(const std::string& entryName, platform::ErrorCode error) override {
-        skipped.push_back({entryName, error});
-    }
-    std::vector<std::pair<std::string, platform::ErrorCode>> skipped;
-};
-
 void WritePackageNamed(const TempFolder& folder, const std::string& name, std::uint32_t media) {
-    tools::PackageSpec spec;
-    spec.mediaId = tools::IdFromValue(media);
-    spec.patchName = "Patch " + name;
-    spec.entries.push_back(tools::PatchEntry(1, tools::IdFromValue(media + 1), 0xFF));
-    ASSERT_TRUE(tools::WritePackage(folder.File(name), spec));
+    tools::PackagePlan plan;
+    plan.mediaId = tools::IdFromValue(media);
+    plan.patchName = "Patch " + name;
+    plan.entries.push_back(tools::PatchEntry(1, tools::IdFromValue(media + 1), 0xFF));
+    ASSERT_TRUE(tools::WritePackage(folder.File(name), plan));
 }
 
 std::set<std::string> FileNamesOfRows(const Results& results) {
@@ -143,8 +138,7 @@ TEST(Win32SharingTest, ScanPassesOverFileHeldWithoutSharing) {
 
     EXPECT_EQ(FileNamesOfRows(results), (std::set<std::string>{"a.bin", "z.bin"}));
     ASSERT_EQ(listener.skipped.size(), 1u);
-    EXPECT_EQ(listener.skipped[0].first, "held.bin");
-    EXPECT_EQ(listener.skipped[0].second, ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(listener.skipped.at("held.bin"), static_cast<platform::ErrorCode>(ERROR_SHARING_VIOLATION));
 }
 
 // The scan opens with read and write sharing, so a package that another program has

@@ -133,11 +133,11 @@ TEST_F(Win32Window, ControlsUseTahomaOfElevenPixels) {
 
 TEST_F(Win32Window, ScanAndSaveListPressedWriteTheListFile) {
     for (const char* name : {"b.bin", "a.bin"}) {
-        tools::PackageSpec spec;
-        spec.mediaId = tools::IdFromValue(0x4D53078A);
-        spec.patchName = std::string("Patch ") + name;
-        spec.entries = {tools::PatchEntry(1, tools::IdFromValue(0x1A2B3C4D), 0xFFFFFFFF)};
-        ASSERT_TRUE(tools::WritePackage(folder_.File(name), spec));
+        tools::PackagePlan plan;
+        plan.mediaId = tools::IdFromValue(0x4D53078A);
+        plan.patchName = std::string("Patch ") + name;
+        plan.entries = {tools::PatchEntry(1, tools::IdFromValue(0x1A2B3C4D), 0xFFFFFFFF)};
+        ASSERT_TRUE(tools::WritePackage(folder_.File(name), plan));
     }
     SendMessageA(HandleOf(*Form2->Button1), BM_CLICK, 0, 0);
     Pump();

@@ -81,12 +81,12 @@ protected:
 
     void WritePackage(const std::string& name, const std::string& patchName, std::uint32_t mediaId,
                       std::vector<tools::TableEntry> entries) {
-        tools::PackageSpec spec;
-        spec.mediaId = tools::IdFromValue(mediaId);
-        spec.patchName = patchName;
-        spec.entries = std::move(entries);
+        tools::PackagePlan plan;
+        plan.mediaId = tools::IdFromValue(mediaId);
+        plan.patchName = patchName;
+        plan.entries = std::move(entries);
         std::string error;
-        ASSERT_TRUE(tools::WritePackage(folder_.File(name), spec, &error)) << error;
+        ASSERT_TRUE(tools::WritePackage(folder_.File(name), plan, &error)) << error;
     }
 
     std::string ListFile() const { return folder_.File("Title_Update_List.txt"); }

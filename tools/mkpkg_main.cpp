@@ -22,7 +22,7 @@
 namespace {
 
 using korvane::tools::IdFromValue;
-using korvane::tools::PackageSpec;
+using korvane::tools::PackagePlan;
 using korvane::tools::PatchEntry;
 using korvane::tools::TableEntry;
 
@@ -59,9 +59,9 @@ bool ParseXex(const std::string& text, TableEntry& entry) {
     return true;
 }
 
-bool Write(const std::string& path, const PackageSpec& spec) {
+bool Write(const std::string& path, const PackagePlan& plan) {
     std::string error;
-    if (!korvane::tools::WritePackage(path, spec, &error)) {
+    if (!korvane::tools::WritePackage(path, plan, &error)) {
         std::fprintf(stderr, "korvane-mkpkg: %s\n", error.c_str());
         return false;
     }
@@ -73,13 +73,13 @@ int Demo(const std::string& folder) {
     const std::string dir = folder + "/";
     bool ok = true;
 
-    PackageSpec halo;
+    PackagePlan halo;
     halo.mediaId = IdFromValue(0x4D53078A);
     halo.patchName = "Frontier Racing TU 3";
     halo.entries = {{"content.bin", 0, {}}, PatchEntry(1, IdFromValue(0x1A2B3C4D), 0xFFFFFFFF)};
     ok &= Write(dir + "tu_frontier_racing.bin", halo);
 
-    PackageSpec two;
+    PackagePlan two;
     two.mediaId = IdFromValue(0x2E7F0011);
     two.patchName = "Skyline Tactics Update 2";
     two.entries = {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x000000FF),
@@ -87,18 +87,18 @@ int Demo(const std::string& folder) {
                    PatchEntry(170, IdFromValue(0x5E6F7081), 0x00FF00FF)};
     ok &= Write(dir + "TU_skyline_tactics", two);
 
-    PackageSpec bare;
+    PackagePlan bare;
     bare.mediaId = IdFromValue(0x00C0FFEE);
     bare.patchName = "Harbor Lights";
     ok &= Write(dir + "harbor_lights_tu1", bare);
 
-    PackageSpec pal;
+    PackagePlan pal;
     pal.mediaId = IdFromValue(0x7A11C0DE);
     pal.patchName = "Cinder Valley";
     pal.entries = {PatchEntry(2, IdFromValue(0x0BADF00D), 0x00FE0000)};
     ok &= Write(dir + "cinder_valley_tu", pal);
 
-    PackageSpec notUpdate = halo;
+    PackagePlan notUpdate = halo;
     notUpdate.tupd = false;
     ok &= Write(dir + "not_a_title_update.bin", notUpdate);
 
@@ -112,7 +112,7 @@ int Demo(const std::string& folder) {
 }
 
 int Package(int argc, char** argv) {
-    PackageSpec spec;
+    PackagePlan plan;
     const std::string path = argv[2];
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
@@ -120,31 +120,31 @@ int Package(int argc, char** argv) {
         unsigned long long number = 0;
         TableEntry entry;
         if (option == "--no-live") {
-            spec.live = false;
+            plan.live = false;
         } else if (option == "--no-tupd") {
-            spec.tupd = false;
+            plan.tupd = false;
         } else if (!hasValue) {
             return Usage();
         } else if (const std::string value = argv[++i]; option == "--media" && ParseNumber(value, 16, number)) {
-            spec.mediaId = IdFromValue(static_cast<std::uint32_t>(number));
+            plan.mediaId = IdFromValue(static_cast<std::uint32_t>(number));
         } else if (option == "--name") {
-            spec.patchName = value;
+            plan.patchName = value;
         } else if (option == "--xex" && ParseXex(value, entry)) {
-            spec.entries.push_back(entry);
+            plan.entries.push_back(entry);
         } else if (option == "--bad-xex" && ParseNumber(value, 10, number)) {
             entry = PatchEntry(static_cast<std::uint32_t>(number), {}, 0);
             entry.executable->xex2 = false;
-            spec.entries.push_back(entry);
+            plan.entries.push_back(entry);
         } else if (option == "--entry" && value.rfind(':') != std::string::npos &&
                    ParseNumber(value.substr(value.rfind(':') + 1), 10, number)) {
-            spec.entries.push_back({value.substr(0, value.rfind(':')), static_cast<std::uint32_t>(number), {}});
+            plan.entries.push_back({value.substr(0, value.rfind(':')), static_cast<std::uint32_t>(number), {}});
         } else if (option == "--truncate" && ParseNumber(value, 10, number)) {
-            spec.truncateAt = number;
+            plan.truncateAt = number;
         } else {
             return Usage();
         }
     }
-    return Write(path, spec) ? 0 : 1;
+    return Write(path, plan) ? 0 : 1;
 }
 
 }  // namespace

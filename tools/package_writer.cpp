@@ -6,12 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "scan/package_layout.h"
+
 namespace korvane::tools {
 
 namespace {
-
-constexpr std::uint64_t kFileTable = 49152;
-constexpr std::uint64_t kBlock = 4096;
 
 // A piece of the file: bytes to put at an offset.
 struct Piece {
@@ -26,50 +25,61 @@ void PutBigEndian32(std::uint8_t* out, std::uint32_t value) {
     out[3] = static_cast<std::uint8_t>(value);
 }
 
-std::vector<Piece> Pieces(const PackageSpec& spec, std::uint64_t& end) {
+std::vector<Piece> Pieces(const PackagePlan& plan, std::uint64_t& end) {
     std::vector<Piece> pieces;
     // Header up to the end of the marker; the name is 16-bit characters, high byte
-    // first, starting at 1041.
-    std::vector<std::uint8_t> header(38686, 0);
-    if (spec.live) {
-        std::memcpy(header.data(), "LIVE", 4);
+    // first.
+    std::vector<std::uint8_t> header(kMarkerOffset + 4, 0);
+    if (plan.live) {
+        std::memcpy(header.data() + kMagicOffset, "LIVE", 4);
     }
-    std::copy(spec.mediaId.begin(), spec.mediaId.end(), header.begin() + 852);
-    const std::size_t nameChars = std::min<std::size_t>(spec.patchName.size(), 128);
-    for (std::size_t i = 0; i < nameChars; ++i) {
-        header[1042 + 2 * i] = static_cast<std::uint8_t>(spec.patchName[i]);
+    std::copy(plan.mediaId.begin(), plan.mediaId.end(), header.begin() + kMediaIdOffset);
+    std::copy(plan.titleId.begin(), plan.titleId.end(), header.begin() + kTitleIdOffset);
+    constexpr std::size_t kNameChars = kDisplayNameSize / 2;
+    if (plan.displayName) {
+        const std::size_t chars = std::min(plan.displayName->size(), kNameChars);
+        for (std::size_t i = 0; i < chars; ++i) {
+            header[kDisplayNameOffset + 2 * i] = static_cast<std::uint8_t>((*plan.displayName)[i] >> 8);
+            header[kDisplayNameOffset + 2 * i + 1] = static_cast<std::uint8_t>((*plan.displayName)[i]);
+        }
+    } else {
+        const std::size_t chars = std::min(plan.patchName.size(), kNameChars);
+        for (std::size_t i = 0; i < chars; ++i) {
+            header[kPatchNameOffset + 2 * i] = static_cast<std::uint8_t>(plan.patchName[i]);
+        }
     }
-    if (spec.tupd) {
-        std::memcpy(header.data() + 38682, "TUPD", 4);
+    if (plan.tupd) {
+        std::memcpy(header.data() + kMarkerOffset, "TUPD", 4);
     }
     pieces.push_back({0, std::move(header)});
 
-    std::vector<std::uint8_t> table((spec.entries.size() + 1) * 64, 0);
-    for (std::size_t k = 0; k < spec.entries.size(); ++k) {
-        const TableEntry& entry = spec.entries[k];
-        std::uint8_t* out = table.data() + 64 * k;
-        std::memcpy(out, entry.name.data(), std::min<std::size_t>(entry.name.size(), 64));
-        out[47] = static_cast<std::uint8_t>(entry.startBlock);
-        out[48] = static_cast<std::uint8_t>(entry.startBlock >> 8);
-        out[49] = static_cast<std::uint8_t>(entry.startBlock >> 16);
+    std::vector<std::uint8_t> table((plan.entries.size() + 1) * kTableEntrySize, 0);
+    for (std::size_t k = 0; k < plan.entries.size(); ++k) {
+        const TableEntry& entry = plan.entries[k];
+        std::uint8_t* out = table.data() + kTableEntrySize * k;
+        std::memcpy(out, entry.name.data(), std::min(entry.name.size(), kTableEntrySize));
+        out[kStartBlockOffset] = static_cast<std::uint8_t>(entry.startBlock);
+        out[kStartBlockOffset + 1] = static_cast<std::uint8_t>(entry.startBlock >> 8);
+        out[kStartBlockOffset + 2] = static_cast<std::uint8_t>(entry.startBlock >> 16);
         if (entry.executable) {
-            std::vector<std::uint8_t> data(420, 0);
+            std::vector<std::uint8_t> data(kXexRegionsOffset + 4, 0);
             if (entry.executable->xex2) {
                 std::memcpy(data.data(), "XEX2", 4);
             }
-            std::copy(entry.executable->mediaId.begin(), entry.executable->mediaId.end(), data.begin() + 372);
-            PutBigEndian32(data.data() + 416, entry.executable->regions);
+            std::copy(entry.executable->mediaId.begin(), entry.executable->mediaId.end(),
+                      data.begin() + kXexMediaIdOffset);
+            PutBigEndian32(data.data() + kXexRegionsOffset, entry.executable->regions);
             pieces.push_back({DataOffset(entry.startBlock), std::move(data)});
         }
     }
-    pieces.push_back({kFileTable, std::move(table)});
+    pieces.push_back({FileTableOffset, std::move(table)});
 
     end = 0;
     for (const Piece& piece : pieces) {
         end = std::max(end, piece.offset + piece.bytes.size());
     }
-    if (spec.truncateAt) {
-        end = *spec.truncateAt;
+    if (plan.truncateAt) {
+        end = *plan.truncateAt;
     }
     return pieces;
 }
@@ -94,17 +104,18 @@ Id IdFromValue(std::uint32_t value) {
 }
 
 std::uint64_t DataOffset(std::uint32_t block) {
-    std::uint64_t offset = std::uint64_t{block} * kBlock + kFileTable;
-    for (std::uint64_t b = block; b >= 170;) {
-        b /= 170;
-        offset += (b + 1) * kBlock;
+    // Written out again rather than taken from the reader, so the two check each other.
+    std::uint64_t offset = std::uint64_t{block} * BlockSize + FileTableOffset;
+    for (std::uint64_t b = block; b >= kBlocksPerGroup;) {
+        b /= kBlocksPerGroup;
+        offset += (b + 1) * BlockSize;
     }
     return offset;
 }
 
-std::vector<std::uint8_t> BuildPackage(const PackageSpec& spec) {
+std::vector<std::uint8_t> BuildPackage(const PackagePlan& plan) {
     std::uint64_t end = 0;
-    std::vector<Piece> pieces = Pieces(spec, end);
+    std::vector<Piece> pieces = Pieces(plan, end);
     std::vector<std::uint8_t> bytes(end, 0);
     for (const Piece& piece : pieces) {
         for (std::size_t i = 0; i < piece.bytes.size() && piece.offset + i < end; ++i) {
@@ -117,9 +128,9 @@ std::vector<std::uint8_t> BuildPackage(const PackageSpec& spec) {
 // Standard streams rather than POSIX calls, so the Windows build writes the same bytes
 // (binary mode, no line-end translation). Seeking past the end before writing and
 // resizing at the end leave holes where the file system makes sparse files.
-bool WritePackage(const std::string& path, const PackageSpec& spec, std::string* error) {
+bool WritePackage(const std::string& path, const PackagePlan& plan, std::string* error) {
     std::uint64_t end = 0;
-    const std::vector<Piece> pieces = Pieces(spec, end);
+    const std::vector<Piece> pieces = Pieces(plan, end);
     bool ok = true;
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);

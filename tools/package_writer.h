@@ -26,11 +26,14 @@ struct TableEntry {
     std::optional<Executable> executable;
 };
 
-struct PackageSpec {
+struct PackagePlan {
     bool live = true;   // "LIVE" at offset 0
     bool tupd = true;   // "TUPD" at offset 38682
     Id mediaId{};
+    Id titleId{};
     std::string patchName;  // each byte stored as the low byte of a 16-bit character
+    // When set, the whole display name (16-bit characters) instead of `patchName`.
+    std::optional<std::u16string> displayName;
     std::vector<TableEntry> entries;  // the terminating zero entry follows them
     // Cut the file to this many bytes after writing (the default keeps it whole).
     std::optional<std::uint64_t> truncateAt;
@@ -44,11 +47,11 @@ Id IdFromValue(std::uint32_t value);
 std::uint64_t DataOffset(std::uint32_t block);
 
 // The package as bytes in memory. Gaps are zero bytes.
-std::vector<std::uint8_t> BuildPackage(const PackageSpec& spec);
+std::vector<std::uint8_t> BuildPackage(const PackagePlan& plan);
 
 // Writes the package to `path`, leaving gaps as holes so large start blocks make
 // sparse files. Returns false with `error` set when the file cannot be written.
-bool WritePackage(const std::string& path, const PackageSpec& spec, std::string* error = nullptr);
+bool WritePackage(const std::string& path, const PackagePlan& plan, std::string* error = nullptr);
 
 // Writes `bytes` to `path` whole.
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error = nullptr);

@@ -1,0 +1,18 @@
+// The "Scan" operation: a folder scan whose packages become the result rows.
+#pragma once
+
+#include <string>
+
+#include "results/result_table.h"
+#include "scan/folder_scan.h"
+
+namespace korvane {
+
+// Resets `results`, then scans `folder` and finishes one row per package in listing
+// order. `listener` (optional) hears of each package after its row is finished, and
+// of every skipped file. Returns 0, or the error that kept the folder from being listed
+// (the results are then reset and empty).
+platform::ErrorCode ScanFolder(const std::string& folder, Results& results, ScanListener* listener = nullptr,
+                               const ScanOptions& options = {});
+
+}  // namespace korvane
