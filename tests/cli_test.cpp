@@ -1,6 +1,7 @@
 // korvane-scan run as a user runs it: output bytes, exit codes and messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -58,18 +59,60 @@ TEST(KorvaneScan, EmptyFolderPrintsNothingAndSucceeds) {
     EXPECT_EQ(json.out, "");
 }
 
-TEST(KorvaneScan, UsageOnHelpAndOnBadArguments) {
-    const auto help = RunCommand({kScan, "--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("usage: korvane-scan"), std::string::npos);
-    EXPECT_EQ(help.err, "");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{kScan, "--bogus"}, {kScan, "-x", "."}, {kScan, "a", "b"},
-          {kScan, "--json", "--tsv", "."}}) {
-        const auto bad = RunCommand(args);
-        EXPECT_EQ(bad.exitCode, 2) << args[1];
-        EXPECT_EQ(bad.out, "");
-        EXPECT_NE(bad.err.find("usage: korvane-scan"), std::string::npos);
+// The command-line conventions: every case runs in a folder holding patch_a.bin and a
+// folder named "-x" with a package of its own; "{}" in an argument list stands for the
+// folder's path.
+TEST(KorvaneScan, CommandLineConventions) {
+    TempFolder folder;
+    WriteTwoExecutablePackage(folder, "patch_a.bin", "Update 3");
+    std::filesystem::create_directory(folder.File("-x"));
+    ASSERT_TRUE(tools::WritePackage(folder.File("-x") + "/in_x.bin", testing::SamplePackage(0x11223344, "X")));
+
+    const std::string line = "patch_a.bin - Update 3 [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\n";
+    const std::string usage = "Usage: korvane-scan [OPTION]... [FOLDER]\n";
+    const std::string tryHelp = "Try 'korvane-scan --help' for more information.\n";
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out;  // a part of stdout; "" means stdout stays empty
+        std::string err;  // the whole of stderr
+    };
+    const std::vector<Case> cases = {
+        {{"--version"}, 0, std::string("korvane-scan ") + KORVANE_VERSION + "\n", ""},
+        {{"--vers"}, 0, std::string("korvane-scan ") + KORVANE_VERSION + "\n", ""},
+        {{"--help"}, 0, usage, ""},
+        {{"-h"}, 0, "  -h, --help", ""},
+        {{"{}", "extra", "--help", "--bogus"}, 0, usage, ""},
+        {{"--bogus", "--help"}, 2, "", "korvane-scan: unrecognized option '--bogus'\n" + tryHelp},
+        {{"-x", "{}"}, 2, "", "korvane-scan: invalid option -- 'x'\n" + tryHelp},
+        {{"--save=yes", "{}"}, 2, "", "korvane-scan: option '--save' doesn't allow an argument\n" + tryHelp},
+        {{"{}", "B"}, 2, "", "korvane-scan: extra operand 'B'\n" + tryHelp},
+        {{"--", "{}", "--tsv"}, 2, "", "korvane-scan: extra operand '--tsv'\n" + tryHelp},
+        {{"--json", "--tsv", "{}"}, 2, "", "korvane-scan: --tsv and --json cannot be used together\n" + tryHelp},
+        {{"--", "-x"}, 0, "in_x.bin - X [11223344]", ""},
+        {{"{}", "--tsv"}, 0, "\tFilename\tPatch Name\t", ""},
+        {{}, 0, line, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {kScan};
+        std::string shown;
+        for (const std::string& arg : c.args) {
+            argv.push_back(arg == "{}" ? folder.Path() : arg);
+            shown += " " + arg;
+        }
+        const auto result = RunCommand(argv, folder.Path());
+        EXPECT_EQ(result.exitCode, c.exitCode) << shown;
+        if (c.out.empty()) {
+            EXPECT_EQ(result.out, "") << shown;
+        } else {
+            EXPECT_NE(result.out.find(c.out), std::string::npos) << shown << "\n" << result.out;
+        }
+        // Windows writes stderr in text mode: its lines end in CR LF there.
+        std::string err = result.err;
+        for (std::size_t at; (at = err.find("\r\n")) != std::string::npos;) {
+            err.erase(at, 1);
+        }
+        EXPECT_EQ(err, c.err) << shown;
     }
 }
 
