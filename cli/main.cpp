@@ -10,18 +10,41 @@
 
 namespace {
 
+// The default number of jobs is filled in for %u.
 constexpr const char* kUsage =
-    "usage: korvane-scan [--save] [--tsv] [FOLDER]\n"
+    "usage: korvane-scan [--save] [--tsv] [-r] [-j N] [FOLDER]\n"
     "\n"
     "Lists the title update packages in FOLDER (default: the current folder).\n"
-    "  --tsv    print the result table as tab-separated rows instead of the list\n"
-    "  --save   also write the list to \"Title_Update_List.txt\" in FOLDER\n"
-    "  --help   show this help\n";
+    "  --tsv             print the result table as tab-separated rows instead of the list\n"
+    "  --save            also write the list to \"Title_Update_List.txt\" in FOLDER\n"
+    "  -r, --recursive   also the packages in FOLDER's subfolders, named by their path\n"
+    "  -j, --jobs N      read N files at once (1 to 64; default %u)\n"
+    "  --help            show this help\n";
+
+constexpr unsigned kMostJobs = 64;
+
+void PrintUsage(std::FILE* out) { std::fprintf(out, kUsage, korvane::kDefaultJobs); }
+
+// A job count from 1 to kMostJobs written in decimal digits; 0 otherwise.
+unsigned ParseJobs(const std::string& text) {
+    unsigned jobs = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || jobs > kMostJobs) {
+            return 0;
+        }
+        jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+    }
+    return jobs <= kMostJobs ? jobs : 0;
+}
 
 class StderrListener final : public korvane::ScanListener {
 public:
     void FileSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
         std::fprintf(stderr, "korvane-scan: skipped \"%s\": %s\n", entryName.c_str(),
+                     korvane::platform::SystemErrorText(error).c_str());
+    }
+    void FolderSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
+        std::fprintf(stderr, "korvane-scan: skipped folder \"%s\": %s\n", entryName.c_str(),
                      korvane::platform::SystemErrorText(error).c_str());
     }
 };
@@ -63,18 +86,36 @@ int main(int argc, char** argv) {
     bool save = false;
     bool haveFolder = false;
     std::string folder;
+    korvane::ScanOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
-            std::fputs(kUsage, stdout);
+            PrintUsage(stdout);
             return 0;
         }
         if (arg == "--tsv") {
             tsv = true;
         } else if (arg == "--save") {
             save = true;
+        } else if (arg == "-r" || arg == "--recursive") {
+            options.Recursive = true;
+        } else if (arg == "-j" || arg == "--jobs" || arg.rfind("--jobs=", 0) == 0) {
+            const bool attached = arg.rfind("--jobs=", 0) == 0;
+            if (!attached && i + 1 == argc) {
+                std::fprintf(stderr, "korvane-scan: %s needs a number of jobs\n", arg.c_str());
+                PrintUsage(stderr);
+                return 2;
+            }
+            const std::string value = attached ? arg.substr(7) : argv[++i];
+            options.Jobs = ParseJobs(value);
+            if (options.Jobs == 0) {
+                std::fprintf(stderr, "korvane-scan: the number of jobs must be from 1 to %u, not \"%s\"\n",
+                             kMostJobs, value.c_str());
+                PrintUsage(stderr);
+                return 2;
+            }
         } else if ((arg.size() > 1 && arg[0] == '-') || haveFolder) {
-            std::fputs(kUsage, stderr);
+            PrintUsage(stderr);
             return 2;
         } else {
             folder = arg;
@@ -94,7 +135,7 @@ int main(int argc, char** argv) {
     korvane::Results results;
     korvane::InitResults(results);
     StderrListener listener;
-    if (const auto error = korvane::ScanFolder(scanFolder, results, &listener); error != 0) {
+    if (const auto error = korvane::ScanFolder(scanFolder, results, &listener, options); error != 0) {
         std::fprintf(stderr, "korvane-scan: cannot list folder \"%s\": %s\n", haveFolder ? folder.c_str() : ".",
                      korvane::platform::SystemErrorText(error).c_str());
         return 1;
