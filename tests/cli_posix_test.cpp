@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,33 @@ TEST(KorvaneScan, SaveErrorsPrintTheMessageAndFail) {
     EXPECT_EQ(write.err, "Stream write error\n");
     EXPECT_EQ(write.out, "p - P [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\n")
         << "the list is printed before the save fails";
+}
+
+TEST(KorvaneScan, RecursiveReportsSubfoldersItCannotListAndGoesOn) {
+    TempFolder folder;
+    WriteTwoExecutablePackage(folder, "p", "P");
+    ASSERT_EQ(mkdir(folder.File("locked").c_str(), 0755), 0);
+    WriteTwoExecutablePackage(folder, "locked/inner", "Inner");
+    ASSERT_EQ(chmod(folder.File("locked").c_str(), 0), 0);
+    std::vector<std::string> command = {kScan, "-r", folder.Path()};
+    TempFolder programs;
+    if (geteuid() == 0) {
+        // Root lists any folder: the command runs as nobody, for whom permissions count,
+        // from a copy that nobody may run wherever the build is.
+        if (access("/usr/bin/setpriv", X_OK) != 0) {
+            GTEST_SKIP() << "running as root without setpriv to run the command as another user";
+        }
+        ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod(programs.Path().c_str(), 0755), 0);
+        std::filesystem::copy_file(kScan, programs.File("korvane-scan"));
+        command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                   programs.File("korvane-scan"), "-r", folder.Path()};
+    }
+    const auto result = RunCommand(command);
+    ASSERT_EQ(chmod(folder.File("locked").c_str(), 0755), 0);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "korvane-scan: skipped folder \"locked\": Permission denied\n");
+    EXPECT_EQ(result.out, "p - P [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\n");
 }
 
 }  // namespace

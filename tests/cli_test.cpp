@@ -1,6 +1,8 @@
 // korvane-scan run as a user runs it: output bytes, exit codes and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,68 @@ TEST(KorvaneScan, SaveWritesTheListFileIntoTheFolder) {
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(testing::ReadFileText(folder.File("Title_Update_List.txt")),
               "patch_a.bin - Update 3 [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\r\n");
+}
+
+std::vector<std::string> Command(std::vector<std::string> arguments, const std::string& folder) {
+    arguments.insert(arguments.begin(), kScan);
+    if (!folder.empty()) {
+        arguments.push_back(folder);
+    }
+    return arguments;
+}
+
+TEST(KorvaneScan, JobsFromOneToSixtyFourGiveTheSameListAndOthersAreRefused) {
+    TempFolder folder;
+    for (int i = 0; i < 12; ++i) {
+        WriteTwoExecutablePackage(folder, "p" + std::to_string(i), "P");
+    }
+    const auto plain = RunCommand({kScan, folder.Path()});
+    ASSERT_EQ(plain.exitCode, 0);
+    ASSERT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), 12);
+    for (const std::vector<std::string>& jobs : std::vector<std::vector<std::string>>{
+             {"-j", "1"}, {"-j", "64"}, {"--jobs", "3"}, {"--jobs=16"}, {"--jobs=08"}}) {
+        const auto result = RunCommand(Command(jobs, folder.Path()));
+        EXPECT_EQ(result.exitCode, 0) << jobs[0];
+        EXPECT_EQ(result.out, plain.out) << jobs[0];
+        EXPECT_EQ(result.err, "");
+    }
+    for (const std::vector<std::string>& jobs : std::vector<std::vector<std::string>>{
+             {"-j", "0"}, {"-j", "65"}, {"-j", "-1"}, {"--jobs", "4x"}, {"--jobs=abc"}, {"--jobs="},
+             {"--jobs=99999999999999999999"}}) {
+        const auto result = RunCommand(Command(jobs, folder.Path()));
+        EXPECT_EQ(result.exitCode, 2) << jobs.back();
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("usage: korvane-scan"), std::string::npos) << jobs.back();
+    }
+    for (const char* bare : {"-j", "--jobs"}) {
+        const auto result = RunCommand({kScan, bare});
+        EXPECT_EQ(result.exitCode, 2) << bare << " with no number";
+        EXPECT_NE(result.err.find("usage: korvane-scan"), std::string::npos);
+    }
+}
+
+TEST(KorvaneScan, RecursiveListsSubfoldersByPathAndSavesIntoTheFolder) {
+    TempFolder folder;
+    ASSERT_TRUE(std::filesystem::create_directories(folder.File("sub/deep")));
+    WriteTwoExecutablePackage(folder, "a.bin", "A");
+    WriteTwoExecutablePackage(folder, "sub/deep/b.bin", "B");
+    const std::string lineA = "a.bin - A [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free";
+    const std::string lineB = "sub/deep/b.bin - B [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free";
+    std::vector<std::string> lines;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        lines.push_back(entry.path().filename() == "a.bin" ? lineA : lineB);
+    }
+
+    const auto flat = RunCommand({kScan, folder.Path()});
+    EXPECT_EQ(flat.out, lineA + "\n") << "without -r, subfolders are passed over";
+    for (const char* recursive : {"-r", "--recursive"}) {
+        const auto result = RunCommand({kScan, recursive, "--save", folder.Path()});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, lines[0] + "\n" + lines[1] + "\n") << recursive;
+        EXPECT_EQ(testing::ReadFileText(folder.File("Title_Update_List.txt")), lines[0] + "\r\n" + lines[1] + "\r\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("sub/Title_Update_List.txt")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("sub/deep/Title_Update_List.txt")));
 }
 
 }  // namespace
