@@ -206,6 +206,9 @@ std::size_t ThreadsOfThisProcess() {
 TEST(ParallelScan, NoThreadOutlivesTheScan) {
     TempFolder folder;
     WritePackages(folder, "p", 100);
+    // Threads the run time keeps for itself (ThreadSanitizer's own) start with the first
+    // thread the process makes, and are not the scan's.
+    std::thread([] {}).join();
     const std::size_t before = ThreadsOfThisProcess();
     auto expectThreadsGone = [&](const char* how) {
         // A joined thread leaves the process's task list a moment after the join.
