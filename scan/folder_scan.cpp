@@ -132,7 +132,7 @@ public:
         if (!read) {
             entry.Folder.reset();
         }
-        bool startReader = false;
+        bool wake = false;
         {
             const std::lock_guard lock(mutex_);
             Slot& slot = slots_[tail_ % slots_.size()];
@@ -142,14 +142,12 @@ public:
             ++tail_;
             if (read) {
                 ++waiting_;
-                startReader = waiting_ > idle_ && threads_.size() < maxReaders_;
+                // A busy reader takes the entries waiting when it is done with its file.
+                wake = waiting_ >= slots_.size() / 2 && idle_ == live_;
             }
         }
-        if (read) {
-            entryWaiting_.notify_one();
-        }
-        if (startReader) {
-            StartReader();
+        if (wake) {
+            LetReadersIn(1);
         }
     }
 
@@ -175,6 +173,9 @@ public:
     // Returns once the oldest entry is done or the scan is cancelled. With no reader
     // thread alive, reads the oldest entry here.
     void AwaitOldest() {
+        // Waiting costs time only when the entries before the window's end are being
+        // read: every entry waiting gets a reader now.
+        LetReadersIn(maxReaders_);
         std::unique_lock lock(mutex_);
         Slot& slot = slots_[head_ % slots_.size()];
         oldestDone_.wait(lock, [&] {
@@ -214,6 +215,26 @@ private:
         slot.entry.Folder.reset();
     }
 
+    // Wakes idle readers, or starts new ones, for up to `readers` of the entries waiting.
+    // Readers are let in only in these batches: each wake-up of a thread costs system
+    // calls, which for files already in memory cost more than reading them.
+    void LetReadersIn(std::size_t readers) {
+        std::size_t wake = 0;
+        std::size_t start = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            const std::size_t wanted = std::min(readers, waiting_);
+            wake = std::min(wanted, idle_);
+            start = std::min(wanted - wake, maxReaders_ - threads_.size());
+        }
+        for (std::size_t i = 0; i < wake; ++i) {
+            entryWaiting_.notify_one();
+        }
+        for (std::size_t i = 0; i < start && threads_.size() < maxReaders_; ++i) {
+            StartReader();
+        }
+    }
+
     void StartReader() {
         std::unique_ptr<EntryReader> reader = makeReader_();
         {
@@ -226,7 +247,7 @@ private:
             // No more threads to be had: the ones running (or the calling thread) go on.
             const std::lock_guard lock(mutex_);
             --live_;
-            maxReaders_ = static_cast<unsigned>(threads_.size());
+            maxReaders_ = threads_.size();
         }
     }
 
@@ -277,7 +298,7 @@ private:
     unsigned live_ = 0;        // reader threads started and not ended
     bool stop_ = false;
 
-    unsigned maxReaders_;
+    std::size_t maxReaders_;
     const EntryReaderFactory& makeReader_;
     const std::atomic<bool>* cancel_;
     std::unique_ptr<EntryReader> ownReader_;  // the calling thread's, made when first needed
