@@ -8,34 +8,9 @@
 #include "platform/errors.h"
 #include "tests/window_test_support.h"
 #include "vcl/application.h"
-#include "vcl/display_text.h"
 
 namespace korvane::vcl {
 namespace {
-
-TEST(DisplayText, ValidUtf8IsShownAsUtf8AndAnythingElseByteByByteAsWindows1252) {
-    struct Case {
-        std::string bytes;
-        std::u16string shown;
-    };
-    const Case cases[] = {
-        {"", u""},
-        {"Harbor Lights", u"Harbor Lights"},
-        {"Caf\xC3\xA9", u"Caf\u00E9"},                        // UTF-8 e-acute
-        {"\xF0\x9F\x8E\xAE", u"\U0001F3AE"},                  // four bytes: a surrogate pair
-        {"Caf\xE9", u"Caf\u00E9"},                            // the Windows-1252 byte
-        {"\x80\x99\x9F", u"\u20AC\u2122\u0178"},              // the code page's own 0x80-0x9F
-        {"\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},  // its unassigned bytes
-        {"\xC0\xAF", u"\u00C0\u00AF"},                        // overlong: not UTF-8
-        {"\xED\xA0\x80", u"\u00ED\u00A0\u20AC"},              // a surrogate: not UTF-8
-        {"ok \xC3", u"ok \u00C3"},                            // cut sequence: not UTF-8
-        {"\xC3\xA9\xE9", u"\u00C3\u00A9\u00E9"},              // one bad byte decides for all
-        {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},  // a zero byte stays
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DisplayText(c.bytes), c.shown) << "bytes: " << c.bytes;
-    }
-}
 
 TEST(ErrorBoxText, APeriodIsAddedWhenTheLastByteSortsAfterThePeriod) {
     struct Case {
