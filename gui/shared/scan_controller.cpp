@@ -1,0 +1,216 @@
+#include "gui/shared/scan_controller.h"
+
+#include <utility>
+
+#include "results/list_file.h"
+#include "scan/folder_scan.h"
+
+namespace korvane::gui {
+
+std::string ProgramFolder() { return platform::FolderOfPath(platform::ExecutablePath()); }
+
+std::string FolderFromArgument(const std::string& argument) {
+    // A folder that already ends with one of the platform's separators (on Windows also
+    // "/" or a drive's ":") is its own folder part; the empty text is the current folder.
+    if (argument.empty() || platform::FolderOfPath(argument) == argument) {
+        return argument;
+    }
+    return argument + platform::PathSeparator();
+}
+
+// Runs on the scan's thread: queues what the scan finds, in the order it is told.
+class ScanController::QueueListener final : public ScanListener {
+public:
+    explicit QueueListener(ScanController& controller) : controller_(controller) {}
+
+    void PackageFound(const std::string& entryName, Package package) override {
+        controller_.Push({Event::Kind::Package, entryName, std::move(package), 0, nullptr});
+    }
+    void FileSkipped(const std::string& entryName, platform::ErrorCode error) override {
+        controller_.Push({Event::Kind::Skipped, entryName, {}, error, nullptr});
+    }
+
+private:
+    ScanController& controller_;
+};
+
+ScanController::ScanController(std::string folder, std::function<void()> wake, ControllerView* view)
+    : folder_(std::move(folder)), wake_(std::move(wake)), view_(view) {
+    InitResults(results_);
+}
+
+ScanController::~ScanController() { Cancel(); }
+
+bool ScanController::StartScan() {
+    if (running_) {
+        return false;
+    }
+    const int oldRowCount = RowCount();
+    ResetResults(results_);
+    rows_.clear();
+    running_ = true;
+    scanned_ = false;
+    folderError_ = 0;
+    damaged_ = 0;
+    skipped_ = 0;
+    savedTo_.clear();
+    cancel_.store(false);
+    {
+        std::lock_guard lock(mutex_);
+        queue_.clear();
+        wakePending_ = false;
+    }
+    try {
+        thread_ = std::thread([this, folder = folder_] {
+        QueueListener listener(*this);
+        Event end{Event::Kind::Finished, {}, {}, 0, nullptr};
+        try {
+            end.error = ScanFolder(folder, listener, ScanOptions{.Jobs = 0, .Cancel = &cancel_});
+        } catch (...) {
+            end.exception = std::current_exception();
+        }
+        Push(std::move(end));
+        });
+    } catch (...) {
+        running_ = false;
+        throw;
+    }
+    Notify(oldRowCount);
+    return true;
+}
+
+bool ScanController::StartScan(std::string folder) {
+    if (running_) {
+        return false;
+    }
+    folder_ = std::move(folder);
+    return StartScan();
+}
+
+bool ScanController::Save() {
+    if (!SaveEnabled()) {
+        return false;
+    }
+    SaveList(folder_, results_.Summary);
+    savedTo_ = folder_ + kListFileName;
+    if (view_ != nullptr) {
+        view_->StateChanged();
+    }
+    return true;
+}
+
+void ScanController::Push(Event event) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(event));
+        // One wake-up stands for everything queued until the next Drain.
+        wake = !wakePending_;
+        wakePending_ = true;
+    }
+    if (wake && wake_) {
+        wake_();
+    }
+}
+
+void ScanController::Drain() {
+    std::vector<Event> events;
+    {
+        std::lock_guard lock(mutex_);
+        events.swap(queue_);
+        wakePending_ = false;
+    }
+    if (events.empty()) {
+        return;
+    }
+    const int oldRowCount = RowCount();
+    std::exception_ptr raised;
+    for (Event& event : events) {
+        switch (event.kind) {
+            case Event::Kind::Package:
+                if (event.package.Damaged()) {
+                    ++damaged_;
+                }
+                FinishRow(results_, event.name, std::move(event.package));
+                rows_.push_back(MakeDisplayRow(results_.Table, results_.CurrentRow - 1, results_.Packages.back()));
+                break;
+            case Event::Kind::Skipped:
+                ++skipped_;
+                break;
+            case Event::Kind::Finished:
+                // The thread's last act was to queue this: it ends now.
+                Join();
+                running_ = false;
+                folderError_ = event.error;
+                raised = event.exception;
+                scanned_ = event.error == 0 && !raised;
+                break;
+        }
+    }
+    Notify(oldRowCount);
+    if (raised) {
+        std::rethrow_exception(raised);
+    }
+}
+
+void ScanController::RequestCancel() { cancel_.store(true); }
+
+void ScanController::Cancel() {
+    if (!running_) {
+        return;
+    }
+    RequestCancel();
+    Join();
+    {
+        std::lock_guard lock(mutex_);
+        queue_.clear();
+        wakePending_ = false;
+    }
+    running_ = false;
+    scanned_ = false;
+    if (view_ != nullptr) {
+        view_->StateChanged();
+    }
+}
+
+void ScanController::Join() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void ScanController::Notify(int oldRowCount) {
+    if (view_ == nullptr) {
+        return;
+    }
+    if (RowCount() != oldRowCount) {
+        view_->RowCountChanged(oldRowCount, RowCount());
+    }
+    view_->StateChanged();
+}
+
+StatusFacts ScanController::Status() const {
+    StatusFacts facts;
+    facts.Folder = folder_;
+    facts.Scanning = running_;
+    facts.Scanned = scanned_;
+    facts.FolderError = folderError_;
+    facts.Packages = results_.Packages.size();
+    facts.Damaged = damaged_;
+    facts.Skipped = skipped_;
+    facts.SavedTo = savedTo_;
+    return facts;
+}
+
+std::u16string ScanController::CopyText(const std::vector<int>& indexes) const {
+    std::vector<const DisplayRow*> rows;
+    rows.reserve(indexes.size());
+    for (const int index : indexes) {
+        if (index >= 0 && index < RowCount()) {
+            rows.push_back(&Row(index));
+        }
+    }
+    return gui::CopyText(rows);
+}
+
+}  // namespace korvane::gui

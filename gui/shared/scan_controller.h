@@ -1,0 +1,127 @@
+// The logic behind the window's two buttons, without a toolkit: which folder is scanned,
+// the scan itself on a thread of its own, the rows it finished, and the list file.
+//
+// The scan's thread never touches the results: its listener queues what it finds and
+// calls the toolkit's wake-up function, which arranges for Drain to run on the window's
+// thread (Qt: a queued invocation; Win32: a posted message). Drain finishes the rows in
+// listing order and tells the view. Everything but the wake-up runs on the window's
+// thread.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui/shared/window_texts.h"
+#include "results/result_table.h"
+#include "scan/folder_scan.h"
+
+namespace korvane::gui {
+
+// The folder that holds the executable, with its final separator: the folder scanned
+// when the program is started without one.
+std::string ProgramFolder();
+// A folder as the user names it (argument, dropped folder) made into the form the scan
+// and the list file want: with its final separator.
+std::string FolderFromArgument(const std::string& argument);
+
+// Told on the window's thread what changed.
+class ControllerView {
+public:
+    virtual ~ControllerView() = default;
+    // The number of rows shown changed: a scan started (to 0) or rows were finished.
+    // Rows only ever grow at the end, in listing order.
+    virtual void RowCountChanged(int oldCount, int newCount) = 0;
+    // Whether a scan runs, whether one has run, or the status text changed.
+    virtual void StateChanged() = 0;
+};
+
+class ScanController {
+public:
+    // `wake` may be called on any thread; it must only arrange for Drain to be called
+    // on the window's thread. `view` (optional) is told what changed.
+    ScanController(std::string folder, std::function<void()> wake, ControllerView* view = nullptr);
+    // Cancels a running scan and waits for its thread.
+    ~ScanController();
+    ScanController(const ScanController&) = delete;
+    ScanController& operator=(const ScanController&) = delete;
+
+    void SetView(ControllerView* view) { view_ = view; }
+    const std::string& Folder() const { return folder_; }
+
+    // "Scan": starts a scan of Folder(), or of `folder`, which becomes Folder(). Returns
+    // false (and changes nothing) while a scan runs.
+    bool StartScan();
+    bool StartScan(std::string folder);
+    // "Save list": writes the summary list of the last scan to the list file in
+    // Folder(). Before any scan has ended, or while one runs, does nothing and returns
+    // false; an earlier list file is left as it is. Raises what SaveList raises.
+    bool Save();
+    // Finishes the rows the scan has found since the last call, and the scan itself
+    // when it has ended. Raises, once, what the scan's thread raised.
+    void Drain();
+    // Asks a running scan to stop soon; returns at once.
+    void RequestCancel();
+    // Stops a running scan and waits for its thread; the rows finished so far stay,
+    // whatever it found after the last Drain is dropped. The scan counts as not run.
+    void Cancel();
+
+    bool Running() const { return running_; }
+    // A scan has ended (not cancelled) and could list its folder.
+    bool Scanned() const { return scanned_; }
+    bool ScanEnabled() const { return !running_; }
+    bool SaveEnabled() const { return scanned_ && !running_; }
+
+    StatusFacts Status() const;
+    std::u16string StatusText() const { return gui::StatusText(Status()); }
+
+    const Results& CurrentResults() const { return results_; }
+    // The rows finished so far, from 0, in listing order.
+    int RowCount() const { return static_cast<int>(rows_.size()); }
+    const DisplayRow& Row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+    const Package& PackageOf(int index) const { return results_.Packages[static_cast<std::size_t>(index)]; }
+    // The rows with these indexes as copied text, in the order given.
+    std::u16string CopyText(const std::vector<int>& indexes) const;
+
+private:
+    struct Event {
+        enum class Kind { Package, Skipped, Finished } kind;
+        std::string name;
+        Package package;
+        platform::ErrorCode error = 0;
+        std::exception_ptr exception;
+    };
+    class QueueListener;
+
+    void Push(Event event);
+    void Join();
+    void Notify(int oldRowCount);
+
+    std::string folder_;
+    std::function<void()> wake_;
+    ControllerView* view_;
+
+    // The window's thread only.
+    Results results_;
+    std::vector<DisplayRow> rows_;
+    bool running_ = false;
+    bool scanned_ = false;
+    platform::ErrorCode folderError_ = 0;
+    std::size_t damaged_ = 0;
+    std::size_t skipped_ = 0;
+    std::string savedTo_;
+    std::thread thread_;
+
+    // Shared with the scan's thread.
+    std::atomic<bool> cancel_{false};
+    std::mutex mutex_;
+    std::vector<Event> queue_;   // guarded by mutex_
+    bool wakePending_ = false;   // guarded by mutex_
+};
+
+}  // namespace korvane::gui

@@ -1,0 +1,107 @@
+// The main window as it was designed, and the rules that place its controls. Both front
+// ends build the window from this and nothing else, so they look the same.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "results/result_table.h"
+
+namespace korvane::gui {
+
+// A rectangle in client coordinates, in pixels. Width and height may come out negative
+// from the layout rule; a toolkit shows such a control with no size.
+struct Rect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+
+    int Right() const { return Left + Width; }
+    int Bottom() const { return Top + Height; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// True when the two rectangles share a pixel (one with no area shares none).
+bool Overlap(const Rect& a, const Rect& b);
+
+struct WindowDesign {
+    const char* Caption;
+    // The client area's size when the window is restored; it opens maximised.
+    int ClientWidth;
+    int ClientHeight;
+    bool OpensMaximised;
+    // A negative height is the characters' height in pixels.
+    const char* FontName;
+    int FontHeight;
+
+    Rect ScanButton;  // Button1
+    const char* ScanCaption;
+    Rect Grid;
+    Rect SaveButton;  // Button2
+    const char* SaveCaption;
+
+    std::array<const char*, kColumnCount> ColumnTitles;
+    std::array<int, kColumnCount> ColumnWidths;
+    int RowHeight;
+
+    // The error box's caption.
+    const char* ErrorCaption;
+};
+
+inline constexpr WindowDesign kForm2Design{
+    .Caption = "Korvane 0.4 Test",
+    .ClientWidth = 881,
+    .ClientHeight = 522,
+    .OpensMaximised = true,
+    .FontName = "Tahoma",
+    .FontHeight = -11,
+    .ScanButton = {33, 472, 75, 25},
+    .ScanCaption = "Scan",
+    .Grid = {5, 8, 870, 445},
+    .SaveButton = {761, 472, 75, 25},
+    .SaveCaption = "Save list",
+    .ColumnTitles = {"", "Filename", "Patch Name", "MediaID", "MediaID (XEXs)", "Region (XEXs)"},
+    .ColumnWidths = {20, 243, 344, 64, 174, 512},
+    .RowHeight = 20,
+    .ErrorCaption = "KRV04",
+};
+
+// Where the controls go for a client area of the given size.
+struct Layout {
+    Rect Grid;
+    Rect ScanButton;
+    Rect SaveButton;
+    // The status text: the band between the two buttons, as high as they are.
+    Rect Status;
+};
+
+// The layout rule: the grid follows the client area's right and bottom edges (width
+// W - 15, height H - 100), both buttons its bottom edge (top H - 50), "Save list" also
+// its right edge (left W - 120). Values are kept as computed, also below the minimum.
+Layout LayoutFor(int clientWidth, int clientHeight);
+
+// The gap between the status text and either button.
+inline constexpr int kStatusGap = 8;
+// The smallest client area at which no control overlaps another and each is whole: the
+// status band keeps kMinStatusWidth, the grid shows its title row and a few rows.
+inline constexpr int kMinStatusWidth = 160;
+inline constexpr int kMinGridHeight = 100;
+inline constexpr int kMinClientWidth = 33 + 75 + kStatusGap + kMinStatusWidth + kStatusGap + 120;
+inline constexpr int kMinClientHeight = kMinGridHeight + 100;
+
+// The restored window's outer position: centred on the desktop, a negative coordinate
+// becoming 0.
+struct Point {
+    int X = 0;
+    int Y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+Point CentredOn(const Rect& desktop, int width, int height);
+
+// The number column's width for rows numbered 1 to `lastNumber`: the design width, or
+// wider when the widest number needs it. `digitWidth` is the widest digit's width in the
+// grid's font, `padding` what the toolkit adds around a cell's text.
+int NumberColumnWidth(std::int32_t lastNumber, int digitWidth, int padding);
+
+}  // namespace korvane::gui

@@ -1,0 +1,123 @@
+#include "gui/shared/window_texts.h"
+
+#include "platform/errors.h"
+#include "results/display_text.h"
+#include "results/list_file.h"
+
+namespace korvane::gui {
+
+namespace {
+
+std::u16string FromUtf8(const std::string& text) { return DisplayText(text); }
+
+std::string Count(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string FolderShown(const std::string& folder) {
+    return folder.empty() ? std::string("the current folder") : DisplayTextUtf8(folder);
+}
+
+}  // namespace
+
+DisplayRow MakeDisplayRow(const ResultTable& table, int row, const Package& package) {
+    DisplayRow shown;
+    for (int column = 0; column < kColumnCount; ++column) {
+        shown[static_cast<std::size_t>(column)] =
+            column == kColPatchName ? DisplayName(package) : DisplayText(table.Cell(column, row));
+    }
+    return shown;
+}
+
+std::string ErrorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.')) {
+        return message + ".";
+    }
+    return message;
+}
+
+std::optional<std::string> ErrorBoxTextFor(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        return std::nullopt;
+    } catch (const Exception& exception) {
+        return ErrorBoxText(exception.Message);
+    } catch (const std::exception& exception) {
+        return ErrorBoxText(std::string("Unexpected error: ") + exception.what());
+    } catch (...) {
+        return std::string("Unexpected error of an unknown kind.");
+    }
+}
+
+std::u16string StatusText(const StatusFacts& facts) {
+    const std::string folder = FolderShown(facts.Folder);
+    std::string text;
+    if (facts.Scanning) {
+        text = "Scanning " + folder + ": " + Count(facts.Packages, "package", "packages") + " so far";
+    } else if (facts.FolderError != 0) {
+        text = "Cannot list " + folder + ": " + platform::SystemErrorText(facts.FolderError);
+    } else if (!facts.Scanned) {
+        text = "Press \"Scan\" to list the title update packages in " + folder;
+    } else {
+        text = "Scanned " + folder + ": " + Count(facts.Packages, "package", "packages");
+        if (facts.Damaged > 0) {
+            text += " (" + std::to_string(facts.Damaged) + " damaged)";
+        }
+        if (facts.Skipped > 0) {
+            text += ", " + Count(facts.Skipped, "file", "files") + " skipped";
+        }
+        if (!facts.SavedTo.empty()) {
+            text += ". Saved to " + DisplayTextUtf8(facts.SavedTo);
+        }
+    }
+    return FromUtf8(text);
+}
+
+std::u16string DamageNote(const Package& package) {
+    return FromUtf8("Damaged package: " + package.Problem);
+}
+
+std::u16string CellToolTip(const std::u16string& text, bool clipped, const Package& package) {
+    std::u16string tip;
+    if (clipped) {
+        tip = text;
+    }
+    if (package.Damaged()) {
+        if (!tip.empty()) {
+            tip += u'\n';
+        }
+        tip += DamageNote(package);
+    }
+    return tip;
+}
+
+std::u16string CopyText(const std::vector<const DisplayRow*>& rows) {
+    std::u16string text;
+    for (const DisplayRow* row : rows) {
+        for (int column = 0; column < kColumnCount; ++column) {
+            std::u16string_view cell = (*row)[static_cast<std::size_t>(column)];
+            if (column == kColXexMediaIds) {
+                while (!cell.empty() && cell.back() == u' ') {
+                    cell.remove_suffix(1);
+                }
+            }
+            if (column > 0) {
+                text += u'\t';
+            }
+            for (const char16_t c : cell) {
+                switch (c) {
+                    case u'\\': text += u"\\\\"; break;
+                    case u'\t': text += u"\\t"; break;
+                    case u'\n': text += u"\\n"; break;
+                    case u'\r': text += u"\\r"; break;
+                    default: text += c; break;
+                }
+            }
+        }
+        text += u'\n';
+    }
+    return text;
+}
+
+}  // namespace korvane::gui

@@ -1,0 +1,337 @@
+// The buttons' logic without a window: the background scan delivering rows in listing
+// order, which button is enabled when, saving before and after a scan, and cancelling.
+// Runs under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gui/shared/scan_controller.h"
+#include "results/display_text.h"
+#include "results/list_file.h"
+#include "results/scan_results.h"
+#include "tests/test_fixtures.h"
+#include "tools/package_writer.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace korvane::gui {
+namespace {
+
+using testing::TempFolder;
+
+// The toolkit's part: the scan's thread wakes the window's thread, which drains. While
+// held, the scan's thread waits inside its first wake-up until released.
+class Waker {
+public:
+    std::function<void()> Function() {
+        return [this] {
+            std::unique_lock lock(mutex_);
+            signalled_ = true;
+            ++wakes_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return !hold_; });
+        };
+    }
+
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        hold_ = true;
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        hold_ = false;
+        changed_.notify_all();
+    }
+    // Waits until the scan's thread has woken the window's thread.
+    void WaitForWake() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return signalled_; });
+        signalled_ = false;
+    }
+    int Wakes() {
+        std::lock_guard lock(mutex_);
+        return wakes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool signalled_ = false;
+    bool hold_ = false;
+    int wakes_ = 0;
+};
+
+// What the window would be told, with the state seen at each change.
+class RecordingView : public ControllerView {
+public:
+    explicit RecordingView(const ScanController*& controller) : controller_(controller) {}
+    void RowCountChanged(int oldCount, int newCount) override { counts.emplace_back(oldCount, newCount); }
+    void StateChanged() override {
+        states.push_back({controller_->ScanEnabled(), controller_->SaveEnabled(), Utf16ToUtf8(controller_->StatusText())});
+    }
+
+    struct State {
+        bool scanEnabled;
+        bool saveEnabled;
+        std::string status;
+    };
+    std::vector<std::pair<int, int>> counts;
+    std::vector<State> states;
+
+private:
+    const ScanController*& controller_;
+};
+
+class ScanControllerTest : public ::testing::Test {
+protected:
+    ScanControllerTest() : view_(viewed_), controller_(folder_.Folder(), waker_.Function(), &view_) {
+        viewed_ = &controller_;
+    }
+
+    // Wakes and drains as the window's event loop does, until the scan has ended.
+    void RunToEnd() {
+        while (controller_.Running()) {
+            waker_.WaitForWake();
+            controller_.Drain();
+        }
+    }
+
+    void WritePackages(int count) {
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "tu_%03d.bin", i);
+            ASSERT_TRUE(tools::WritePackage(folder_.File(name),
+                                            testing::SamplePackage(0x10000000u + static_cast<std::uint32_t>(i),
+                                                                   "Update " + std::to_string(i))));
+        }
+    }
+
+    std::string ListFile() const { return folder_.File(kListFileName); }
+
+    TempFolder folder_;
+    Waker waker_;
+    const ScanController* viewed_ = nullptr;
+    RecordingView view_;
+    ScanController controller_;
+};
+
+TEST_F(ScanControllerTest, RowsArriveInListingOrderAsTheCoresScanMakesThem) {
+    WritePackages(40);
+    testing::WriteFileText(folder_.File("notes.txt"), "not a package");
+    tools::PackagePlan damaged = testing::SamplePackage(0x0BADCAFE, "Cut Short");
+    damaged.truncateAt = tools::DataOffset(1) + 2;  // the patch executable is cut short
+    ASSERT_TRUE(tools::WritePackage(folder_.File("damaged.bin"), damaged));
+
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+
+    Results expected;
+    InitResults(expected);
+    ASSERT_EQ(ScanFolder(folder_.Folder(), expected), 0);
+    ASSERT_EQ(expected.Packages.size(), 41u);
+    const Results& results = controller_.CurrentResults();
+    EXPECT_EQ(results.Summary.Lines(), expected.Summary.Lines());
+    EXPECT_EQ(results.CurrentRow, 42);
+    ASSERT_EQ(controller_.RowCount(), 41);
+    for (int row = 0; row < 41; ++row) {
+        const ResultRow cells = MakeResultRow(row + 1, expected.Table.Cell(kColFileName, row + 1),
+                                              expected.Packages[static_cast<std::size_t>(row)]);
+        EXPECT_EQ(Utf16ToUtf8(controller_.Row(row)[kColFileName]), cells[kColFileName]);
+        EXPECT_EQ(Utf16ToUtf8(controller_.Row(row)[kColNumber]), std::to_string(row + 1));
+    }
+
+    // The view was told of rows only ever growing at the end, from none to all.
+    ASSERT_FALSE(view_.counts.empty());
+    int shown = 0;
+    for (const auto& [oldCount, newCount] : view_.counts) {
+        EXPECT_EQ(oldCount, shown);
+        EXPECT_GT(newCount, oldCount);
+        shown = newCount;
+    }
+    EXPECT_EQ(shown, 41);
+
+    const StatusFacts status = controller_.Status();
+    EXPECT_TRUE(status.Scanned);
+    EXPECT_EQ(status.Packages, 41u);
+    EXPECT_EQ(status.Damaged, 1u);
+    EXPECT_EQ(status.Skipped, 0u);
+    EXPECT_EQ(view_.states.back().status, "Scanned " + folder_.Folder() + ": 41 packages (1 damaged)");
+}
+
+TEST_F(ScanControllerTest, SaveIsOffUntilAScanHasEndedAndNeverTouchesAnEarlierListBefore) {
+    WritePackages(2);
+    testing::WriteFileText(ListFile(), "a list the user kept\r\n");
+    EXPECT_TRUE(controller_.ScanEnabled());
+    EXPECT_FALSE(controller_.SaveEnabled());
+    EXPECT_FALSE(controller_.Save());
+    EXPECT_EQ(testing::ReadFileText(ListFile()), "a list the user kept\r\n");
+
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+    EXPECT_TRUE(controller_.ScanEnabled());
+    EXPECT_TRUE(controller_.SaveEnabled());
+    EXPECT_TRUE(controller_.Save());
+    EXPECT_EQ(testing::ReadFileText(ListFile()), controller_.CurrentResults().Summary.Text());
+    EXPECT_EQ(controller_.Status().SavedTo, ListFile());
+    EXPECT_EQ(view_.states.back().status,
+              "Scanned " + folder_.Folder() + ": 2 packages. Saved to " + ListFile());
+}
+
+TEST_F(ScanControllerTest, AfterAScanThatFoundNothingSavingWritesTheEmptyList) {
+    testing::WriteFileText(ListFile(), "an older list\r\n");
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+    EXPECT_EQ(controller_.RowCount(), 0);
+    EXPECT_TRUE(controller_.Save());
+    EXPECT_EQ(testing::ReadFileText(ListFile()), "");
+}
+
+TEST_F(ScanControllerTest, WhileAScanRunsBothButtonsAreOffAndNeitherOperationStarts) {
+    WritePackages(3);
+    testing::WriteFileText(ListFile(), "kept\r\n");
+    waker_.Hold();
+    ASSERT_TRUE(controller_.StartScan());
+    // The scan's thread now waits inside its first wake-up: the scan runs.
+    EXPECT_TRUE(controller_.Running());
+    EXPECT_FALSE(controller_.ScanEnabled());
+    EXPECT_FALSE(controller_.SaveEnabled());
+    EXPECT_FALSE(view_.states.back().scanEnabled);
+    EXPECT_FALSE(view_.states.back().saveEnabled);
+    EXPECT_EQ(view_.states.back().status, "Scanning " + folder_.Folder() + ": 0 packages so far");
+    EXPECT_FALSE(controller_.StartScan());
+    EXPECT_FALSE(controller_.StartScan(folder_.Folder() + "elsewhere/"));
+    EXPECT_EQ(controller_.Folder(), folder_.Folder());
+    EXPECT_FALSE(controller_.Save());
+    EXPECT_EQ(testing::ReadFileText(ListFile()), "kept\r\n");
+
+    waker_.Release();
+    RunToEnd();
+    EXPECT_EQ(controller_.RowCount(), 3);
+    EXPECT_TRUE(view_.states.back().scanEnabled);
+    EXPECT_TRUE(view_.states.back().saveEnabled);
+}
+
+TEST_F(ScanControllerTest, CancellingStopsTheScanKeepsWhatWasShownAndCountsAsNoScan) {
+    WritePackages(60);
+    waker_.Hold();
+    ASSERT_TRUE(controller_.StartScan());
+    waker_.WaitForWake();  // the first package is queued
+    controller_.RequestCancel();
+    waker_.Release();
+    controller_.Cancel();
+
+    EXPECT_FALSE(controller_.Running());
+    EXPECT_TRUE(controller_.ScanEnabled());
+    EXPECT_FALSE(controller_.SaveEnabled());
+    EXPECT_EQ(controller_.RowCount(), 0);  // nothing was drained before the cancel
+    controller_.Drain();                   // a wake-up still on its way finds nothing
+    EXPECT_EQ(controller_.RowCount(), 0);
+
+    // The next scan runs whole.
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+    EXPECT_EQ(controller_.RowCount(), 60);
+}
+
+TEST_F(ScanControllerTest, CancellingKeepsTheRowsAlreadyShown) {
+    WritePackages(60);
+    waker_.Hold();
+    ASSERT_TRUE(controller_.StartScan());
+    waker_.WaitForWake();
+    controller_.Drain();  // the first package's row is shown
+    EXPECT_EQ(controller_.RowCount(), 1);
+    controller_.RequestCancel();
+    waker_.Release();
+    controller_.Cancel();
+    EXPECT_GE(controller_.RowCount(), 1);
+    EXPECT_LT(controller_.RowCount(), 60);
+    EXPECT_EQ(Utf16ToUtf8(controller_.Row(0)[kColNumber]), "1");
+}
+
+TEST(ScanControllerLifetime, DestroyingTheControllerDuringAScanStopsAndJoinsIt) {
+    TempFolder folder;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(tools::WritePackage(folder.File("p" + std::to_string(i)), testing::SamplePackage(1, "P")));
+    }
+    Waker waker;
+    {
+        ScanController controller(folder.Folder(), waker.Function());
+        ASSERT_TRUE(controller.StartScan());
+        waker.WaitForWake();
+    }  // no Drain: the destructor cancels and waits for the thread
+    EXPECT_GE(waker.Wakes(), 1);
+}
+
+TEST_F(ScanControllerTest, ADroppedFolderIsScannedAndTheListIsSavedThere) {
+    WritePackages(1);
+    TempFolder other;
+    ASSERT_TRUE(tools::WritePackage(other.File("a.bin"), testing::SamplePackage(0xA, "A")));
+    ASSERT_TRUE(tools::WritePackage(other.File("b.bin"), testing::SamplePackage(0xB, "B")));
+
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+    ASSERT_TRUE(controller_.StartScan(other.Folder()));
+    EXPECT_EQ(controller_.RowCount(), 0);
+    EXPECT_FALSE(controller_.SaveEnabled());
+    RunToEnd();
+    EXPECT_EQ(controller_.Folder(), other.Folder());
+    EXPECT_EQ(controller_.RowCount(), 2);
+    EXPECT_TRUE(controller_.Save());
+    EXPECT_TRUE(std::filesystem::exists(other.File(kListFileName)));
+    EXPECT_FALSE(std::filesystem::exists(ListFile()));
+}
+
+TEST_F(ScanControllerTest, AFolderThatCannotBeListedLeavesSaveOff) {
+    ASSERT_TRUE(controller_.StartScan(folder_.Folder() + "missing/"));
+    RunToEnd();
+    EXPECT_FALSE(controller_.Scanned());
+    EXPECT_FALSE(controller_.SaveEnabled());
+    EXPECT_NE(controller_.Status().FolderError, 0);
+    EXPECT_EQ(view_.states.back().status.rfind("Cannot list " + folder_.Folder() + "missing/: ", 0), 0u);
+}
+
+#ifndef _WIN32
+TEST_F(ScanControllerTest, FilesThatCannotBeOpenedAreCounted) {
+    WritePackages(2);
+    ASSERT_EQ(symlink("nowhere", folder_.File("dangling").c_str()), 0);
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+    EXPECT_EQ(controller_.Status().Skipped, 1u);
+    EXPECT_EQ(view_.states.back().status, "Scanned " + folder_.Folder() + ": 2 packages, 1 file skipped");
+}
+#endif
+
+TEST_F(ScanControllerTest, CopyTextTakesTheRowsInTheOrderGiven) {
+    WritePackages(3);
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+    const std::string text = Utf16ToUtf8(controller_.CopyText({2, 0}));
+    const std::string third = Utf16ToUtf8(CopyText({&controller_.Row(2)}));
+    const std::string first = Utf16ToUtf8(CopyText({&controller_.Row(0)}));
+    EXPECT_EQ(text, third + first);
+    EXPECT_EQ(text.rfind("3\t", 0), 0u);
+}
+
+#ifndef _WIN32
+TEST(ProgramFolder, IsTheExecutablesFolderWithItsFinalSeparator) {
+    EXPECT_EQ(ProgramFolder(), std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/");
+}
+#endif
+
+TEST(FolderFromArgument, AFolderGetsItsFinalSeparatorOnce) {
+    const std::string separator = platform::PathSeparator();
+    EXPECT_EQ(FolderFromArgument("tu"), "tu" + separator);
+    EXPECT_EQ(FolderFromArgument("tu" + separator), "tu" + separator);
+    EXPECT_EQ(FolderFromArgument("/data/tu"), "/data/tu" + separator);
+    EXPECT_EQ(FolderFromArgument(""), "");  // the current folder
+}
+
+}  // namespace
+}  // namespace korvane::gui

@@ -1,0 +1,224 @@
+// The window's rules that need no toolkit: the layout rule and the minimum size, the
+// opening position, the number column's width, and the texts it shows.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+
+#include "gui/shared/window_design.h"
+#include "gui/shared/window_texts.h"
+#include "platform/errors.h"
+#include "results/display_text.h"
+
+namespace korvane::gui {
+namespace {
+
+std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
+
+TEST(LayoutRule, TheGridAndTheButtonsFollowTheClientAreasEdges) {
+    struct Case {
+        int clientWidth, clientHeight;
+        int gridWidth, gridHeight, buttonTop, button2Left;
+    };
+    const Case cases[] = {
+        {881, 522, 866, 422, 472, 761},
+        {1000, 700, 985, 600, 650, 880},
+        {881, 100, 866, 0, 50, 761},
+        {10, 90, -5, -10, 40, -110},  // below the minimum the values are kept as computed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.clientWidth) + " x " + std::to_string(c.clientHeight));
+        const Layout layout = LayoutFor(c.clientWidth, c.clientHeight);
+        EXPECT_EQ(layout.Grid, (Rect{5, 8, c.gridWidth, c.gridHeight}));
+        EXPECT_EQ(layout.ScanButton, (Rect{33, c.buttonTop, 75, 25}));
+        EXPECT_EQ(layout.SaveButton, (Rect{c.button2Left, c.buttonTop, 75, 25}));
+        // The status text fills the band between the buttons.
+        EXPECT_EQ(layout.Status, (Rect{33 + 75 + kStatusGap, c.buttonTop, c.button2Left - kStatusGap - 116, 25}));
+    }
+}
+
+TEST(LayoutRule, AtTheDesignedSizeTheButtonsAreWhereTheyWereDesigned) {
+    // (The grid was designed 870 x 445; the rule makes it 866 x 422 at the first resize.)
+    const WindowDesign& d = kForm2Design;
+    const Layout layout = LayoutFor(d.ClientWidth, d.ClientHeight);
+    EXPECT_EQ(layout.ScanButton, d.ScanButton);
+    EXPECT_EQ(layout.SaveButton, d.SaveButton);
+}
+
+TEST(LayoutRule, AtTheMinimumSizeNoControlOverlapsAnotherAndEachIsWhole) {
+    const Layout layout = LayoutFor(kMinClientWidth, kMinClientHeight);
+    const Rect client{0, 0, kMinClientWidth, kMinClientHeight};
+    const Rect controls[] = {layout.Grid, layout.ScanButton, layout.Status, layout.SaveButton};
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(controls[i].Left, client.Left);
+        EXPECT_GE(controls[i].Top, client.Top);
+        EXPECT_LE(controls[i].Right(), client.Right());
+        EXPECT_LE(controls[i].Bottom(), client.Bottom());
+        for (std::size_t j = i + 1; j < std::size(controls); ++j) {
+            EXPECT_FALSE(Overlap(controls[i], controls[j])) << i << " and " << j;
+        }
+    }
+    EXPECT_GE(layout.Status.Width, kMinStatusWidth);
+    EXPECT_GE(layout.Grid.Height, kMinGridHeight);
+    // One pixel less and the status band is narrower than its minimum: the minimum is tight.
+    EXPECT_LT(LayoutFor(kMinClientWidth - 1, kMinClientHeight).Status.Width, kMinStatusWidth);
+}
+
+TEST(Overlap, RectanglesThatOnlyTouchOrHaveNoAreaDoNotOverlap) {
+    const Rect a{0, 0, 10, 10};
+    EXPECT_TRUE(Overlap(a, Rect{9, 9, 5, 5}));
+    EXPECT_FALSE(Overlap(a, Rect{10, 0, 5, 5}));
+    EXPECT_FALSE(Overlap(a, Rect{0, 10, 5, 5}));
+    EXPECT_FALSE(Overlap(a, Rect{3, 3, 0, 5}));
+    EXPECT_FALSE(Overlap(a, Rect{3, 3, -2, 5}));
+}
+
+TEST(CentredOn, TheRestoredWindowIsCentredAndNeverPlacedAboveOrLeftOfTheDesktop) {
+    EXPECT_EQ(CentredOn(Rect{0, 0, 1280, 800}, 881, 522), (Point{199, 139}));
+    EXPECT_EQ(CentredOn(Rect{-1280, 0, 2560, 1024}, 881, 522), (Point{0, 251}));  // a monitor left of the first
+    EXPECT_EQ(CentredOn(Rect{0, 0, 640, 480}, 881, 522), (Point{0, 0}));
+}
+
+TEST(NumberColumnWidth, GrowsWithTheDigitsOfTheLastNumberButNeverBelowTheDesign) {
+    struct Case {
+        std::int32_t lastNumber;
+        int width;
+    };
+    // Digits 7 pixels wide, 6 pixels around the text.
+    const Case cases[] = {{0, 20}, {1, 20}, {9, 20}, {10, 20}, {99, 20}, {100, 27},
+                          {199, 27}, {999, 27}, {1000, 34}, {2147483647, 76}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(NumberColumnWidth(c.lastNumber, 7, 6), c.width) << c.lastNumber;
+    }
+}
+
+TEST(ErrorBoxText, APeriodIsAddedWhenTheLastByteSortsAfterThePeriod) {
+    struct Case {
+        std::string message;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Stream write error", "Stream write error."},
+        {"code 5", "code 5."},
+        {"path/", "path/."},  // "/" is the byte after "."
+        {"Done.", "Done."},
+        {"Stop!", "Stop!"},  // below "."
+        {"a -", "a -"},
+        {"trailing blank ", "trailing blank "},
+        {"", ""},
+        {"Caf\xC3\xA9", "Caf\xC3\xA9."},  // a byte of 0x80 and above sorts after "."
+        {"Caf\xE9", "Caf\xE9."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorBoxText(c.message), c.text) << "message: " << c.message;
+    }
+}
+
+TEST(ErrorBoxText, WhatAnOperationRaisedIsShownByItsKind) {
+    EXPECT_EQ(ErrorBoxTextFor(std::make_exception_ptr(EFCreateError("Cannot create file \"/x/y\". Is a directory"))),
+              "Cannot create file \"/x/y\". Is a directory.");
+    EXPECT_EQ(ErrorBoxTextFor(std::make_exception_ptr(EWriteError("Stream write error"))), "Stream write error.");
+    EXPECT_EQ(ErrorBoxTextFor(std::make_exception_ptr(EAbort("quietly"))), std::nullopt);
+    EXPECT_EQ(ErrorBoxTextFor(std::make_exception_ptr(std::runtime_error("bad thing"))),
+              "Unexpected error: bad thing.");
+    EXPECT_EQ(ErrorBoxTextFor(std::make_exception_ptr(42)), "Unexpected error of an unknown kind.");
+}
+
+StatusFacts Ready(std::string folder) {
+    StatusFacts facts;
+    facts.Folder = std::move(folder);
+    return facts;
+}
+StatusFacts Scanning(std::string folder, std::size_t packages) {
+    StatusFacts facts = Ready(std::move(folder));
+    facts.Scanning = true;
+    facts.Packages = packages;
+    return facts;
+}
+StatusFacts Scanned(std::string folder, std::size_t packages, std::size_t damaged = 0, std::size_t skipped = 0,
+                    std::string savedTo = "") {
+    StatusFacts facts = Ready(std::move(folder));
+    facts.Scanned = true;
+    facts.Packages = packages;
+    facts.Damaged = damaged;
+    facts.Skipped = skipped;
+    facts.SavedTo = std::move(savedTo);
+    return facts;
+}
+StatusFacts Unlistable(std::string folder, platform::ErrorCode error) {
+    StatusFacts facts = Ready(std::move(folder));
+    facts.FolderError = error;
+    return facts;
+}
+
+TEST(StatusText, TellsTheFolderTheCountsAndWhereTheListWasSaved) {
+    struct Case {
+        StatusFacts facts;
+        std::string text;
+    };
+    const Case cases[] = {
+        {Ready("/tu/"), "Press \"Scan\" to list the title update packages in /tu/"},
+        {Ready(""), "Press \"Scan\" to list the title update packages in the current folder"},
+        {Scanning("/tu/", 1), "Scanning /tu/: 1 package so far"},
+        {Scanning("/tu/", 0), "Scanning /tu/: 0 packages so far"},
+        {Scanned("/tu/", 0), "Scanned /tu/: 0 packages"},
+        {Scanned("/tu/", 1), "Scanned /tu/: 1 package"},
+        {Scanned("/tu/", 12, 2, 1), "Scanned /tu/: 12 packages (2 damaged), 1 file skipped"},
+        {Scanned("/tu/", 3, 0, 4), "Scanned /tu/: 3 packages, 4 files skipped"},
+        {Scanned("/tu/", 3, 0, 0, "/tu/Title_Update_List.txt"),
+         "Scanned /tu/: 3 packages. Saved to /tu/Title_Update_List.txt"},
+        {Scanned("/caf\xE9/", 3), "Scanned /caf\xC3\xA9/: 3 packages"},  // shown decoded
+        {Unlistable("/gone/", ENOENT), "Cannot list /gone/: " + platform::SystemErrorText(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8(StatusText(c.facts)), c.text);
+    }
+}
+
+TEST(DisplayRow, ThePatchNameComesFromTheWholeDisplayNameAndTheOtherCellsAreDecoded) {
+    Package package;
+    package.PatchName = "\xC8\xC3";  // the low bytes of the two characters below
+    const char16_t name[] = u"\u30C8\u30C3";
+    for (std::size_t i = 0; i < 2; ++i) {
+        package.DisplayName[2 * i] = static_cast<std::uint8_t>(name[i] >> 8);
+        package.DisplayName[2 * i + 1] = static_cast<std::uint8_t>(name[i] & 0xFF);
+    }
+    Results results;
+    InitResults(results);
+    FinishRow(results, "caf\xE9.bin", package);
+
+    const DisplayRow row = MakeDisplayRow(results.Table, 1, results.Packages[0]);
+    EXPECT_EQ(Utf8(row[kColNumber]), "1");
+    EXPECT_EQ(Utf8(row[kColFileName]), "caf\xC3\xA9.bin");
+    EXPECT_EQ(row[kColPatchName], u"\u30C8\u30C3");
+    // The list keeps the bytes.
+    EXPECT_EQ(results.Summary.Lines()[0], "caf\xE9.bin - \xC8\xC3 [00000000] [] - ");
+}
+
+TEST(CellToolTip, ShowsAClippedCellsTextAndADamagedPackagesReason) {
+    Package whole;
+    Package damaged;
+    damaged.Problem = "the file table ends before its last entry";
+    const std::string note = "Damaged package: the file table ends before its last entry";
+    EXPECT_EQ(Utf8(CellToolTip(u"long text", false, whole)), "");
+    EXPECT_EQ(Utf8(CellToolTip(u"long text", true, whole)), "long text");
+    EXPECT_EQ(Utf8(CellToolTip(u"long text", false, damaged)), note);
+    EXPECT_EQ(Utf8(CellToolTip(u"long text", true, damaged)), "long text\n" + note);
+    EXPECT_EQ(Utf8(DamageNote(damaged)), note);
+}
+
+TEST(CopyText, RowsAreTabSeparatedLinesWithoutTrailingBlanks) {
+    const DisplayRow first{u"1", u"alpha.tu", u" Spaced ", u"11223344", u"A1A2A3A4 05060708 ",
+                           u"FFFFFFFF - Region Free"};
+    const DisplayRow second{u"2", u"odd\tname\\\n\r", u"Caf\u00E9", u"55667788", u"", u""};
+    EXPECT_EQ(Utf8(CopyText({&first, &second})),
+              "1\talpha.tu\t Spaced \t11223344\tA1A2A3A4 05060708\tFFFFFFFF - Region Free\n"
+              "2\todd\\tname\\\\\\n\\r\tCaf\xC3\xA9\t55667788\t\t\n");
+    EXPECT_EQ(Utf8(CopyText({&second, &first})).substr(0, 2), "2\t");  // in the order given
+    EXPECT_EQ(CopyText({}), u"");
+}
+
+}  // namespace
+}  // namespace korvane::gui
