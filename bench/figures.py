@@ -192,6 +192,8 @@ def main():
     parser.add_argument("--only", default="1,2,3,4,5,6,7,8", help="the figures to measure, e.g. 1,2")
     parser.add_argument("--sweep", action="store_true",
                         help="measure korvane-scan --jobs N for N = 1 to 64 instead of the figures")
+    parser.add_argument("--scan-jobs", type=int, default=0,
+                        help="figures 3 to 8 run korvane-scan --jobs N instead of its default")
     args = parser.parse_args()
     if args.rounds < 5:
         parser.error("--rounds must be at least 5")
@@ -223,13 +225,16 @@ def main():
         if lines != expected:
             log(f"expected {expected} packages in {folder}, found {lines}")
             sys.exit(1)
+    jobs = takes_jobs(scan, packages)
     for threads in THREADS[1:]:
         check_same(scan, [baseline, "--threads", str(threads)], small)
+    if jobs:
+        for threads in THREADS:
+            check_same([scan, "--jobs", str(threads)], baseline, small)
     check_slow_io(scan, baseline, slow_io, net)
-    log("korvane-scan and the baseline (1 to 64 threads, and on the simulated network share) "
+    log("korvane-scan and the baseline (1 to 64 threads each, and on the simulated network share) "
         "print the same lines on every corpus")
 
-    jobs = takes_jobs(scan, packages)
     drop = drop_caches_command()
     started = time.time()
     print(f"Korvane scan figures, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, "
@@ -240,9 +245,16 @@ def main():
         if not jobs:
             log("korvane-scan has no --jobs: nothing to sweep")
             sys.exit(1)
-        sweep(scan, small, net, slow_io, drop, args)
+        sweep(scan, small, large, net, slow_io, drop, args)
         log(f"measured in {time.time() - started:.0f} s")
         return
+    if args.scan_jobs:
+        if not jobs:
+            log("korvane-scan has no --jobs")
+            sys.exit(1)
+        print(f"   figures 3 to 8 run korvane-scan --jobs {args.scan_jobs}")
+    # As the figures run it: with its default number of reading threads unless told.
+    scan_as_run = f"{scan} --jobs {args.scan_jobs}" if args.scan_jobs else scan
 
     only = set(args.only.split(","))
 
@@ -250,17 +262,17 @@ def main():
     if "1" in only or "2" in only:
         figures_1_and_2(scan, baseline, small, large, jobs, args)
     if "3" in only:
-        figure_3(scan, big, args)
+        figure_3(scan_as_run, big, args)
     if "4" in only:
-        figure_4(scan, baseline, large, args)
+        figure_4(scan_as_run, baseline, large, args)
     if "5" in only:
         figure_5(window, packages, args)
     if "6" in only:
-        figure_6(scan, baseline, small, drop, args)
+        figure_6(scan_as_run, baseline, small, drop, args)
     if "7" in only:
-        figure_7(scan, baseline, small, args)
+        figure_7(scan_as_run, baseline, small, args)
     if "8" in only:
-        figure_8(scan, baseline, net, slow_io, args)
+        figure_8(scan_as_run, baseline, net, slow_io, args)
     log(f"measured in {time.time() - started:.0f} s")
 
 
@@ -301,7 +313,7 @@ def figure_3(scan, big, args):
 
 def figure_4(scan, baseline, large, args):
     """Peak memory over 200,000 files."""
-    peaks = peak_memory_kib({"scan": [scan, large], "baseline": [baseline, large]}, args.rounds)
+    peaks = peak_memory_kib({"scan": shlex.split(scan) + [large], "baseline": [baseline, large]}, args.rounds)
     extra = (peaks["scan"] - peaks["baseline"]) / 1024
     print(f"4. peak memory over 200,000 files, korvane-scan - baseline: {extra:.1f} MiB "
           f"({peaks['scan'] / 1024:.1f} MiB vs {peaks['baseline'] / 1024:.1f} MiB; budget 16 MiB): "
@@ -395,9 +407,10 @@ def figure_8(scan, baseline, net, slow_io, args):
           f"first pass): {describe_baselines(baselines)}")
 
 
-def sweep(scan, small, net, slow_io, drop, args):
+def sweep(scan, small, large, net, slow_io, drop, args):
     """korvane-scan --jobs N for each N, cold, warm and on the network share; the best
-    default is the N whose worst time, relative to the best N of each condition, is least."""
+    default is the N whose worst time, relative to the best N of each condition, is least.
+    The peak memory over 200,000 files is shown beside them."""
     conditions = {}
     if drop is not None:
         conditions["cold, 20,000 files"] = time_group({n: f"{scan} --jobs {n} {small}" for n in THREADS},
@@ -409,15 +422,17 @@ def sweep(scan, small, net, slow_io, drop, args):
     conditions["network share, 2,000 files"] = time_group(
         {n: f"{preload(slow_io)}{scan} --jobs {n} {net}" for n in THREADS}, args.rounds, args.runs)[0]
 
-    print("korvane-scan --jobs N: median ms (and relative to the best N of the condition)")
-    print("| N | " + " | ".join(conditions) + " | worst |")
-    print("|---|" + "---|" * (len(conditions) + 1))
+    peaks = peak_memory_kib({n: [scan, "--jobs", str(n), large] for n in THREADS}, args.rounds)
+
+    print("korvane-scan --jobs N: median ms (and relative to the best N of the condition); peak memory")
+    print("| N | " + " | ".join(conditions) + " | worst | peak memory, 200,000 files |")
+    print("|---|" + "---|" * (len(conditions) + 2))
     worst = {}
     for n in THREADS:
         relative = [medians[n] / min(medians.values()) for medians in conditions.values()]
         worst[n] = max(relative)
         cells = [f"{medians[n] * 1e3:.1f} ({r:.2f} x)" for medians, r in zip(conditions.values(), relative)]
-        print(f"| {n} | " + " | ".join(cells) + f" | {worst[n]:.2f} x |")
+        print(f"| {n} | " + " | ".join(cells) + f" | {worst[n]:.2f} x | {peaks[n] / 1024:.1f} MiB |")
     best = min(worst, key=worst.get)
     print(f"best on all conditions: --jobs {best} (at most {worst[best]:.2f} x the best N of each)")
 
