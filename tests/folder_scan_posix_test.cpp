@@ -23,6 +23,8 @@
 namespace korvane {
 namespace {
 
+using testing::ListingOrder;
+
 using testing::EventLog;
 using testing::EventsOfScan;
 using testing::SamplePackage;
@@ -90,18 +92,6 @@ void WritePackages(const TempFolder& folder, const std::string& prefix, int coun
         const std::string name = prefix + std::to_string(i) + ".pkg";
         ASSERT_TRUE(tools::WritePackage(folder.File(name), SamplePackage(0x7000 + i, name)));
     }
-}
-
-std::vector<std::string> ListingOrder(const std::string& folder) {
-    platform::FolderListing listing;
-    EXPECT_EQ(listing.Open(folder), 0) << folder;
-    std::vector<std::string> names;
-    std::string name;
-    platform::EntryKind kind = platform::EntryKind::Unknown;
-    while (listing.Next(name, kind)) {
-        names.push_back(name);
-    }
-    return names;
 }
 
 TEST(ParallelScan, SkippedFilesAndProgressComeInListingOrder) {

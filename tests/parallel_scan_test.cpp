@@ -23,23 +23,12 @@
 namespace korvane {
 namespace {
 
+using testing::ListingOrder;
+
 using testing::EventLog;
 using testing::EventsOfScan;
 using testing::SamplePackage;
 using testing::TempFolder;
-
-// Every entry of the folder as the scan's listing yields it ("." and ".." too).
-std::vector<std::string> ListingOrder(const std::string& folder) {
-    platform::FolderListing listing;
-    EXPECT_EQ(listing.Open(folder), 0) << folder;
-    std::vector<std::string> names;
-    std::string name;
-    platform::EntryKind kind = platform::EntryKind::Unknown;
-    while (listing.Next(name, kind)) {
-        names.push_back(name);
-    }
-    return names;
-}
 
 // The folder's packages (files ending in ".pkg") and those of its subfolders, depth
 // first in listing order, named by their path below it.
