@@ -1,24 +1,52 @@
-// korvane: the window. Started from the folder that holds the packages; takes no
-// options.
-#include "app/unit2.h"
+// korvane [FOLDER]: the window over FOLDER, or over the folder that holds the program.
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+
+#include "gui/qt/form2.h"
+#include "gui/shared/window_design.h"
+#include "gui/shared/window_texts.h"
 #include "platform/errors.h"
 
-int main() {
-    using korvane::vcl::Application;
-    try {
-        Application.Initialize();
-        Application.SetTitle("KRV04");
-        Application.CreateForm(korvane::Form2);
-        Application.Run();
-    } catch (const korvane::Exception& error) {
-        Application.ShowException(error);
-    } catch (...) {
-        // Anything that is no Exception is shown as an Exception with an empty message.
-        try {
-            throw korvane::Exception("");
-        } catch (const korvane::Exception& error) {
-            Application.ShowException(error);
+namespace {
+
+bool HasDisplay() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
         }
     }
-    return 0;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace korvane;
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "%s: %s\n", gui::kForm2Design.ErrorCaption,
+                     gui::ErrorBoxText("There is no display to show the window on (DISPLAY is not set)").c_str());
+        return 1;
+    }
+    // Qt takes its own options out of argv; what is left is the program's.
+    QApplication application(argc, argv);
+    QApplication::setWindowIcon(QIcon(":/korvane/icon.png"));
+    try {
+        if (argc > 2) {
+            throw Exception("Usage: korvane [FOLDER]");
+        }
+        // A relative folder is made absolute, so the status text says where the list
+        // goes; its bytes name it to the file system unchanged.
+        qt::TForm2 form(argc == 2 ? gui::FolderFromArgument(std::filesystem::absolute(argv[1]).string())
+                                  : gui::ProgramFolder());
+        form.ShowAsDesigned();
+        return QApplication::exec();
+    } catch (...) {
+        qt::TForm2::ShowError(nullptr, std::current_exception());
+        return 1;
+    }
 }

@@ -1,9 +1,9 @@
 // korvane-bench-window FOLDER [ROUNDS]: the window's "Scan" against the core's scan of
 // the same folder into a plain table, in one process, alternating, on Qt's offscreen
-// platform. The window's time runs from the click handler until the events it caused
-// (the grid's updates and repaint) are processed. Prints the medians and their ratio;
+// platform. The window's time runs from the click handler until the scan's thread has
+// ended and the rows it sent (the grid's updates and repaint) are processed. Prints the medians and their ratio;
 // exits 1 when the two scans disagree.
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/unit2.h"
+#include "gui/qt/form2.h"
 #include "results/result_table.h"
 #include "results/scan_results.h"
-#include "vcl/application.h"
 
 namespace {
 
@@ -45,18 +44,9 @@ int main(int argc, char** argv) {
     const int rounds = argc == 3 ? std::max(5, std::atoi(argv[2])) : 11;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-    using korvane::vcl::Application;
-    try {
-        Application.Initialize();
-        Application.SetTitle("KRV04");
-        korvane::ProgramFolder = folder;
-        Application.CreateForm(korvane::Form2);
-    } catch (const korvane::Exception& error) {
-        std::fprintf(stderr, "korvane-bench-window: %s\n", error.Message.c_str());
-        return 1;
-    }
-    korvane::TForm2& form = *korvane::Form2;
-    form.Show();
+    QApplication application(argc, argv);
+    korvane::qt::TForm2 form(folder);
+    form.show();
     QCoreApplication::processEvents();
 
     korvane::Results plain;
@@ -64,7 +54,10 @@ int main(int argc, char** argv) {
 
     const auto scanWindow = [&] {
         const Clock::time_point start = Clock::now();
-        form.Button1Click(form.Button1);
+        form.Button1Click();
+        while (form.Controller().Running()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         QCoreApplication::processEvents();
         return Milliseconds(Clock::now() - start);
     };
@@ -89,7 +82,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (form.CurrentResults().Summary.Lines() != plain.Summary.Lines()) {
+    if (form.Controller().CurrentResults().Summary.Lines() != plain.Summary.Lines()) {
         std::fputs("korvane-bench-window: the window and the core listed different packages\n", stderr);
         return 1;
     }
@@ -97,7 +90,5 @@ int main(int argc, char** argv) {
     const double coreMs = Median(core);
     std::printf("packages %zu rounds %d window_ms %.3f core_ms %.3f ratio %.3f\n", plain.Summary.Lines().size(),
                 rounds, windowMs, coreMs, windowMs / coreMs);
-    delete korvane::Form2;
-    korvane::Form2 = nullptr;
     return 0;
 }

@@ -69,8 +69,16 @@ private:
     std::intptr_t handle_ = kNoHandle;
 };
 
-// A file created or cut to zero length, open for reading and writing, with normal
-// permissions, shared with no other opener where the OS has share modes.
+// A file written whole or not at all. Create opens a new file beside the one at
+// `path` (beside the file its symbolic links lead to, when it is one), WriteAll fills
+// it, Flush puts its bytes on the disk and Replace gives it the old file's place in
+// one step. Until Replace succeeds the old file is untouched; the new file is removed
+// when anything fails before that, or when the WritableFile is destroyed first.
+// The old file must be writable, as it would have to be to be rewritten. The new file
+// gets the old one's permission bits (and, where the system allows, its owner and
+// group); without an old file, normal permissions. A device or other special file
+// cannot be replaced and is written in place. Shared with no other opener where the
+// OS has share modes.
 class WritableFile {
 public:
     WritableFile() = default;
@@ -81,11 +89,19 @@ public:
     ErrorCode Create(const std::string& path);
     // Writes the whole buffer; false when the system took fewer bytes.
     bool WriteAll(const void* data, std::size_t count);
-    void Close();
+    // Puts the written bytes on the disk and closes the new file; the system's error
+    // when they may not all have got there.
+    ErrorCode Flush();
+    // Renames the flushed new file over the old one.
+    ErrorCode Replace();
+    // Closes and removes the new file; the old one stays as it was.
+    void Discard();
 
 private:
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t handle_ = kNoHandle;
+    std::string target_;     // the file replaced
+    std::string temporary_;  // the new file until Replace; empty when writing in place
 };
 
 // The full path of the running executable.

@@ -158,15 +158,113 @@ std::int64_t ReadOnlyFile::Size() {
 
 // ---- Writing the list file ----------------------------------------------------
 
-WritableFile::~WritableFile() { Close(); }
+namespace {
+
+// The text of the symbolic link at `path`.
+ErrorCode ReadLink(const std::string& path, std::string& text) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0) {
+            return errno;
+        }
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            text.assign(buffer.data(), static_cast<std::size_t>(n));
+            return text.empty() ? ENOENT : 0;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Follows the symbolic links at `path` to the file they lead to, and tells that file's
+// status; `exists` is false when there is none yet (a link to a missing file too), and
+// the file will be made there.
+ErrorCode FollowLinks(std::string& path, struct stat& status, bool& exists) {
+    constexpr int kMaxLinks = 40;  // as many as the kernel follows in one path
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        if (lstat(path.c_str(), &status) != 0) {
+            if (errno != ENOENT) {
+                return errno;
+            }
+            exists = false;
+            return 0;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            exists = true;
+            return 0;
+        }
+        std::string link;
+        if (const ErrorCode error = ReadLink(path, link); error != 0) {
+            return error;
+        }
+        path = link.front() == '/' ? link : FolderOfPath(path) + link;
+    }
+    return ELOOP;
+}
+
+}  // namespace
+
+WritableFile::~WritableFile() { Discard(); }
 
 ErrorCode WritableFile::Create(const std::string& path) {
-    Close();
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        return errno;
+    Discard();
+    std::string target = path;
+    struct stat status {};
+    bool exists = false;
+    if (const ErrorCode error = FollowLinks(target, status, exists); error != 0) {
+        return error;
     }
-    handle_ = fd;
+    if (exists && S_ISDIR(status.st_mode)) {
+        return EISDIR;
+    }
+    if (exists && !S_ISREG(status.st_mode)) {
+        const int fd = open(target.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            return errno;
+        }
+        handle_ = fd;
+        target_ = target;
+        return 0;
+    }
+    if (exists) {
+        const int probe = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (probe < 0) {
+            return errno;
+        }
+        close(probe);
+    }
+
+    // A name of its own in the same folder (so the rename stays on one file system),
+    // hidden, and free: O_EXCL never opens a file that is already there.
+    const std::string folder = FolderOfPath(target);
+    const std::string base = target.substr(folder.size(), 200);
+    constexpr int kAttempts = 100;
+    for (int attempt = 0;; ++attempt) {
+        std::string temporary =
+            folder + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        const int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            handle_ = fd;
+            temporary_ = std::move(temporary);
+            break;
+        }
+        if (errno != EEXIST || attempt + 1 == kAttempts) {
+            return errno;
+        }
+    }
+    target_ = target;
+    if (exists) {
+        // The old file's owner and group where the system allows (the owner only for
+        // root, the group for its members); otherwise the new file keeps ours. Its mode
+        // after that, as changing the owner may clear bits.
+        if (fchown(AsFd(handle_), status.st_uid, status.st_gid) != 0 &&
+            fchown(AsFd(handle_), static_cast<uid_t>(-1), status.st_gid) != 0) {
+            // the new file keeps our group
+        }
+        if (fchmod(AsFd(handle_), status.st_mode & 0777) != 0) {
+            // the new file keeps the normal permissions
+        }
+    }
     return 0;
 }
 
@@ -189,10 +287,52 @@ bool WritableFile::WriteAll(const void* data, std::size_t count) {
     return true;
 }
 
-void WritableFile::Close() {
+ErrorCode WritableFile::Flush() {
+    if (handle_ == kNoHandle) {
+        return EBADF;
+    }
+    ErrorCode error = 0;
+    // A device written in place has nothing to put on a disk (and may refuse fsync).
+    if (!temporary_.empty() && fsync(AsFd(handle_)) != 0) {
+        error = errno;
+    }
+    if (close(AsFd(handle_)) != 0 && error == 0) {
+        error = errno;
+    }
+    handle_ = kNoHandle;
+    return error;
+}
+
+ErrorCode WritableFile::Replace() {
+    if (temporary_.empty()) {
+        return 0;
+    }
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const ErrorCode error = errno;
+        Discard();
+        return error;
+    }
+    temporary_.clear();
+    // The rename itself lasts once the folder is on the disk too.
+    const std::string folder = FolderOfPath(target_);
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        if (fsync(fd) != 0) {
+            // the new list is in place; only its durability across a crash is less sure
+        }
+        close(fd);
+    }
+    return 0;
+}
+
+void WritableFile::Discard() {
     if (handle_ != kNoHandle) {
         close(AsFd(handle_));
         handle_ = kNoHandle;
+    }
+    if (!temporary_.empty()) {
+        unlink(temporary_.c_str());
+        temporary_.clear();
     }
 }
 

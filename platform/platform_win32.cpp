@@ -155,18 +155,46 @@ std::int64_t ReadOnlyFile::Size() {
 
 // ---- Writing the list file ----------------------------------------------------
 
-WritableFile::~WritableFile() { Close(); }
+WritableFile::~WritableFile() { Discard(); }
 
 ErrorCode WritableFile::Create(const std::string& path) {
-    Close();
-    // Shared with nobody while it is written; created, or cut to zero length.
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return static_cast<ErrorCode>(GetLastError());
+    Discard();
+    // The old file must be one this program could rewrite: not held by another
+    // program that shares no writing, not read-only, not a folder. Opening it for
+    // writing changes nothing in it. (Whether it can be replaced, the move tells.)
+    const HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) {
+            return static_cast<ErrorCode>(error);
+        }
+    } else {
+        CloseHandle(probe);
     }
-    handle_ = FromHandle(file);
-    return 0;
+
+    // A name of its own in the same folder, so the move stays on one volume; CREATE_NEW
+    // never opens a file that is already there.
+    const std::string folder = FolderOfPath(path);
+    const std::string base = path.substr(folder.size());
+    constexpr int kAttempts = 100;
+    for (int attempt = 0;; ++attempt) {
+        std::string temporary =
+            folder + "." + base + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+        // Shared with nobody while it is written.
+        const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            handle_ = FromHandle(file);
+            temporary_ = std::move(temporary);
+            target_ = path;
+            return 0;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt + 1 == kAttempts) {
+            return static_cast<ErrorCode>(error);
+        }
+    }
 }
 
 bool WritableFile::WriteAll(const void* data, std::size_t count) {
@@ -188,10 +216,43 @@ bool WritableFile::WriteAll(const void* data, std::size_t count) {
     return true;
 }
 
-void WritableFile::Close() {
+ErrorCode WritableFile::Flush() {
+    if (handle_ == kNoHandle) {
+        return ERROR_INVALID_HANDLE;
+    }
+    ErrorCode error = 0;
+    if (!FlushFileBuffers(AsHandle(handle_))) {
+        error = static_cast<ErrorCode>(GetLastError());
+    }
+    if (!CloseHandle(AsHandle(handle_)) && error == 0) {
+        error = static_cast<ErrorCode>(GetLastError());
+    }
+    handle_ = kNoHandle;
+    return error;
+}
+
+ErrorCode WritableFile::Replace() {
+    if (temporary_.empty()) {
+        return 0;
+    }
+    // Fails, leaving the old file as it was, while another program has it open.
+    if (!MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const ErrorCode error = static_cast<ErrorCode>(GetLastError());
+        Discard();
+        return error;
+    }
+    temporary_.clear();
+    return 0;
+}
+
+void WritableFile::Discard() {
     if (handle_ != kNoHandle) {
         CloseHandle(AsHandle(handle_));
         handle_ = kNoHandle;
+    }
+    if (!temporary_.empty()) {
+        DeleteFileA(temporary_.c_str());
+        temporary_.clear();
     }
 }
 

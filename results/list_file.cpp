@@ -21,16 +21,23 @@ std::string TrimmedErrorText(platform::ErrorCode code) {
 
 void SaveList(const std::string& folder, const SummaryList& summary) {
     const std::string path = folder + kListFileName;
+    const auto createError = [&path](platform::ErrorCode error) {
+        return EFCreateError("Cannot create file \"" + path + "\". " + TrimmedErrorText(error));
+    };
+    // The new list goes beside the old one and takes its place only when all of it
+    // is on the disk; whatever fails before, the old list stays as it was (the
+    // WritableFile removes the new one).
     platform::WritableFile file;
     if (const platform::ErrorCode error = file.Create(path); error != 0) {
-        throw EFCreateError("Cannot create file \"" + path + "\". " + TrimmedErrorText(error));
+        throw createError(error);
     }
     const std::string text = summary.Text();
-    if (!text.empty() && !file.WriteAll(text.data(), text.size())) {
-        file.Close();
+    if ((!text.empty() && !file.WriteAll(text.data(), text.size())) || file.Flush() != 0) {
         throw EWriteError("Stream write error");
     }
-    file.Close();
+    if (const platform::ErrorCode error = file.Replace(); error != 0) {
+        throw createError(error);
+    }
 }
 
 }  // namespace korvane

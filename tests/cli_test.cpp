@@ -1,6 +1,10 @@
 // korvane-scan run as a user runs it: output bytes, exit codes and messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,19 +54,65 @@ TEST(KorvaneScan, EmptyFolderPrintsNothingAndSucceeds) {
     EXPECT_EQ(plain.out, "");
     const auto tsv = RunCommand({kScan, "--tsv", folder.Path()});
     EXPECT_EQ(tsv.out, "\tFilename\tPatch Name\tMediaID\tMediaID (XEXs)\tRegion (XEXs)\n");
+    const auto json = RunCommand({kScan, "--json", folder.Path()});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.out, "");
 }
 
-TEST(KorvaneScan, UsageOnHelpAndOnBadArguments) {
-    const auto help = RunCommand({kScan, "--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("usage: korvane-scan"), std::string::npos);
-    EXPECT_EQ(help.err, "");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{kScan, "--bogus"}, {kScan, "-x", "."}, {kScan, "a", "b"}}) {
-        const auto bad = RunCommand(args);
-        EXPECT_EQ(bad.exitCode, 2) << args[1];
-        EXPECT_EQ(bad.out, "");
-        EXPECT_NE(bad.err.find("usage: korvane-scan"), std::string::npos);
+// The command-line conventions: every case runs in a folder holding patch_a.bin and a
+// folder named "-x" with a package of its own; "{}" in an argument list stands for the
+// folder's path.
+TEST(KorvaneScan, CommandLineConventions) {
+    TempFolder folder;
+    WriteTwoExecutablePackage(folder, "patch_a.bin", "Update 3");
+    std::filesystem::create_directory(folder.File("-x"));
+    ASSERT_TRUE(tools::WritePackage(folder.File("-x") + "/in_x.bin", testing::SamplePackage(0x11223344, "X")));
+
+    const std::string line = "patch_a.bin - Update 3 [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\n";
+    const std::string usage = "Usage: korvane-scan [OPTION]... [FOLDER]\n";
+    const std::string tryHelp = "Try 'korvane-scan --help' for more information.\n";
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out;  // a part of stdout; "" means stdout stays empty
+        std::string err;  // the whole of stderr
+    };
+    const std::vector<Case> cases = {
+        {{"--version"}, 0, std::string("korvane-scan ") + KORVANE_VERSION + "\n", ""},
+        {{"--vers"}, 0, std::string("korvane-scan ") + KORVANE_VERSION + "\n", ""},
+        {{"--help"}, 0, usage, ""},
+        {{"-h"}, 0, "  -h, --help", ""},
+        {{"{}", "extra", "--help", "--bogus"}, 0, usage, ""},
+        {{"--bogus", "--help"}, 2, "", "korvane-scan: unrecognized option '--bogus'\n" + tryHelp},
+        {{"-x", "{}"}, 2, "", "korvane-scan: invalid option -- 'x'\n" + tryHelp},
+        {{"--save=yes", "{}"}, 2, "", "korvane-scan: option '--save' doesn't allow an argument\n" + tryHelp},
+        {{"{}", "B"}, 2, "", "korvane-scan: extra operand 'B'\n" + tryHelp},
+        {{"--", "{}", "--tsv"}, 2, "", "korvane-scan: extra operand '--tsv'\n" + tryHelp},
+        {{"--json", "--tsv", "{}"}, 2, "", "korvane-scan: --tsv and --json cannot be used together\n" + tryHelp},
+        {{"--", "-x"}, 0, "in_x.bin - X [11223344]", ""},
+        {{"{}", "--tsv"}, 0, "\tFilename\tPatch Name\t", ""},
+        {{}, 0, line, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {kScan};
+        std::string shown;
+        for (const std::string& arg : c.args) {
+            argv.push_back(arg == "{}" ? folder.Path() : arg);
+            shown += " " + arg;
+        }
+        const auto result = RunCommand(argv, folder.Path());
+        EXPECT_EQ(result.exitCode, c.exitCode) << shown;
+        if (c.out.empty()) {
+            EXPECT_EQ(result.out, "") << shown;
+        } else {
+            EXPECT_NE(result.out.find(c.out), std::string::npos) << shown << "\n" << result.out;
+        }
+        // Windows writes stderr in text mode: its lines end in CR LF there.
+        std::string err = result.err;
+        for (std::size_t at; (at = err.find("\r\n")) != std::string::npos;) {
+            err.erase(at, 1);
+        }
+        EXPECT_EQ(err, c.err) << shown;
     }
 }
 
@@ -81,6 +131,114 @@ TEST(KorvaneScan, SaveWritesTheListFileIntoTheFolder) {
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(testing::ReadFileText(folder.File("Title_Update_List.txt")),
               "patch_a.bin - Update 3 [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\r\n");
+}
+
+// The lines of a text, without the CR that Windows puts before each LF on stderr.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A whole package with a Japanese display name and a title ID, one whose last patch
+// executable is cut before its region flags, and a file that is no package.
+class KorvaneScanJson : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PackagePlan whole;
+        whole.mediaId = IdFromValue(0x4D53078A);
+        whole.titleId = IdFromValue(0x4D5307E6);
+        whole.displayName = u"\u30BF\u30A4\u30C8\u30EB Update 2";
+        whole.entries = {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x00FF00FF),
+                         PatchEntry(2, IdFromValue(0x5E6F7081), 0xFFFFFFFF)};
+        ASSERT_TRUE(tools::WritePackage(folder.File("whole.bin"), whole));
+
+        PackagePlan cut;
+        cut.mediaId = IdFromValue(0x0BADF00D);
+        cut.titleId = IdFromValue(0x58410912);
+        cut.patchName = "Cut";
+        cut.entries = {PatchEntry(1, IdFromValue(0x11111111), 0x000000FF),
+                       PatchEntry(2, IdFromValue(0x22222222), 0x000000FF)};
+        cut.truncateAt = tools::DataOffset(2) + 400;
+        ASSERT_TRUE(tools::WritePackage(folder.File("cut.bin"), cut));
+
+        testing::WriteFileText(folder.File("notes.txt"), "LIVE and nothing else");
+    }
+
+    TempFolder folder;
+    const std::string cutLine = "cut.bin - Cut [0BADF00D] [11111111] - 000000FF - NTSC/U";
+    const std::string cutReport =
+        "korvane-scan: \"cut.bin\" is damaged: a patch executable is cut short before its region flags";
+};
+
+TEST_F(KorvaneScanJson, OneRecordPerPackageInTheListsOrder) {
+    using nlohmann::ordered_json;
+    const std::map<std::string, ordered_json> expected = {
+        {"whole.bin", ordered_json::parse(
+             R"({"number":0,"file":"whole.bin","patch_name":"\u30BF\u30A4\u30C8\u30EB Update 2",)"
+             R"("media_id":"4D53078A","title_id":"4D5307E6","executables":[)"
+             R"({"media_id":"1A2B3C4D","regions":"00FF00FF","region_names":["PAL","NTSC/U"]},)"
+             R"({"media_id":"5E6F7081","regions":"FFFFFFFF","region_names":["Region Free"]}],)"
+             R"("damaged":false,"problem":null})")},
+        {"cut.bin", ordered_json::parse(
+             R"({"number":0,"file":"cut.bin","patch_name":"Cut","media_id":"0BADF00D","title_id":"58410912",)"
+             R"("executables":[{"media_id":"11111111","regions":"000000FF","region_names":["NTSC/U"]}],)"
+             R"("damaged":true,"problem":"a patch executable is cut short before its region flags"})")},
+    };
+
+    const auto list = RunCommand({kScan, folder.Path()});
+    const auto json = RunCommand({kScan, "--json", folder.Path()});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.err, "") << "the damage is in the record, not on stderr";
+    const std::vector<std::string> lines = LinesOf(list.out);
+    const std::vector<std::string> records = LinesOf(json.out);
+    ASSERT_EQ(records.size(), 2u) << json.out;
+    ASSERT_EQ(lines.size(), records.size());
+    EXPECT_EQ(json.out.back(), '\n');
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ordered_json record = ordered_json::parse(records[i]);
+        EXPECT_EQ(record["number"], i + 1);
+        const std::string file = record["file"];
+        EXPECT_EQ(lines[i].rfind(file + " - ", 0), 0u) << "record " << i + 1 << " is row " << i + 1 << " of the list";
+        ASSERT_EQ(expected.count(file), 1u) << file;
+        record["number"] = 0;
+        EXPECT_EQ(record, expected.at(file)) << records[i];
+    }
+}
+
+TEST_F(KorvaneScanJson, DamageIsToldOnStderrUnlessJsonCarriesIt) {
+    struct Case {
+        std::vector<std::string> options;
+        bool told;
+    };
+    const Case cases[] = {{{}, true}, {{"--tsv"}, true}, {{"--save"}, true}, {{"--json"}, false},
+                          {{"--json", "--save"}, false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {kScan};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.push_back(folder.Path());
+        const auto result = RunCommand(argv);
+        const std::string what = c.options.empty() ? "no options" : c.options[0];
+        EXPECT_EQ(result.exitCode, 0) << what;
+        EXPECT_EQ(LinesOf(result.err), c.told ? std::vector<std::string>{cutReport} : std::vector<std::string>{})
+            << what << ": only the damaged package is told";
+    }
+
+    // The damaged package's summary line is printed and saved as before, also with --json.
+    const auto plain = RunCommand({kScan, folder.Path()});
+    EXPECT_NE(plain.out.find(cutLine + "\n"), std::string::npos) << plain.out;
+    std::string listFile;
+    for (const std::string& line : LinesOf(plain.out)) {
+        listFile += line + "\r\n";
+    }
+    ASSERT_EQ(RunCommand({kScan, "--json", "--save", folder.Path()}).exitCode, 0);
+    EXPECT_EQ(testing::ReadFileText(folder.File("Title_Update_List.txt")), listFile);
 }
 
 }  // namespace

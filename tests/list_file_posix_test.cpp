@@ -1,8 +1,24 @@
-// List file cases that need POSIX file system objects (modes, /dev/full) or errno
-// texts; the Windows build has its own cases in win32_platform_test.cpp.
+// List file cases that need POSIX file system objects (modes, links, /dev/full, a full
+// file system) or errno texts; the Windows build has its own cases in
+// win32_platform_test.cpp.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "results/list_file.h"
@@ -15,6 +31,112 @@ namespace {
 using testing::ListOf;
 using testing::ReadFileText;
 using testing::TempFolder;
+
+// The names in a folder, sorted, joined by blanks.
+std::string EntriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : " ") + name;
+    }
+    return text;
+}
+
+// Runs `body` in a child process (for what must not touch the test program itself:
+// resource limits, signals, mounts, the user) and returns the text it returned.
+std::string InChildProcess(const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return "no pipe";
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string text;
+        try {
+            text = body();
+        } catch (const std::exception& e) {
+            text = std::string("exception: ") + e.what();
+        }
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t put = write(fds[1], text.data() + done, text.size() - done);
+            if (put <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        text += " (the child process died)";
+    }
+    return text;
+}
+
+// A list of about 8 KB: more than one page, so that it cannot fit where a list file
+// cut to zero length has just given back its page.
+SummaryList LongList() {
+    SummaryList list;
+    for (int i = 0; i < 100; ++i) {
+        list.Add(std::string(78, static_cast<char>('a' + i % 26)));
+    }
+    return list;
+}
+
+// Saves the long list into `folder` where writing it fails, and tells what came of it:
+// the error, the list file's bytes and the folder's entries.
+std::string SaveLongListThatFails(const std::string& folder) {
+    std::string outcome;
+    try {
+        SaveList(folder, LongList());
+        outcome = "saved";
+    } catch (const EWriteError& e) {
+        outcome = "EWriteError: " + e.Message;
+    } catch (const Exception& e) {
+        outcome = "other error: " + e.Message;
+    }
+    return outcome + " | list: " + ReadFileText(folder + kListFileName) + " | entries: " + EntriesOf(folder);
+}
+
+// Mounts a tmpfs of 64 KiB on `mountPoint` in a mount namespace of this process's own,
+// so the mount ends with the process. An unprivileged user does it as root of a user
+// namespace of its own. Returns "" or why it cannot.
+std::string MountSmallTmpfs(const std::string& mountPoint) {
+    const auto failed = [](const char* what) { return std::string(what) + ": " + std::strerror(errno); };
+    if (geteuid() != 0) {
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return failed("unshare");
+        }
+        testing::WriteFileText("/proc/self/setgroups", "deny");
+        testing::WriteFileText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+        testing::WriteFileText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    } else if (unshare(CLONE_NEWNS) != 0) {
+        return failed("unshare");
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return failed("mount --make-rprivate /");
+    }
+    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+        return failed("mount tmpfs");
+    }
+    return "";
+}
 
 TEST(SaveList, NewFileGetsNormalPermissions) {
     TempFolder folder;
@@ -59,6 +181,153 @@ TEST(SaveList, WriteFailureRaisesStreamWriteError) {
     }
     // An empty list writes nothing, so nothing can fail.
     EXPECT_NO_THROW(SaveList(folder.Folder(), SummaryList{}));
+}
+
+// The file system fills up while the new list is written: the old list stays byte for
+// byte and no new file is left behind. Once there is room again, the save works.
+TEST(SaveList, FullFileSystemKeepsTheOldList) {
+    TempFolder folder;
+    const std::string disk = folder.Folder() + "disk/";
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    const std::string outcome = InChildProcess([&disk]() -> std::string {
+        if (const std::string why = MountSmallTmpfs(disk); !why.empty()) {
+            return "skip: " + why;
+        }
+        testing::WriteFileText(disk + kListFileName, "old list\r\n");
+        const int filler = open((disk + "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string block(4096, 'f');
+        while (write(filler, block.data(), block.size()) > 0) {
+        }
+        const std::string fillError = std::strerror(errno);
+        close(filler);
+        std::string outcome = "filled: " + fillError + " | " + SaveLongListThatFails(disk);
+        unlink((disk + "filler").c_str());
+        SaveList(disk, ListOf({"new"}));
+        return outcome + " | then: " + ReadFileText(disk + kListFileName) + " | " + EntriesOf(disk);
+    });
+    if (outcome.rfind("skip: ", 0) == 0) {
+        GTEST_SKIP() << "no tmpfs to fill: " << outcome;
+    }
+    EXPECT_EQ(outcome,
+              "filled: No space left on device"
+              " | EWriteError: Stream write error | list: old list\r\n | entries: Title_Update_List.txt filler"
+              " | then: new\r\n | Title_Update_List.txt");
+}
+
+// The same with the failure made by a file size limit, which needs no privileges.
+TEST(SaveList, FailedWriteKeepsTheOldList) {
+    TempFolder folder;
+    testing::WriteFileText(folder.File(kListFileName), "old list\r\n");
+    const std::string outcome = InChildProcess([&folder] {
+        std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        const rlimit limit{1024, 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return std::string("setrlimit: ") + std::strerror(errno);
+        }
+        return SaveLongListThatFails(folder.Folder());
+    });
+    EXPECT_EQ(outcome, "EWriteError: Stream write error | list: old list\r\n | entries: Title_Update_List.txt");
+}
+
+// A list file that is a symbolic link stays one: the file it leads to gets the new
+// list (and is made when it is missing), and no new file is left in either folder.
+TEST(SaveList, ReplacesTheFileASymbolicLinkLeadsTo) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, text; "{}" is the folder
+        bool targetExists;
+        const char* entries;  // the folder's entries, before and after
+    };
+    const std::vector<Case> cases = {
+        {"relative link into a sub-folder", {{kListFileName, "lists/tu.txt"}}, true, "Title_Update_List.txt lists"},
+        {"absolute link", {{kListFileName, "{}lists/tu.txt"}}, true, "Title_Update_List.txt lists"},
+        {"link to a link", {{kListFileName, "hop"}, {"hop", "lists/tu.txt"}}, true, "Title_Update_List.txt hop lists"},
+        {"link to a missing file", {{kListFileName, "lists/tu.txt"}}, false, "Title_Update_List.txt lists"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        ASSERT_EQ(mkdir(folder.File("lists").c_str(), 0755), 0);
+        if (c.targetExists) {
+            testing::WriteFileText(folder.File("lists/tu.txt"), "old list\r\n");
+        }
+        for (const auto& [name, text] : c.links) {
+            const std::string linkText = text.rfind("{}", 0) == 0 ? folder.Folder() + text.substr(2) : text;
+            ASSERT_EQ(symlink(linkText.c_str(), folder.File(name).c_str()), 0);
+        }
+
+        SaveList(folder.Folder(), ListOf({"new"}));
+        EXPECT_EQ(ReadFileText(folder.File("lists/tu.txt")), "new\r\n") << c.what;
+        struct stat status {};
+        ASSERT_EQ(lstat(folder.File(kListFileName).c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << c.what;
+        EXPECT_EQ(EntriesOf(folder.Path()), c.entries) << c.what;
+        EXPECT_EQ(EntriesOf(folder.File("lists")), "tu.txt") << c.what;
+    }
+}
+
+TEST(SaveList, LinksThatGoRoundInACircleCannotBeSaved) {
+    TempFolder folder;
+    ASSERT_EQ(symlink("loop", folder.File(kListFileName).c_str()), 0);
+    ASSERT_EQ(symlink(kListFileName, folder.File("loop").c_str()), 0);
+    try {
+        SaveList(folder.Folder(), ListOf({"new"}));
+        ADD_FAILURE() << "saved through a circle of links";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message, "Cannot create file \"" + folder.File(kListFileName) +
+                                 "\". Too many levels of symbolic links");
+    }
+    EXPECT_EQ(EntriesOf(folder.Path()), "Title_Update_List.txt loop");
+}
+
+// The replaced list keeps the old one's permission bits (and, for root, its owner), as
+// the list file rewritten in place did.
+TEST(SaveList, KeepsTheOldListsPermissionsAndOwner) {
+    TempFolder folder;
+    const std::string path = folder.File(kListFileName);
+    testing::WriteFileText(path, "old list\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    const mode_t old = umask(022);
+    SaveList(folder.Folder(), ListOf({"new"}));
+    umask(old);
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    if (root) {
+        EXPECT_EQ(status.st_uid, 65534u);
+        EXPECT_EQ(status.st_gid, 65534u);
+    }
+    EXPECT_EQ(ReadFileText(path), "new\r\n");
+}
+
+// A list file its user may not write is refused as before, though the folder would
+// let a new file take its place. Root may write anything, so the case runs as nobody.
+TEST(SaveList, ReadOnlyListFileIsRefusedAndKept) {
+    TempFolder folder;
+    const std::string path = folder.File(kListFileName);
+    testing::WriteFileText(path, "old list\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const std::string outcome = InChildProcess([&folder]() -> std::string {
+        if (geteuid() == 0 && (chown(folder.Path().c_str(), 65534, 65534) != 0 || setgroups(0, nullptr) != 0 ||
+                               setgid(65534) != 0 || setuid(65534) != 0)) {
+            return std::string("skip: cannot become nobody: ") + std::strerror(errno);
+        }
+        try {
+            SaveList(folder.Folder(), ListOf({"new"}));
+            return std::string("saved");
+        } catch (const EFCreateError& e) {
+            return e.Message;
+        }
+    });
+    if (outcome.rfind("skip: ", 0) == 0) {
+        GTEST_SKIP() << outcome;
+    }
+    EXPECT_EQ(outcome, "Cannot create file \"" + path + "\". Permission denied");
+    EXPECT_EQ(ReadFileText(path), "old list\r\n");
+    EXPECT_EQ(EntriesOf(folder.Path()), "Title_Update_List.txt");
 }
 
 }  // namespace

@@ -319,6 +319,12 @@ TEST_F(ScanControllerTest, CopyTextTakesTheRowsInTheOrderGiven) {
     EXPECT_EQ(text.rfind("3\t", 0), 0u);
 }
 
+#ifndef _WIN32
+TEST(ProgramFolder, IsTheExecutablesFolderWithItsFinalSeparator) {
+    EXPECT_EQ(ProgramFolder(), std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/");
+}
+#endif
+
 TEST(FolderFromArgument, AFolderGetsItsFinalSeparatorOnce) {
     const std::string separator = platform::PathSeparator();
     EXPECT_EQ(FolderFromArgument("tu"), "tu" + separator);

@@ -155,32 +155,49 @@ TEST(Win32SharingTest, ScanReadsFileOpenForWritingElsewhere) {
     EXPECT_EQ(FileNamesOfRows(results), (std::set<std::string>{"busy.bin"}));
 }
 
+// A list file another program holds cannot be replaced: whether it shares nothing
+// (the file cannot even be opened) or shares reading and writing but not its removal
+// (the new list is written, and the move over the old one fails). Either way the save
+// fails naming the list file, the old list stays and no new file is left.
 TEST(Win32SharingTest, SaveListOntoHeldListFileFailsAndKeepsItsContent) {
-    TempFolder folder;
-    const std::string listPath = folder.Folder() + kListFileName;
-    testing::WriteFileText(listPath, "old list\r\n");
-    SummaryList summary;
-    summary.Add("new line");
+    for (const std::string share : {"none", "read-write"}) {
+        TempFolder folder;
+        const std::string listPath = folder.Folder() + kListFileName;
+        testing::WriteFileText(listPath, "old list\r\n");
+        SummaryList summary;
+        summary.Add("new line");
 
-    FileHolder holder(listPath, "none");
-    ASSERT_TRUE(holder.Holding());
-    try {
+        FileHolder holder(listPath, share);
+        ASSERT_TRUE(holder.Holding()) << share;
+        try {
+            SaveList(folder.Folder(), summary);
+            ADD_FAILURE() << "SaveList replaced a file held with sharing " << share;
+        } catch (const EFCreateError& e) {
+            const std::string start = "Cannot create file \"" + listPath + "\". ";
+            ASSERT_EQ(e.Message.substr(0, start.size()), start) << share;
+            const std::string reason = e.Message.substr(start.size());
+            EXPECT_FALSE(reason.empty()) << share;
+            EXPECT_GT(static_cast<unsigned char>(reason.back()), 0x20) << share;
+            EXPECT_NE(reason.back(), '.') << share;
+        }
+        holder.Release();
+        EXPECT_EQ(testing::ReadFileText(listPath), "old list\r\n") << share;
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found{};
+        const HANDLE find = FindFirstFileA((folder.Folder() + "*").c_str(), &found);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE);
+        do {
+            if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0) {
+                names.push_back(found.cFileName);
+            }
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+        EXPECT_EQ(names, std::vector<std::string>{kListFileName}) << share;
+
+        // Once the other program lets go, saving works again.
         SaveList(folder.Folder(), summary);
-        FAIL() << "SaveList wrote onto a file held without sharing";
-    } catch (const EFCreateError& e) {
-        const std::string start = "Cannot create file \"" + listPath + "\". ";
-        ASSERT_EQ(e.Message.substr(0, start.size()), start);
-        const std::string reason = e.Message.substr(start.size());
-        EXPECT_FALSE(reason.empty());
-        EXPECT_GT(static_cast<unsigned char>(reason.back()), 0x20);
-        EXPECT_NE(reason.back(), '.');
+        EXPECT_EQ(testing::ReadFileText(listPath), "new line\r\n") << share;
     }
-    holder.Release();
-    EXPECT_EQ(testing::ReadFileText(listPath), "old list\r\n");
-
-    // Once the other program lets go, saving works again.
-    SaveList(folder.Folder(), summary);
-    EXPECT_EQ(testing::ReadFileText(listPath), "new line\r\n");
 }
 
 // ---- The listing ------------------------------------------------------------------

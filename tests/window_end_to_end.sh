@@ -3,14 +3,17 @@
 # started on a virtual X display, "Scan" and "Save list" pressed with the mouse.
 # Checks the caption, the icon, the opening placement (maximised under a window manager,
 # centred on the desktop without one), the error box of a list file that cannot be
-# created, and the list file's bytes.
+# created, and the list file's bytes. Then korvane started elsewhere with a folder as
+# its argument: "Save list" before "Scan" leaves a kept list alone, and after "Scan"
+# writes that folder's list there. Last, two arguments bring up the usage in the error
+# box.
 #   tests/window_end_to_end.sh KORVANE KORVANE-MKPKG
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 set -euo pipefail
 [ -n "${KORVANE_E2E_TRACE:-}" ] && set -x
 
-korvane=$1
-mkpkg=$2
+korvane=$(realpath "$1")
+mkpkg=$(realpath "$2")
 screen_width=1280
 screen_height=800
 
@@ -110,6 +113,7 @@ read_geometry() {
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 window=""
 has_window() { window=$(find_window '^Korvane 0\.4 Test$'); [ -n "$window" ]; }
+no_window() { [ -z "$(find_window '^Korvane 0\.4 Test$')" ]; }
 wait_for has_window || fail "the window did not appear"
 
 caption=$(xdotool getwindowname "$window")
@@ -118,13 +122,17 @@ xprop -id "$window" _NET_WM_NAME | grep -qx '_NET_WM_NAME(UTF8_STRING) = "Korvan
     || fail "_NET_WM_NAME is $(xprop -id "$window" _NET_WM_NAME)"
 xprop -id "$window" _NET_WM_ICON | grep -qa 'Icon (32 x 32)' || fail "the window has no 32 x 32 icon"
 
-if [ -n "$window_manager" ]; then
+# Waits until the window is maximised and has taken its maximised size.
+wait_maximised() {
     maximised() { xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED_VERT &&
                   xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED_HORZ; }
     wait_for maximised || fail "the window is not maximised: $(xprop -id "$window" _NET_WM_STATE)"
-    # Let the window take its maximised size before reading it.
     sized() { read_geometry "$window"; [ "$WIDTH" -gt 881 ]; }
     wait_for sized || fail "the window kept its restored size"
+}
+
+if [ -n "$window_manager" ]; then
+    wait_maximised
 else
     # No window manager to maximise it: it stays at its restored size, centred.
     read_geometry "$window"
@@ -139,19 +147,33 @@ echo "window $window at $X,$Y size ${WIDTH}x$HEIGHT (window manager: ${window_ma
 press() {
     xdotool mousemove "$1" "$2" click 1
 }
-button_y=$((Y + HEIGHT - 50 + 12))
-scan_x=$((X + 33 + 37))
-save_x=$((X + WIDTH - 120 + 37))
+# Presses at $1 $2 until the condition (a command) holds, up to 20 seconds: the scan
+# runs on its own thread and "Save list" stays off until it has ended.
+press_until() {
+    local x=$1 y=$2 tries=100
+    shift 2
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        press "$x" "$y"
+        sleep 0.2
+    done
+}
+button_positions() {
+    button_y=$((Y + HEIGHT - 50 + 12))
+    scan_x=$((X + 33 + 37))
+    save_x=$((X + WIDTH - 120 + 37))
+}
+button_positions
 list=$folder/Title_Update_List.txt
 
 press "$scan_x" "$button_y"
 
 # A folder in the list file's place: "Save list" shows the error box.
 mkdir "$list"
-press "$save_x" "$button_y"
 box=""
 has_box() { box=$(find_window '^KRV04$'); [ -n "$box" ]; }
-wait_for has_box || fail "no error box captioned KRV04 appeared"
+press_until "$save_x" "$button_y" has_box || fail "no error box captioned KRV04 appeared"
 xdotool windowactivate "$box" 2>/dev/null || xdotool windowfocus "$box"
 sleep 0.3
 xdotool key Return
@@ -161,20 +183,73 @@ kill -0 "$korvane_pid" || fail "korvane ended after the error box"
 
 # The program goes on: "Save list" again writes the list.
 rmdir "$list"
-press "$save_x" "$button_y"
 list_written() { [ -f "$list" ] && cmp -s "$list" "$expected"; }
-if ! wait_for list_written; then
+if ! press_until "$save_x" "$button_y" list_written; then
     echo "expected:" >&2; od -c "$expected" >&2
     echo "written:" >&2; [ -f "$list" ] && od -c "$list" >&2
     fail "the list file differs"
 fi
 
-if [ -n "$window_manager" ]; then
-    # Closed as a user closes it, the program ends with 0.
+if [ -z "$window_manager" ]; then
+    echo "ok: caption, placement, error box, Scan and Save list (the folder argument needs a window manager)"
+    exit 0
+fi
+
+# Closes the window as a user closes it; the program ends with 0.
+close_window() {
     xdotool windowactivate "$window" 2>/dev/null || true
     xdotool key --clearmodifiers alt+F4
-    status=0
-    wait "$korvane_pid" || status=$?
+    local status=0
+    wait "$1" || status=$?
     [ "$status" -eq 0 ] || fail "korvane ended with $status"
+    wait_for no_window || fail "the window stayed after its program ended"
+}
+close_window "$korvane_pid"
+
+# korvane started elsewhere, with a folder as its argument.
+other=$work/other
+mkdir "$other"
+"$mkpkg" package "$other/argument_patch" --media 0A0B0C0D --name "Argument Patch" --xex 20:0D0C0B0A:00FE0000
+printf 'argument_patch - Argument Patch [0A0B0C0D] [0D0C0B0A] - 00FE0000 - PAL(E)\r\n' > "$expected"
+other_list=$other/Title_Update_List.txt
+printf 'a list the user kept\r\n' > "$other_list"
+start_with_argument() {
+    (cd "$work" && exec "$korvane" other) &  # relative to where it starts
+    pids+=($!)
+    korvane_pid=$!
+    wait_for has_window || fail "the window did not appear with a folder argument"
+    wait_maximised
+    read_geometry "$window"
+    button_positions
+}
+
+# "Save list" before any scan does nothing: once the program has ended, every click
+# has been handled, and the kept list is still there.
+start_with_argument
+press "$save_x" "$button_y"
+close_window "$korvane_pid"
+[ "$(cat "$other_list")" = "$(printf 'a list the user kept\r\n')" ] || fail "\"Save list\" before \"Scan\" touched the list"
+
+start_with_argument
+press "$scan_x" "$button_y"
+other_written() { cmp -s "$other_list" "$expected"; }
+if ! press_until "$save_x" "$button_y" other_written; then
+    echo "expected:" >&2; od -c "$expected" >&2
+    echo "written:" >&2; od -c "$other_list" >&2
+    fail "the list file of the folder argument differs"
 fi
-echo "ok: caption, placement, error box, Scan and Save list"
+[ ! -e "$work/Title_Update_List.txt" ] || fail "the list went into the working folder"
+close_window "$korvane_pid"
+
+# More than one argument: the error box says how to start it, and the program ends with 1.
+(cd "$work" && exec "$korvane" one two) &
+pids+=($!)
+korvane_pid=$!
+wait_for has_box || fail "no error box for two arguments"
+xdotool windowactivate "$box" 2>/dev/null || xdotool windowfocus "$box"
+sleep 0.3
+xdotool key Return
+status=0
+wait "$korvane_pid" || status=$?
+[ "$status" -eq 1 ] || fail "korvane one two ended with $status, not 1"
+echo "ok: caption, placement, error box, Scan and Save list, the folder argument, the usage box"

@@ -21,6 +21,7 @@
 
 namespace {
 
+using korvane::tools::DataOffset;
 using korvane::tools::IdFromValue;
 using korvane::tools::PackagePlan;
 using korvane::tools::PatchEntry;
@@ -97,6 +98,20 @@ int Demo(const std::string& folder) {
     pal.patchName = "Cinder Valley";
     pal.entries = {PatchEntry(2, IdFromValue(0x0BADF00D), 0x00FE0000)};
     ok &= Write(dir + "cinder_valley_tu", pal);
+
+    // A name outside Latin-1: the window shows it from the whole display name.
+    PackagePlan cyrillic;
+    cyrillic.mediaId = IdFromValue(0x5A5A0102);
+    cyrillic.displayName = u"\u0421\u0435\u0432\u0435\u0440\u043D\u044B\u0439 \u044D\u043A\u0441\u043F\u0440\u0435\u0441\u0441 2";
+    cyrillic.entries = {PatchEntry(1, IdFromValue(0x3C3C0204), 0xFFFFFFFF)};
+    ok &= Write(dir + "severny_express_tu2", cyrillic);
+
+    // A package cut short inside its patch executable: listed, and marked damaged.
+    PackagePlan cut = pal;
+    cut.mediaId = IdFromValue(0x6B6B0303);
+    cut.patchName = "Lantern Coast TU 1";
+    cut.truncateAt = DataOffset(2) + 2;
+    ok &= Write(dir + "lantern_coast_tu1_partial", cut);
 
     PackagePlan notUpdate = halo;
     notUpdate.tupd = false;

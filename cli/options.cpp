@@ -1,0 +1,188 @@
+#include "cli/options.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace korvane::cli {
+
+namespace {
+
+const std::string kTryHelp = std::string("Try '") + kProgramName + " --help' for more information.\n";
+
+// The options a long name typed on the command line means: the one it names in full,
+// else every option it is the beginning of.
+std::vector<const OptionSpec*> LongMatches(const std::string& name, std::span<const OptionSpec> table) {
+    std::vector<const OptionSpec*> matches;
+    for (const OptionSpec& spec : table) {
+        if (spec.longName == nullptr) {
+            continue;
+        }
+        const std::string longName = spec.longName;
+        if (longName == name) {
+            return {&spec};
+        }
+        if (longName.compare(0, name.size(), name) == 0) {
+            matches.push_back(&spec);
+        }
+    }
+    return matches;
+}
+
+const OptionSpec* ShortMatch(char name, std::span<const OptionSpec> table) {
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [name](const OptionSpec& spec) { return spec.shortName == name; });
+    return found == table.end() ? nullptr : &*found;
+}
+
+// The column the help texts start in: past the widest "-x, --name=VALUE".
+std::string OptionColumn(const OptionSpec& spec) {
+    std::string text = spec.shortName != '\0' ? std::string("  -") + spec.shortName + ", " : std::string(6, ' ');
+    if (spec.longName != nullptr) {
+        text += std::string("--") + spec.longName;
+        if (spec.valueName != nullptr) {
+            text += std::string("=") + spec.valueName;
+        }
+    } else if (spec.valueName != nullptr) {
+        text += std::string(" ") + spec.valueName;
+    }
+    return text;
+}
+
+}  // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const OptionSpec> table) {
+    ParseResult result;
+    const auto fail = [&result](const std::string& message) {
+        result.exitCode = 2;
+        result.error = std::string(kProgramName) + ": " + message + "\n" + kTryHelp;
+        return result;
+    };
+    // Runs an option's action; false when it refused the value (the result says why).
+    const auto apply = [&result, &fail](const OptionSpec& spec, const std::string& value) {
+        const std::string refusal = spec.apply(result.options, value);
+        if (!refusal.empty()) {
+            fail(refusal);
+            return false;
+        }
+        return true;
+    };
+    const auto done = [&result] { return result.options.help || result.options.version; };
+
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg[1] == '-') {
+            const std::size_t equals = arg.find('=');
+            const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            const std::vector<const OptionSpec*> matches = LongMatches(name, table);
+            if (matches.empty()) {
+                return fail("unrecognized option '" + arg + "'");
+            }
+            if (matches.size() > 1) {
+                std::string message = "option '--" + name + "' is ambiguous; possibilities:";
+                for (const OptionSpec* spec : matches) {
+                    message += std::string(" '--") + spec->longName + "'";
+                }
+                return fail(message);
+            }
+            const OptionSpec& spec = *matches.front();
+            const std::string shown = std::string("--") + spec.longName;
+            std::string value;
+            if (spec.valueName == nullptr) {
+                if (equals != std::string::npos) {
+                    return fail("option '" + shown + "' doesn't allow an argument");
+                }
+            } else if (equals != std::string::npos) {
+                value = arg.substr(equals + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return fail("option '" + shown + "' requires an argument");
+            }
+            if (!apply(spec, value)) {
+                return result;
+            }
+        } else {
+            // A group of short options; one that takes a value takes the rest of the
+            // group, or the next argument when it ends the group.
+            for (std::size_t k = 1; k < arg.size() && !done(); ++k) {
+                const OptionSpec* spec = ShortMatch(arg[k], table);
+                if (spec == nullptr) {
+                    return fail(std::string("invalid option -- '") + arg[k] + "'");
+                }
+                if (spec->valueName == nullptr) {
+                    if (!apply(*spec, std::string())) {
+                        return result;
+                    }
+                    continue;
+                }
+                std::string value = arg.substr(k + 1);
+                if (value.empty()) {
+                    if (i + 1 >= args.size()) {
+                        return fail(std::string("option requires an argument -- '") + arg[k] + "'");
+                    }
+                    value = args[++i];
+                }
+                if (!apply(*spec, value)) {
+                    return result;
+                }
+                break;
+            }
+        }
+        if (done()) {
+            return result;
+        }
+    }
+    if (operands.size() > 1) {
+        return fail("extra operand '" + operands[1] + "'");
+    }
+    if (result.options.tsv && result.options.json) {
+        return fail("--tsv and --json cannot be used together");
+    }
+    if (!operands.empty()) {
+        result.options.folder = operands.front();
+    }
+    return result;
+}
+
+ParseResult ParseOptions(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.emplace_back(argv[i]);
+    }
+    return ParseOptions(args);
+}
+
+std::string UsageText(std::span<const OptionSpec> table) {
+    std::string text = std::string("Usage: ") + kProgramName +
+                       " [OPTION]... [FOLDER]\n"
+                       "List the title update packages in FOLDER (default: the current folder), one\n"
+                       "summary line each, as the list file holds them.\n"
+                       "\n";
+    std::size_t width = 0;
+    for (const OptionSpec& spec : table) {
+        width = std::max(width, OptionColumn(spec).size());
+    }
+    for (const OptionSpec& spec : table) {
+        const std::string column = OptionColumn(spec);
+        text += column + std::string(width - column.size() + 3, ' ') + spec.help + "\n";
+    }
+    text +=
+        "\n"
+        "Exit status: 0 on success; 1 when the folder cannot be listed, the list file\n"
+        "cannot be written or the output fails; 2 for wrong arguments.\n";
+    return text;
+}
+
+std::string VersionText() { return std::string(kProgramName) + " " + KORVANE_VERSION + "\n"; }
+
+}  // namespace korvane::cli

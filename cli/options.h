@@ -1,0 +1,74 @@
+// korvane-scan's command line: the options it takes, their parsing and the help text.
+// Parsing follows the usual conventions of command-line tools: long options may be
+// shortened to any unambiguous prefix and take a value as "--name=VALUE" or
+// "--name VALUE"; short options may be grouped ("-ab") and take a value as "-nVALUE" or
+// "-n VALUE"; options and the folder may come in any order; "--" ends the options.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace korvane::cli {
+
+inline constexpr const char* kProgramName = "korvane-scan";
+
+struct Options {
+    bool tsv = false;
+    bool json = false;
+    bool save = false;
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> folder;
+};
+
+// What an option does to the options. `value` is the option's argument (empty for an
+// option that takes none). Returns "" or, for a value it refuses, the message to print
+// after "korvane-scan: ".
+using OptionAction = std::string (*)(Options& options, const std::string& value);
+
+struct OptionSpec {
+    char shortName;         // '\0': no short form
+    const char* longName;   // without the leading "--"
+    const char* valueName;  // nullptr: takes no value; otherwise its name in the help ("N")
+    const char* help;
+    OptionAction apply;
+};
+
+template <bool Options::*Flag>
+std::string SetFlag(Options& options, const std::string& /*value*/) {
+    options.*Flag = true;
+    return {};
+}
+
+// Every option korvane-scan takes, in the order the help lists them: one line each.
+inline constexpr OptionSpec kOptions[] = {
+    {'\0', "tsv", nullptr, "print the result table as tab-separated rows instead of the list",
+     SetFlag<&Options::tsv>},
+    {'\0', "json", nullptr, "print one JSON object per package instead of the list (JSON Lines)",
+     SetFlag<&Options::json>},
+    {'\0', "save", nullptr, "also write the list to \"Title_Update_List.txt\" in FOLDER", SetFlag<&Options::save>},
+    {'h', "help", nullptr, "show this help and exit", SetFlag<&Options::help>},
+    {'\0', "version", nullptr, "show the version and exit", SetFlag<&Options::version>},
+};
+
+struct ParseResult {
+    Options options;
+    // 0: go on with `options`. Otherwise the arguments are wrong: print `error` on
+    // stderr and exit with this status.
+    int exitCode = 0;
+    std::string error;
+};
+
+// Parses the arguments after the program name. "--help" and "--version" end the
+// parsing where they stand, so whatever follows them is not looked at. Options that
+// exclude each other (--tsv and --json) are refused after the parsing.
+ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const OptionSpec> table = kOptions);
+ParseResult ParseOptions(int argc, const char* const* argv);
+
+std::string UsageText(std::span<const OptionSpec> table = kOptions);
+// "korvane-scan 0.4" and a line feed.
+std::string VersionText();
+
+}  // namespace korvane::cli

@@ -1,0 +1,74 @@
+// The main window: the result grid, the "Scan" and "Save list" buttons and the status
+// text between them, placed by the shared layout rule.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QWidget>
+#include <exception>
+#include <string>
+
+#include "gui/qt/result_grid.h"
+#include "gui/shared/scan_controller.h"
+
+namespace korvane::qt {
+
+class TForm2 final : public QWidget, private gui::ControllerView {
+    Q_OBJECT
+
+public:
+    // A window over `folder` (with its final separator), at its designed client size;
+    // it is shown by ShowAsDesigned.
+    explicit TForm2(std::string folder, QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    // Shows the window maximised; restored, it is centred on the desktop.
+    void ShowAsDesigned();
+
+    QPushButton* Button1;  // "Scan"
+    ResultView* Grid;
+    QLabel* Status;
+    QPushButton* Button2;  // "Save list"
+
+    const gui::ScanController& Controller() const { return controller_; }
+    // The grid's sorting proxy in front of the rows in listing order.
+    QSortFilterProxyModel* SortedRows() const { return sorted_; }
+    ResultModel* Rows() const { return rows_; }
+    ResultDelegate* Cells() const { return cells_; }
+
+    // Shows what an operation raised in the error box (captioned "KRV04"); EAbort
+    // shows nothing.
+    static void ShowError(QWidget* parent, std::exception_ptr error);
+
+public slots:
+    // "Scan": scans the folder on a thread of its own; rows appear as they are read.
+    void Button1Click();
+    // "Save list": writes the list file into the folder.
+    void Button2Click();
+    // The layout rule for the current client size.
+    void FormResize();
+    // Copies the selected rows, in the order shown, to the clipboard.
+    void CopySelectedRows();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void RowCountChanged(int oldCount, int newCount) override;
+    void StateChanged() override;
+    // Finishes what the scan's thread queued (woken by a queued invocation).
+    void DrainScan();
+    // The folder a drag carries, or empty when it carries anything else.
+    static std::string DroppedFolder(const class QMimeData* data);
+
+    gui::ScanController controller_;
+    ResultModel* rows_;
+    QSortFilterProxyModel* sorted_;
+    ResultDelegate* cells_;
+};
+
+}  // namespace korvane::qt

@@ -1,0 +1,131 @@
+#include "gui/qt/result_grid.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QToolTip>
+
+#include "gui/shared/window_design.h"
+
+namespace korvane::qt {
+
+namespace {
+
+QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// A damaged package's row: tinted, with a warning sign before its file name.
+const QColor kDamagedTint(0xFF, 0xE4, 0xC4);
+
+}  // namespace
+
+ResultModel::ResultModel(const gui::ScanController& controller, QObject* parent)
+    : QAbstractTableModel(parent), controller_(controller), shownRows_(controller.RowCount()) {}
+
+int ResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
+
+int ResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant ResultModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= shownRows_) {
+        return {};
+    }
+    const int row = index.row();
+    const int column = index.column();
+    switch (role) {
+        case Qt::DisplayRole:
+            return ToQString(controller_.Row(row)[static_cast<std::size_t>(column)]);
+        case kSortRole:
+            if (column == kColNumber) {
+                return row;
+            }
+            return ToQString(controller_.Row(row)[static_cast<std::size_t>(column)]);
+        case kSourceRowRole:
+            return row;
+        case Qt::BackgroundRole:
+            if (controller_.PackageOf(row).Damaged()) {
+                return kDamagedTint;
+            }
+            return {};
+        case Qt::DecorationRole:
+            if (column == kColFileName && controller_.PackageOf(row).Damaged()) {
+                return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            }
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumnCount) {
+        return {};
+    }
+    return QString::fromUtf8(gui::kForm2Design.ColumnTitles[static_cast<std::size_t>(section)]);
+}
+
+Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
+    // Never editable: only the scan changes the cells.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void ResultModel::RowCountChanged(int newCount) {
+    if (newCount > shownRows_) {
+        beginInsertRows(QModelIndex(), shownRows_, newCount - 1);
+        shownRows_ = newCount;
+        endInsertRows();
+    } else if (newCount < shownRows_) {
+        beginRemoveRows(QModelIndex(), newCount, shownRows_ - 1);
+        shownRows_ = newCount;
+        endRemoveRows();
+    }
+}
+
+bool ResultDelegate::Clipped(const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget* view) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QStyle* style = view != nullptr ? view->style() : QApplication::style();
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return item.fontMetrics.horizontalAdvance(item.text) > text.width() - 2 * margin;
+}
+
+QString ResultDelegate::ToolTip(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                const QWidget* view) const {
+    const QVariant source = index.data(kSourceRowRole);
+    if (!source.isValid()) {
+        return {};
+    }
+    const int row = source.toInt();
+    const std::u16string& text = controller_.Row(row)[static_cast<std::size_t>(index.column())];
+    return ToQString(gui::CellToolTip(text, Clipped(option, index, view), controller_.PackageOf(row)));
+}
+
+bool ResultDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) {
+    if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QString tip = ToolTip(option, index, view);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), tip, view, option.rect);
+    return true;
+}
+
+int ResultView::TextMargin() const { return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1; }
+
+void ResultView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) && CopyRequested) {
+        CopyRequested();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+}  // namespace korvane::qt

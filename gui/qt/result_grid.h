@@ -1,0 +1,74 @@
+// The result grid: a table model over the controller's rows, a sorting proxy in front of
+// it, and the view that shows them with tooltips and copies the selected rows.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <functional>
+
+#include "gui/shared/scan_controller.h"
+
+namespace korvane::qt {
+
+// The key a column sorts by: the row's listing position in the number column (so
+// 9 comes before 10), the shown text elsewhere.
+inline constexpr int kSortRole = Qt::UserRole;
+// The row's index in the controller (its listing position from 0).
+inline constexpr int kSourceRowRole = Qt::UserRole + 1;
+
+// The scan's rows as the controller has finished them. Rows are only ever added at the
+// end or all taken away, so the model follows with insertions and removals and never
+// resets: the view keeps its scroll position, selection and column widths.
+class ResultModel final : public QAbstractTableModel {
+public:
+    explicit ResultModel(const gui::ScanController& controller, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The controller now has `newCount` rows.
+    void RowCountChanged(int newCount);
+
+private:
+    const gui::ScanController& controller_;
+    int shownRows_ = 0;
+};
+
+// Draws the cells as the default delegate does; its tooltips show a clipped cell's whole
+// text and a damaged package's reason.
+class ResultDelegate final : public QStyledItemDelegate {
+public:
+    ResultDelegate(const gui::ScanController& controller, QObject* parent)
+        : QStyledItemDelegate(parent), controller_(controller) {}
+
+    // The tooltip of the cell at `index` (of the view's model) as laid out in `option`.
+    QString ToolTip(const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget* view) const;
+    // True when the cell's text does not fit its text area.
+    bool Clipped(const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget* view) const;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+private:
+    const gui::ScanController& controller_;
+};
+
+// The view: copies the selected rows with the copy key (Ctrl+C).
+class ResultView final : public QTableView {
+public:
+    explicit ResultView(QWidget* parent) : QTableView(parent) {}
+    std::function<void()> CopyRequested;
+
+    // The style's margin on either side of a cell's text.
+    int TextMargin() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace korvane::qt

@@ -1,0 +1,583 @@
+// The Qt window on Qt's offscreen platform: its description and layout rule, the grid
+// filled by a scan on the scan's own thread, "Scan" and "Save list" pressed with the
+// mouse, the error box, sorting, copying, tooltips, dropping a folder and closing during
+// a scan.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "gui/qt/form2.h"
+#include "gui/shared/window_design.h"
+#include "platform/errors.h"
+#include "platform/platform.h"
+#include "results/list_file.h"
+#include "results/scan_results.h"
+#include "tests/test_fixtures.h"
+#include "tools/package_writer.h"
+
+namespace korvane::qt {
+namespace {
+
+using testing::TempFolder;
+
+// Watches for the next modal error box, records what it shows and presses its OK
+// button, so code that runs the box's own message loop returns to the test. Arm it
+// before the action that should show the box.
+class ErrorBoxWatcher {
+public:
+    struct Seen {
+        int boxes = 0;
+        std::string caption;
+        std::string text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        Qt::WindowModality modality = Qt::NonModal;
+    };
+
+    ErrorBoxWatcher() {
+        timer_.setSingleShot(true);
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start();
+    }
+
+    const Seen& seen() const { return seen_; }
+
+private:
+    void Look() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            timer_.start();  // the box is not up yet: look again on the next turn
+            return;
+        }
+        ++seen_.boxes;
+        seen_.caption = box->windowTitle().toStdString();
+        seen_.text = box->text().toStdString();
+        seen_.icon = box->icon();
+        seen_.buttons = box->standardButtons();
+        seen_.modality = box->windowModality();
+        box->button(QMessageBox::Ok)->click();
+    }
+
+    QTimer timer_;
+    Seen seen_;
+};
+
+tools::PackagePlan Plan(const std::string& patchName, std::uint32_t mediaId, std::vector<tools::TableEntry> entries) {
+    tools::PackagePlan plan;
+    plan.mediaId = tools::IdFromValue(mediaId);
+    plan.patchName = patchName;
+    plan.entries = std::move(entries);
+    return plan;
+}
+
+class Form2Test : public ::testing::Test {
+protected:
+    void SetUp() override { form_ = std::make_unique<TForm2>(folder_.Folder()); }
+
+    // Shows the window restored (not maximised) at a client size and lets it settle.
+    void ShowWithClientSize(int width, int height) {
+        form_->setWindowState(Qt::WindowNoState);
+        form_->show();
+        form_->resize(width, height);
+        QCoreApplication::processEvents();
+    }
+
+    void Press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // Lets the event loop run, as it does for the user, until the scan has ended.
+    void WaitForScan() {
+        while (form_->Controller().Running()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    void ScanAndWait() {
+        Press(form_->Button1);
+        WaitForScan();
+    }
+
+    QAbstractItemModel* View() const { return form_->Grid->model(); }
+    std::string Shown(int row, int column) const { return View()->index(row, column).data().toString().toStdString(); }
+    std::vector<std::string> ShownColumn(int column) const {
+        std::vector<std::string> texts;
+        for (int row = 0; row < View()->rowCount(); ++row) {
+            texts.push_back(Shown(row, column));
+        }
+        return texts;
+    }
+
+    void Write(const std::string& name, const tools::PackagePlan& plan) {
+        std::string error;
+        ASSERT_TRUE(tools::WritePackage(folder_.File(name), plan, &error)) << error;
+    }
+
+    // What the core's scan of the folder saves: the list in listing order.
+    std::string CoreList() const {
+        Results results;
+        InitResults(results);
+        ScanFolder(folder_.Folder(), results);
+        return results.Summary.Text();
+    }
+
+    std::string ListFile() const { return folder_.File(kListFileName); }
+
+    void ClickTitle(int column) {
+        QHeaderView* titles = form_->Grid->horizontalHeader();
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(titles->sectionViewportPosition(column) + 5, titles->height() / 2));
+    }
+
+    TempFolder folder_;
+    std::unique_ptr<TForm2> form_;
+};
+
+TEST_F(Form2Test, TheDescriptionIsAppliedWhenTheWindowIsCreated) {
+    EXPECT_EQ(form_->windowTitle().toStdString(), "Korvane 0.4 Test");
+    EXPECT_EQ(form_->size(), QSize(881, 522));
+    EXPECT_EQ(form_->font().pixelSize(), 11);
+    EXPECT_EQ(form_->font().family().toStdString(), "Tahoma");  // as asked; fontconfig substitutes
+
+    struct Expected {
+        QWidget* widget;
+        QRect geometry;
+    };
+    const Expected controls[] = {
+        {form_->Button1, QRect(33, 472, 75, 25)},
+        {form_->Grid, QRect(5, 8, 866, 422)},  // the layout rule at the designed client size
+        {form_->Status, QRect(116, 472, 637, 25)},
+        {form_->Button2, QRect(761, 472, 75, 25)},
+    };
+    for (const Expected& e : controls) {
+        EXPECT_EQ(e.widget->geometry(), e.geometry) << e.widget->metaObject()->className();
+        EXPECT_EQ(e.widget->font().pixelSize(), 11);
+    }
+    EXPECT_EQ(form_->Button1->text().toStdString(), "Scan");
+    EXPECT_EQ(form_->Button2->text().toStdString(), "Save list");
+
+    // The focus chain follows the tab order; the status text takes no focus.
+    const std::vector<QWidget*> ours = {form_->Button1, form_->Grid, form_->Button2};
+    std::vector<QWidget*> chain;
+    QWidget* widget = ours[0];
+    do {
+        if (std::find(ours.begin(), ours.end(), widget) != ours.end()) {
+            chain.push_back(widget);
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != ours[0] && chain.size() < 10);
+    EXPECT_EQ(chain, ours);
+    EXPECT_EQ(form_->Status->focusPolicy(), Qt::NoFocus);
+
+    form_->ShowAsDesigned();
+    EXPECT_TRUE(form_->windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_TRUE(form_->isVisible());
+}
+
+TEST_F(Form2Test, TheGridHasItsTitlesColumnWidthsRowHeightAndBehaviour) {
+    ResultView* grid = form_->Grid;
+    ASSERT_EQ(View()->columnCount(), 6);
+    const char* titles[] = {"", "Filename", "Patch Name", "MediaID", "MediaID (XEXs)", "Region (XEXs)"};
+    const int widths[] = {20, 243, 344, 64, 174, 512};
+    for (int column = 0; column < 6; ++column) {
+        EXPECT_EQ(View()->headerData(column, Qt::Horizontal).toString().toStdString(), titles[column]);
+        EXPECT_EQ(grid->columnWidth(column), widths[column]) << "column " << column;
+    }
+    EXPECT_EQ(grid->horizontalHeader()->height(), 20);  // the title row
+    EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 20);
+    EXPECT_FALSE(grid->verticalHeader()->isVisible());
+
+    // Column borders can be dragged; rows cannot be resized; cells cannot be edited.
+    EXPECT_EQ(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    EXPECT_EQ(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_TRUE(grid->showGrid());
+
+    // The columns are wider than the grid, so it scrolls sideways.
+    ShowWithClientSize(881, 522);
+    EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(Form2Test, ResizingFollowsTheLayoutRuleDownToTheMinimumSize) {
+    struct Case {
+        int width, height;
+    };
+    const Case cases[] = {{881, 522}, {1000, 700}, {gui::kMinClientWidth, gui::kMinClientHeight}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ShowWithClientSize(c.width, c.height);
+        ASSERT_EQ(form_->size(), QSize(c.width, c.height));
+        const gui::Layout layout = gui::LayoutFor(c.width, c.height);
+        const auto rect = [](const gui::Rect& r) { return QRect(r.Left, r.Top, r.Width, r.Height); };
+        EXPECT_EQ(form_->Grid->geometry(), rect(layout.Grid));
+        EXPECT_EQ(form_->Button1->geometry(), rect(layout.ScanButton));
+        EXPECT_EQ(form_->Button2->geometry(), rect(layout.SaveButton));
+        EXPECT_EQ(form_->Status->geometry(), rect(layout.Status));
+    }
+    EXPECT_EQ(form_->Button2->geometry(), QRect(gui::kMinClientWidth - 120, gui::kMinClientHeight - 50, 75, 25));
+
+    // Smaller it does not get, so no control ever overlaps another.
+    ShowWithClientSize(150, 90);
+    EXPECT_EQ(form_->size(), QSize(gui::kMinClientWidth, gui::kMinClientHeight));
+    EXPECT_FALSE(form_->Button1->geometry().intersects(form_->Status->geometry()));
+    EXPECT_FALSE(form_->Status->geometry().intersects(form_->Button2->geometry()));
+    EXPECT_FALSE(form_->Grid->geometry().intersects(form_->Button1->geometry()));
+}
+
+TEST_F(Form2Test, SaveListIsOffUntilAScanHasRunAndThenWritesEvenTheEmptyList) {
+    ShowWithClientSize(881, 522);
+    testing::WriteFileText(ListFile(), "a list the user kept\r\n");
+    EXPECT_EQ(View()->rowCount(), 0);
+    EXPECT_TRUE(form_->Button1->isEnabled());
+    EXPECT_FALSE(form_->Button2->isEnabled());
+    EXPECT_EQ(form_->Status->text().toStdString(),
+              "Press \"Scan\" to list the title update packages in " + folder_.Folder());
+    Press(form_->Button2);
+    QTest::keyClick(form_->Button2, Qt::Key_Return);
+    EXPECT_EQ(testing::ReadFileText(ListFile()), "a list the user kept\r\n");
+
+    ScanAndWait();  // the folder holds no package
+    EXPECT_TRUE(form_->Button2->isEnabled());
+    QTest::keyClick(form_->Button2, Qt::Key_Return);  // the keyboard presses it too
+    EXPECT_EQ(testing::ReadFileText(ListFile()), "");
+    EXPECT_EQ(form_->Status->text().toStdString(),
+              "Scanned " + folder_.Folder() + ": 0 packages. Saved to " + ListFile());
+}
+
+TEST_F(Form2Test, ScanFillsTheGridAsRowsArriveAndSaveListWritesTheList) {
+    Write("alpha.tu", Plan("Alpha Update 1", 0x11223344, {tools::PatchEntry(20, tools::IdFromValue(0xA1A2A3A4), 0xFFFFFFFF)}));
+    Write("beta.tu", Plan("Caf\xE9 Racer", 0x55667788, {}));  // a Windows-1252 byte in the name
+    Write("gamma.tu", Plan("Gamma", 0x99AABBCC,
+                           {tools::PatchEntry(20, tools::IdFromValue(0x01020304), 0x00FF00FF),
+                            tools::PatchEntry(40, tools::IdFromValue(0x05060708), 0x00FE0000)}));
+    testing::WriteFileText(folder_.File("notes.txt"), "not a package");
+    ShowWithClientSize(881, 522);
+
+    int inserted = 0;
+    int resets = 0;
+    QObject::connect(form_->Rows(), &QAbstractItemModel::rowsInserted,
+                     [&inserted](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+    QObject::connect(form_->Rows(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+    Press(form_->Button1);
+    // The scan runs on its own thread: both buttons are off until its end is drained.
+    EXPECT_FALSE(form_->Button1->isEnabled());
+    EXPECT_FALSE(form_->Button2->isEnabled());
+    WaitForScan();
+    EXPECT_TRUE(form_->Button1->isEnabled());
+    EXPECT_TRUE(form_->Button2->isEnabled());
+
+    ASSERT_EQ(View()->rowCount(), 3);
+    EXPECT_EQ(inserted, 3);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(ShownColumn(0), (std::vector<std::string>{"1", "2", "3"}));  // listing order
+
+    // Find each package's row by its name.
+    struct ExpectedRow {
+        std::vector<std::string> shown;  // columns 1 to 5 as the grid shows them
+    };
+    const ExpectedRow expectedRows[] = {
+        {{"alpha.tu", "Alpha Update 1", "11223344", "A1A2A3A4 ", "FFFFFFFF - Region Free"}},
+        {{"beta.tu", "Caf\u00E9 Racer", "55667788", "", ""}},
+        {{"gamma.tu", "Gamma", "99AABBCC", "01020304 05060708 ", "00FE0000 - PAL(E)"}},
+    };
+    for (int row = 0; row < 3; ++row) {
+        const std::string name = Shown(row, 1);
+        const ExpectedRow* match = nullptr;
+        for (const ExpectedRow& expected : expectedRows) {
+            if (expected.shown[0] == name) {
+                match = &expected;
+            }
+        }
+        ASSERT_NE(match, nullptr) << name;
+        for (int column = 1; column < 6; ++column) {
+            EXPECT_EQ(Shown(row, column), match->shown[static_cast<std::size_t>(column - 1)])
+                << name << " column " << column;
+        }
+    }
+    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + folder_.Folder() + ": 3 packages");
+
+    Press(form_->Button2);
+    EXPECT_EQ(testing::ReadFileText(ListFile()), CoreList());  // bytes as in the packages
+    EXPECT_NE(testing::ReadFileText(ListFile()).find("beta.tu - Caf\xE9 Racer [55667788] [] - \r\n"), std::string::npos);
+    EXPECT_EQ(form_->Status->text().toStdString(),
+              "Scanned " + folder_.Folder() + ": 3 packages. Saved to " + ListFile());
+
+    // A second scan of a folder with fewer packages takes rows away without a reset.
+    std::filesystem::remove(folder_.File("alpha.tu"));
+    std::filesystem::remove(folder_.File("gamma.tu"));
+    ScanAndWait();
+    ASSERT_EQ(View()->rowCount(), 1);
+    EXPECT_EQ(Shown(0, 1), "beta.tu");
+    EXPECT_EQ(resets, 0);
+}
+
+TEST_F(Form2Test, ThePatchNameIsShownFromTheWholeDisplayNameWhileTheListKeepsItsBytes) {
+    tools::PackagePlan plan = Plan("", 0x4D53078A, {});
+    plan.displayName = u"\u30C8\u30C3\u30D7 Update";
+    Write("japanese.bin", plan);
+    ScanAndWait();
+    ASSERT_EQ(View()->rowCount(), 1);
+    EXPECT_EQ(View()->index(0, 2).data().toString(), QString::fromUtf8("\u30C8\u30C3\u30D7 Update"));
+    Press(form_->Button2);
+    // The list keeps the low byte of each character, as before.
+    EXPECT_EQ(testing::ReadFileText(ListFile()), "japanese.bin - \xC8\xC3\xD7 Update [4D53078A] [] - \r\n");
+}
+
+TEST_F(Form2Test, AListFileThatCannotBeCreatedShowsTheErrorBoxAndTheWindowGoesOn) {
+    Write("alpha.tu", Plan("Alpha", 0x11223344, {}));
+    ShowWithClientSize(881, 522);
+    ScanAndWait();
+    std::filesystem::create_directory(ListFile());  // a folder where the list file goes
+
+    ErrorBoxWatcher::Seen seen;
+    {
+        ErrorBoxWatcher watcher;
+        Press(form_->Button2);
+        seen = watcher.seen();
+    }
+    EXPECT_EQ(seen.boxes, 1);
+    EXPECT_EQ(seen.caption, "KRV04");
+    EXPECT_EQ(seen.text, "Cannot create file \"" + ListFile() + "\". " + platform::SystemErrorText(EISDIR) + ".");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + folder_.Folder() + ": 1 package");
+
+    // "Scan" and "Save list" still work.
+    std::filesystem::remove(ListFile());
+    Write("beta.tu", Plan("Beta", 0x55667788, {}));
+    ScanAndWait();
+    EXPECT_EQ(View()->rowCount(), 2);
+    Press(form_->Button2);
+    EXPECT_EQ(testing::ReadFileText(ListFile()), CoreList());
+}
+
+TEST(Form2ErrorBox, TheMessageIsPlainTextAndAnAbortShowsNoBox) {
+    const auto show = [](std::exception_ptr error) {
+        ErrorBoxWatcher watcher;
+        TForm2::ShowError(nullptr, error);
+        return watcher.seen();
+    };
+    EXPECT_EQ(show(std::make_exception_ptr(Exception("<b>x</b> & y"))).text, "<b>x</b> & y.");
+    EXPECT_EQ(show(std::make_exception_ptr(std::runtime_error("bad thing"))).text, "Unexpected error: bad thing.");
+    EXPECT_EQ(show(std::make_exception_ptr(Exception("Caf\xE9"))).text, "Caf\u00E9.");  // bytes shown decoded
+    EXPECT_EQ(show(std::make_exception_ptr(EAbort("quietly"))).boxes, 0);
+}
+
+TEST_F(Form2Test, TheNumberColumnGrowsToFitItsWidestNumber) {
+    for (int i = 0; i < 9; ++i) {
+        Write("p" + std::to_string(i), testing::SamplePackage(static_cast<std::uint32_t>(i), "P"));
+    }
+    ShowWithClientSize(881, 522);
+    ScanAndWait();
+    EXPECT_EQ(form_->Grid->columnWidth(0), 20);  // one digit fits the designed width
+
+    for (int i = 9; i < 120; ++i) {
+        Write("p" + std::to_string(i), testing::SamplePackage(static_cast<std::uint32_t>(i), "P"));
+    }
+    ScanAndWait();
+    ASSERT_EQ(View()->rowCount(), 120);
+    const QFontMetrics metrics(form_->Grid->font());
+    EXPECT_GE(form_->Grid->columnWidth(0), metrics.horizontalAdvance("120") + 2 * form_->Grid->TextMargin());
+    // No number is clipped.
+    for (const int row : {99, 119}) {
+        QStyleOptionViewItem option;
+        option.initFrom(form_->Grid);
+        option.rect = form_->Grid->visualRect(View()->index(row, 0));
+        option.rect.setWidth(form_->Grid->columnWidth(0));
+        EXPECT_FALSE(form_->Cells()->Clipped(option, View()->index(row, 0), form_->Grid)) << Shown(row, 0);
+    }
+}
+
+TEST_F(Form2Test, ClickingAColumnTitleSortsTheViewButNotTheList) {
+    // Twelve packages whose names sort against their media IDs.
+    for (int i = 0; i < 12; ++i) {
+        Write("tu_" + std::string(1, static_cast<char>('l' - i)) + ".bin",
+              testing::SamplePackage(0x10000000u + static_cast<std::uint32_t>(i), "Update"));
+    }
+    ShowWithClientSize(881, 522);
+    ScanAndWait();
+    const std::string listed = CoreList();
+
+    ClickTitle(1);  // Filename
+    std::vector<std::string> names = ShownColumn(1);
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    if (form_->Grid->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder) {
+        std::reverse(sorted.begin(), sorted.end());
+    }
+    EXPECT_EQ(names, sorted);
+    EXPECT_EQ(form_->Grid->horizontalHeader()->sortIndicatorSection(), 1);
+
+    // The number column sorts as numbers: 2 before 10.
+    ClickTitle(0);
+    std::vector<std::string> numbers = ShownColumn(0);
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 12; ++n) {
+        expected.push_back(std::to_string(n));
+    }
+    if (form_->Grid->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder) {
+        std::reverse(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(numbers, expected);
+    ClickTitle(0);  // and the other way round
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(ShownColumn(0), expected);
+
+    Press(form_->Button2);
+    EXPECT_EQ(testing::ReadFileText(ListFile()), listed);
+}
+
+TEST_F(Form2Test, CtrlCCopiesTheSelectedRowsInTheOrderShownWithoutTrailingBlanks) {
+    Write("b.tu", Plan("Bravo", 0x22222222,
+                       {tools::PatchEntry(20, tools::IdFromValue(0x01020304), 0x00FF00FF),
+                        tools::PatchEntry(40, tools::IdFromValue(0x05060708), 0xFFFFFFFF)}));
+    Write("a.tu", Plan("Alpha", 0x11111111, {}));
+    Write("c.tu", Plan("Charlie", 0x33333333, {}));
+    ShowWithClientSize(881, 522);
+    ScanAndWait();
+    form_->Grid->sortByColumn(1, Qt::DescendingOrder);
+    // c.tu and b.tu, as shown.
+    form_->Grid->selectionModel()->select(View()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    form_->Grid->selectionModel()->select(View()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(form_->Grid, Qt::Key_C, Qt::ControlModifier);
+
+    const std::string c = Shown(0, 0);
+    const std::string b = Shown(1, 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              c + "\tc.tu\tCharlie\t33333333\t\t\n" +
+              b + "\tb.tu\tBravo\t22222222\t01020304 05060708\tFFFFFFFF - Region Free\n");
+}
+
+TEST_F(Form2Test, ClippedCellsAndDamagedPackagesHaveTooltips) {
+    const std::string longName(120, 'W');
+    Write("long.bin", Plan(longName, 0x11111111, {}));
+    tools::PackagePlan damaged = testing::SamplePackage(0x0BADCAFE, "Cut");
+    damaged.truncateAt = tools::DataOffset(1) + 2;  // the patch executable is cut short
+    Write("damaged.bin", damaged);
+    ShowWithClientSize(881, 522);
+    ScanAndWait();
+    form_->Grid->sortByColumn(1, Qt::AscendingOrder);  // damaged.bin, long.bin
+    ASSERT_EQ(Shown(0, 1), "damaged.bin");
+
+    // Through the tooltip event, as the mouse resting on a cell sends it. (A tip fades
+    // out for a while after it is hidden, so the cell without one comes first.)
+    const auto tipAt = [this](int row, int column) {
+        const QRect cell = form_->Grid->visualRect(View()->index(row, column));
+        QWidget* viewport = form_->Grid->viewport();
+        QHelpEvent event(QEvent::ToolTip, cell.center(), viewport->mapToGlobal(cell.center()));
+        QApplication::sendEvent(viewport, &event);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_EQ(tipAt(1, 1), "");        // whole
+    EXPECT_EQ(tipAt(1, 2), longName);  // clipped
+    const std::string note = "Damaged package: " + form_->Controller().PackageOf(
+        View()->index(0, 0).data(kSourceRowRole).toInt()).Problem;
+    EXPECT_EQ(note.rfind("Damaged package: a patch executable", 0), 0u) << note;
+    EXPECT_EQ(tipAt(0, 2), note);
+    EXPECT_EQ(tipAt(0, 1), note);
+
+    // The damaged package's row is marked; the whole one is not.
+    EXPECT_TRUE(View()->index(0, 3).data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(View()->index(0, 1).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(View()->index(1, 3).data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(View()->index(1, 1).data(Qt::DecorationRole).isValid());
+    QToolTip::hideText();
+}
+
+TEST_F(Form2Test, DroppingAFolderScansItAndSaveListWritesThere) {
+    TempFolder other;
+    ASSERT_TRUE(tools::WritePackage(other.File("dropped.bin"), testing::SamplePackage(0xD, "Dropped")));
+    testing::WriteFileText(other.File("plain.txt"), "a file");
+    ShowWithClientSize(881, 522);
+
+    const auto drag = [this](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form_.get(), &enter);
+        return enter.isAccepted();
+    };
+    const QUrl folderUrl = QUrl::fromLocalFile(QString::fromStdString(other.Path()));
+    EXPECT_FALSE(drag({QUrl::fromLocalFile(QString::fromStdString(other.File("plain.txt")))}));
+    EXPECT_FALSE(drag({folderUrl, folderUrl}));
+    EXPECT_FALSE(drag({QUrl("https://example.invalid/folder/")}));
+    EXPECT_TRUE(drag({folderUrl}));
+
+    QMimeData data;
+    data.setUrls({folderUrl});
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &drop);
+    EXPECT_TRUE(form_->Controller().Running());
+    EXPECT_FALSE(drag({folderUrl}));  // no second scan while one runs
+    WaitForScan();
+    ASSERT_EQ(View()->rowCount(), 1);
+    EXPECT_EQ(Shown(0, 1), "dropped.bin");
+    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + other.Folder() + ": 1 package");
+    Press(form_->Button2);
+    EXPECT_TRUE(std::filesystem::exists(other.File(kListFileName)));
+    EXPECT_FALSE(std::filesystem::exists(ListFile()));
+}
+
+TEST_F(Form2Test, ClosingTheWindowDuringAScanCancelsIt) {
+    for (int i = 0; i < 50; ++i) {
+        Write("p" + std::to_string(i), testing::SamplePackage(static_cast<std::uint32_t>(i), "P"));
+    }
+    ShowWithClientSize(881, 522);
+    Press(form_->Button1);
+    ASSERT_TRUE(form_->Controller().Running());
+    EXPECT_TRUE(form_->close());
+    EXPECT_FALSE(form_->Controller().Running());
+    EXPECT_FALSE(form_->Controller().Scanned());
+    QCoreApplication::processEvents();  // a wake-up still on its way finds nothing to do
+    EXPECT_FALSE(form_->Button2->isEnabled());
+}
+
+}  // namespace
+}  // namespace korvane::qt
+
+namespace {
+
+// One QApplication for every test, made only when tests run (listing them needs no
+// window system).
+class WindowSystem : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "korvane_form2_tests";
+        static char* argv[] = {name, nullptr};
+        application_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> application_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new WindowSystem);
+    return RUN_ALL_TESTS();
+}

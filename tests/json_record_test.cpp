@@ -1,0 +1,171 @@
+// The JSON record of a package (korvane-scan --json), checked on packages made by the
+// package writer and read back by the reader.
+#include "results/json_record.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/byte_source.h"
+#include "scan/package_reader.h"
+#include "tools/package_writer.h"
+
+namespace korvane {
+namespace {
+
+using nlohmann::ordered_json;
+using tools::IdFromValue;
+using tools::PackagePlan;
+using tools::PatchEntry;
+
+Package ReadBack(const PackagePlan& plan) {
+    const std::vector<std::uint8_t> bytes = tools::BuildPackage(plan);
+    platform::MemorySource source(bytes);
+    std::optional<Package> package = ReadPackage(source);
+    EXPECT_TRUE(package.has_value()) << "the writer's plan makes no package";
+    return package.value_or(Package{});
+}
+
+PackagePlan BasicPlan() {
+    PackagePlan plan;
+    plan.mediaId = IdFromValue(0x4D53078A);
+    plan.titleId = IdFromValue(0x4D5307E6);
+    plan.patchName = "Update 3";
+    return plan;
+}
+
+TEST(JsonRecord, WholePackageGivesEveryFieldInOrder) {
+    PackagePlan plan = BasicPlan();
+    plan.entries = {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x00FF00FF), {"content.bin", 3, {}},
+                    PatchEntry(2, IdFromValue(0x5E6F7081), 0xFFFFFFFF)};
+    const std::string line = JsonLine(4, "patch_a.bin", ReadBack(plan));
+    EXPECT_EQ(line,
+              R"({"number":4,"file":"patch_a.bin","patch_name":"Update 3","media_id":"4D53078A",)"
+              R"("title_id":"4D5307E6","executables":[)"
+              R"({"media_id":"1A2B3C4D","regions":"00FF00FF","region_names":["PAL","NTSC/U"]},)"
+              R"({"media_id":"5E6F7081","regions":"FFFFFFFF","region_names":["Region Free"]}],)"
+              R"("damaged":false,"problem":null})"
+              "\n");
+}
+
+TEST(JsonRecord, RegionNamesAreTheDecodedNamesAsAList) {
+    struct Case {
+        std::uint32_t flags;
+        const char* regions;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0x00000000, "00000000", {}},
+        {0x000000FF, "000000FF", {"NTSC/U"}},
+        {0x00FF00FF, "00FF00FF", {"PAL", "NTSC/U"}},
+        {0x0000FD00, "0000FD00", {"NTSC/J(J)", "NTSC/J(0)"}},
+        {0x00FFFFFF, "00FFFFFF", {"PAL", "NTSC/J", "NTSC/U"}},
+        {0xFFFFFFFE, "FFFFFFFE", {"PAL", "NTSC/J"}},
+        {0xFFFFFFFF, "FFFFFFFF", {"Region Free"}},
+    };
+    for (const Case& c : cases) {
+        PackagePlan plan = BasicPlan();
+        plan.entries = {PatchEntry(1, IdFromValue(0xCAFEF00D), c.flags)};
+        const ordered_json record = JsonRecord(1, "p", ReadBack(plan));
+        ASSERT_EQ(record["executables"].size(), 1u) << c.regions;
+        const ordered_json& executable = record["executables"][0];
+        EXPECT_EQ(executable["regions"], c.regions);
+        EXPECT_EQ(executable["region_names"], ordered_json(c.names)) << c.regions;
+        EXPECT_TRUE(executable["region_names"].is_array()) << c.regions << ": an empty list, not null";
+    }
+}
+
+TEST(JsonRecord, DamagedPackagesSayWhyAndKeepWhatCameWhole) {
+    const tools::TableEntry good = PatchEntry(1, IdFromValue(0x11111111), 0x000000FF);
+    tools::TableEntry notXex = PatchEntry(2, IdFromValue(0x22222222), 0x00FF0000);
+    notXex.executable->xex2 = false;
+    struct Case {
+        const char* what;
+        std::vector<tools::TableEntry> entries;
+        std::optional<std::uint64_t> cut;
+        std::vector<std::string> mediaIds;  // of the executables listed
+        const char* problem;                // nullptr: whole
+    };
+    const std::vector<Case> cases = {
+        {"whole", {good}, {}, {"11111111"}, nullptr},
+        {"no executables at all", {{"content.bin", 0, {}}}, {}, {}, nullptr},
+        {"table cut inside its terminator", {{"content.bin", 0, {}}}, FileTableOffset + 64 + 10, {},
+         "the file table ends before its last entry"},
+        {"executable beyond the end", {PatchEntry(5000, IdFromValue(3), 0xFF)}, FileTableOffset + 2 * 64, {},
+         "a patch executable lies beyond the end of the file"},
+        {"executable cut before its region flags", {good}, tools::DataOffset(1) + 400, {},
+         "a patch executable is cut short before its region flags"},
+        {"not XEX2, then a good one", {notXex, good}, {}, {"11111111"},
+         "a patch executable does not begin with \"XEX2\""},
+        {"a good one, then one cut short", {good, PatchEntry(2, IdFromValue(0x22222222), 0xFF)},
+         tools::DataOffset(2) + 380, {"11111111"}, "a patch executable is cut short before its region flags"},
+    };
+    for (const Case& c : cases) {
+        PackagePlan plan = BasicPlan();
+        plan.entries = c.entries;
+        plan.truncateAt = c.cut;
+        const ordered_json record = JsonRecord(1, "p", ReadBack(plan));
+        EXPECT_EQ(record["damaged"], c.problem != nullptr) << c.what;
+        if (c.problem != nullptr) {
+            EXPECT_EQ(record["problem"], c.problem) << c.what;
+        } else {
+            EXPECT_TRUE(record.contains("problem") && record["problem"].is_null()) << c.what;
+        }
+        std::vector<std::string> mediaIds;
+        for (const ordered_json& executable : record["executables"]) {
+            mediaIds.push_back(executable["media_id"]);
+        }
+        EXPECT_EQ(mediaIds, c.mediaIds) << c.what;
+        EXPECT_EQ(record["media_id"], "4D53078A") << c.what << ": the header is read whole";
+    }
+}
+
+TEST(JsonRecord, TextsAreUtf8FromFileNameBytesAndTheWholeDisplayName) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::u16string displayName;
+        std::string fileShown;
+        std::string patchNameShown;
+    };
+    const Case cases[] = {
+        {"plain", "tu.bin", u"Update 3", "tu.bin", "Update 3"},
+        {"UTF-8 name kept", "Caf\xC3\xA9.bin", u"", "Caf\xC3\xA9.bin", ""},
+        {"Windows-1252 name", "Caf\xE9 \x80.bin", u"", "Caf\xC3\xA9 \xE2\x82\xAC.bin", ""},
+        {"unassigned Windows-1252 bytes", "\x81\x8D\x8F\x90\x9D", u"", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D", ""},
+        {"Japanese display name", "jp.bin", u"\u30BF\u30A4\u30C8\u30EB\u66F4\u65B0 2",
+         "jp.bin", "\xE3\x82\xBF\xE3\x82\xA4\xE3\x83\x88\xE3\x83\xAB\xE6\x9B\xB4\xE6\x96\xB0 2"},
+        {"surrogate pair", "p", u"\U0001F3AE", "p", "\xF0\x9F\x8E\xAE"},
+        {"lone high surrogate", "p", std::u16string{u'a', char16_t{0xD83C}, u'b'}, "p", "a\xEF\xBF\xBD" "b"},
+        {"lone low surrogate at the end", "p", std::u16string{u'a', char16_t{0xDF2E}}, "p", "a\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        PackagePlan plan = BasicPlan();
+        plan.displayName = c.displayName;
+        const Package package = ReadBack(plan);
+        const ordered_json record = JsonRecord(2, c.file, package);
+        EXPECT_EQ(record["file"], c.fileShown) << c.what;
+        EXPECT_EQ(record["patch_name"], c.patchNameShown) << c.what;
+        // The line is UTF-8 as it stands: it parses back to the same texts.
+        const ordered_json parsed = ordered_json::parse(JsonLine(2, c.file, package));
+        EXPECT_EQ(parsed["file"], c.fileShown) << c.what;
+        EXPECT_EQ(parsed["patch_name"], c.patchNameShown) << c.what;
+    }
+}
+
+TEST(JsonLine, OneLineWhateverTheNamesHoldAndUtf8Unescaped) {
+    PackagePlan plan = BasicPlan();
+    plan.displayName = u"A\tB\n\"C\\\u00E9";
+    const std::string line = JsonLine(1, "odd\nname\r\"x\"\x1F", ReadBack(plan));
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << "only the final LF: " << line;
+    EXPECT_EQ(line.find('\r'), std::string::npos);
+    EXPECT_NE(line.find(R"("file":"odd\nname\r\"x\"\u001f")"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("patch_name":"A\tB\n\"C\\)" "\xC3\xA9\""), std::string::npos)
+        << "beyond ASCII stays UTF-8: " << line;
+}
+
+}  // namespace
+}  // namespace korvane
