@@ -325,6 +325,8 @@ TEST_F(Win32Window, ScanRunsOffTheWindowsThreadAndSaveListWritesTheListFile) {
         EXPECT_EQ(CellText(form_->ListView, row, kColRegions), L"FFFFFFFF - Region Free");
     }
     EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromAnsi(folder_.Folder()) + L": 2 packages");
+    EXPECT_EQ(ListView_GetImageList(form_->ListView, LVSIL_SMALL), nullptr)
+        << "no room for warning signs without damaged packages";
 
     SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     Pump();
@@ -625,6 +627,23 @@ TEST_F(Win32Window, ClippedCellsAndDamagedRowsHaveTooltipsAndDamagedRowsAreMarke
     SendMessageW(form_->ToolTip, TTM_GETTEXTW, std::size(shown), reinterpret_cast<LPARAM>(&tool));
     EXPECT_EQ(std::wstring(shown), std::wstring(longName.begin(), longName.end()));
     SetCursorPos(0, 0);
+
+    // The damaged row has the warning sign before its number, the whole one none.
+    const auto image = [&](int viewIndex) {
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = viewIndex;
+        ListView_GetItem(form_->ListView, &item);
+        return item.iImage;
+    };
+    EXPECT_NE(ListView_GetImageList(form_->ListView, LVSIL_SMALL), nullptr);
+    EXPECT_EQ(image(1), 0);
+    EXPECT_EQ(image(0), I_IMAGENONE);
+    // The number column makes room for the sign as well.
+    const int width = ListView_GetColumnWidth(form_->ListView, 0);
+    ListView_SetColumnWidth(form_->ListView, 0, LVSCW_AUTOSIZE);
+    EXPECT_GE(width, ListView_GetColumnWidth(form_->ListView, 0));
+    ListView_SetColumnWidth(form_->ListView, 0, width);
 
     // The damaged row is drawn in its own colours, the whole one in the list's.
     RECT client{};

@@ -24,7 +24,7 @@ constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 enum ControlId : int { kScanId = 1, kListViewId = 2, kStatusId = 3, kSaveId = 4 };
 
 // What the list view puts around a cell's text: a text this much narrower than its
-// column is shown whole (first column, other columns).
+// column is shown whole.
 constexpr int kNumberPadding = 16;
 constexpr int kCellPadding = 12;
 
@@ -34,9 +34,10 @@ constexpr UINT_PTR kListViewSubclass = 1;
 constexpr UINT_PTR kToolId = 1;
 constexpr int kMaxTipWidth = 640;
 
-// Rows of damaged packages.
+// Rows of damaged packages: tinted, with the system's warning sign before the number.
 constexpr COLORREF kDamagedBackground = RGB(255, 221, 221);
 constexpr COLORREF kDamagedText = RGB(128, 0, 0);
+constexpr int kWarningImage = 0;
 
 const gui::WindowDesign& Design() { return gui::kForm2Design; }
 
@@ -152,6 +153,9 @@ TForm2::~TForm2() {
     if (font_ != nullptr) {
         DeleteObject(font_);
     }
+    if (images_ != nullptr) {
+        ImageList_Destroy(images_);
+    }
 }
 
 void TForm2::CreateControls() {
@@ -173,12 +177,23 @@ void TForm2::CreateControls() {
         return control;
     };
     Button1 = create(L"BUTTON", FromUtf8(d.ScanCaption), WS_TABSTOP | BS_PUSHBUTTON, 0, kScanId, d.ScanButton);
-    ListView = create(WC_LISTVIEWW, L"", WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS,
+    ListView = create(WC_LISTVIEWW, L"",
+                      WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
                       WS_EX_CLIENTEDGE, kListViewId, d.Grid);
     Status = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE, 0, kStatusId, layout.Status);
     Button2 = create(L"BUTTON", FromUtf8(d.SaveCaption), WS_TABSTOP | BS_PUSHBUTTON, 0, kSaveId, d.SaveButton);
 
     ListView_SetExtendedListViewStyle(ListView, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
+    // The warning sign; the list gets it only while it shows a damaged package, so the
+    // first column keeps its room for the number otherwise.
+    const int iconWidth = GetSystemMetrics(SM_CXSMICON);
+    const int iconHeight = GetSystemMetrics(SM_CYSMICON);
+    images_ = ImageList_Create(iconWidth, iconHeight, ILC_COLOR32 | ILC_MASK, 1, 0);
+    const auto warning = static_cast<HICON>(
+        LoadImageW(nullptr, MAKEINTRESOURCEW(32515), IMAGE_ICON, iconWidth, iconHeight, LR_SHARED));  // OIC_WARNING
+    if (images_ != nullptr && warning != nullptr) {
+        ImageList_AddIcon(images_, warning);
+    }
     for (int column = 0; column < kColumnCount; ++column) {
         std::wstring title = FromUtf8(d.ColumnTitles[static_cast<std::size_t>(column)]);
         LVCOLUMNW description{};
@@ -335,11 +350,15 @@ void TForm2::RowCountChanged(int oldCount, int newCount) {
         // A new scan: the rows start again.
         order_.clear();
         ListView_SetItemCountEx(ListView, 0, 0);
+        ListView_SetImageList(ListView, nullptr, LVSIL_SMALL);
         oldCount = 0;
     }
     const bool sorted = sortColumn_ >= 0;
     const std::vector<int> selected = sorted ? SelectedRows() : std::vector<int>();
     for (int row = oldCount; row < newCount; ++row) {
+        if (controller_.PackageOf(row).Damaged() && ListView_GetImageList(ListView, LVSIL_SMALL) == nullptr) {
+            ListView_SetImageList(ListView, images_, LVSIL_SMALL);
+        }
         if (sorted) {
             order_.insert(std::upper_bound(order_.begin(), order_.end(), row,
                                            [this](int a, int b) { return RowBefore(a, b); }),
@@ -356,8 +375,14 @@ void TForm2::RowCountChanged(int oldCount, int newCount) {
     FitNumberColumn();
 }
 
+int TForm2::NumberPadding() const {
+    // The warning sign's room, while the list has it.
+    const bool signs = ListView_GetImageList(ListView, LVSIL_SMALL) != nullptr;
+    return kNumberPadding + (signs ? GetSystemMetrics(SM_CXSMICON) : 0);
+}
+
 void TForm2::FitNumberColumn() {
-    const int wanted = gui::NumberColumnWidth(controller_.RowCount(), digitWidth_, kNumberPadding);
+    const int wanted = gui::NumberColumnWidth(controller_.RowCount(), digitWidth_, NumberPadding());
     // Only ever wider: a width the user chose stays when it is enough.
     if (ListView_GetColumnWidth(ListView, kColNumber) < wanted) {
         ListView_SetColumnWidth(ListView, kColNumber, wanted);
@@ -414,7 +439,7 @@ std::wstring TForm2::ToolTipText(int viewIndex, int column) const {
     const int row = order_[static_cast<std::size_t>(viewIndex)];
     const std::u16string& text = controller_.Row(row)[static_cast<std::size_t>(column)];
     const std::wstring shown = FromUtf16(text);
-    const int padding = column == kColNumber ? kNumberPadding : kCellPadding;
+    const int padding = column == kColNumber ? NumberPadding() : kCellPadding;
     const bool clipped =
         ListView_GetStringWidth(ListView, shown.c_str()) + padding > ListView_GetColumnWidth(ListView, column);
     return FromUtf16(gui::CellToolTip(text, clipped, controller_.PackageOf(row)));
@@ -594,10 +619,16 @@ LRESULT TForm2::HandleNotify(const NMHDR& header, LPARAM lParam) {
     switch (header.code) {
         case LVN_GETDISPINFOW: {
             LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item;
+            const bool shown = item.iItem >= 0 && item.iItem < static_cast<int>(order_.size());
+            if ((item.mask & LVIF_IMAGE) != 0) {
+                item.iImage = shown && item.iSubItem == 0 &&
+                                      controller_.PackageOf(order_[static_cast<std::size_t>(item.iItem)]).Damaged()
+                                  ? kWarningImage
+                                  : I_IMAGENONE;
+            }
             if ((item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0) {
                 item.pszText[0] = L'\0';
-                if (item.iItem >= 0 && item.iItem < static_cast<int>(order_.size()) && item.iSubItem >= 0 &&
-                    item.iSubItem < kColumnCount) {
+                if (shown && item.iSubItem >= 0 && item.iSubItem < kColumnCount) {
                     const std::u16string& text = controller_.Row(order_[static_cast<std::size_t>(item.iItem)])
                                                      [static_cast<std::size_t>(item.iSubItem)];
                     const std::size_t length =

@@ -87,11 +87,13 @@ private:
     std::vector<int> SelectedRows() const;
     void SelectRows(const std::vector<int>& rows);
     void ShowSortArrow();
+    int NumberPadding() const;
     void FitNumberColumn();
 
     HINSTANCE instance_;
     bool endsProgram_;
     HFONT font_ = nullptr;
+    HIMAGELIST images_ = nullptr;  // the warning sign of damaged packages' rows
     HWND focus_ = nullptr;  // the control that had the focus when the window lost it
     std::vector<int> order_;
     int sortColumn_ = -1;  // -1: listing order
