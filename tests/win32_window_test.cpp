@@ -583,6 +583,46 @@ TEST_F(Win32WindowRows, CtrlCCopiesTheSelectedRowsAsTabSeparatedText) {
     EXPECT_NE(ClipboardText().find(L"a.bin\tBravo\t10000000\tEFFF0000\t000000FF - NTSC/U\r\n"), std::wstring::npos);
 }
 
+TEST_F(Win32WindowRows, ReturnPressesOnlyTheFocusedButtonTabMovesOnAndTypingFindsAFileName) {
+    // Keys go through the dialog keys' handling, as in the program's message loop.
+    const auto press = [&](UINT key) {
+        MSG message{GetFocus(), WM_KEYDOWN, key, 0, 0, {}};
+        if (!IsDialogMessageW(form_->Window, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    };
+    SetFocus(form_->Button1);
+    press(VK_TAB);
+    EXPECT_EQ(GetFocus(), form_->ListView);
+    press(VK_TAB);
+    EXPECT_EQ(GetFocus(), form_->Button2);
+    press(VK_TAB);
+    EXPECT_EQ(GetFocus(), form_->Button1);
+
+    SetFocus(form_->ListView);
+    press(VK_RETURN);
+    EXPECT_FALSE(form_->Controller().Running()) << "Return in the list presses nothing";
+    SetFocus(form_->Button1);
+    press(VK_RETURN);
+    EXPECT_TRUE(form_->Controller().Running()) << "Return on \"Scan\" presses it";
+    ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
+
+    // The list asks the window for the row whose file name starts with what was typed.
+    LVFINDINFOW find{};
+    find.flags = LVFI_STRING | LVFI_PARTIAL;
+    find.psz = L"C";
+    const int found = ListView_FindItem(form_->ListView, -1, &find);
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(CellText(form_->ListView, found, kColFileName), L"c.bin");
+    find.psz = L"x";
+    EXPECT_EQ(ListView_FindItem(form_->ListView, -1, &find), -1);
+    SetFocus(form_->ListView);
+    SendMessageW(form_->ListView, WM_CHAR, L'b', 1);  // once, as a key press gives it
+    EXPECT_EQ(CellText(form_->ListView, ListView_GetNextItem(form_->ListView, -1, LVNI_FOCUSED), kColFileName),
+              L"b.bin");
+}
+
 // ---- Tooltips and damaged rows -------------------------------------------------
 
 TEST_F(Win32Window, ClippedCellsAndDamagedRowsHaveTooltipsAndDamagedRowsAreMarked) {

@@ -21,7 +21,8 @@ constexpr wchar_t kWindowClass[] = L"KorvaneMainWindow";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 
-enum ControlId : int { kScanId = 1, kListViewId = 2, kStatusId = 3, kSaveId = 4 };
+// Clear of IDOK and IDCANCEL, which the dialog keys (Return, Escape) send.
+enum ControlId : int { kScanId = 101, kListViewId = 102, kStatusId = 103, kSaveId = 104 };
 
 // What the list view puts around a cell's text: a text this much narrower than its
 // column is shown whole.
@@ -292,6 +293,7 @@ void TForm2::SortByColumn(int column) {
     if (column < 0 || column >= kColumnCount) {
         return;
     }
+    HideToolTip();
     descending_ = column == sortColumn_ ? !descending_ : false;
     sortColumn_ = column;
     const std::vector<int> selected = SelectedRows();
@@ -340,6 +342,29 @@ void TForm2::SelectRows(const std::vector<int>& rows) {
                                   LVIS_SELECTED);
         }
     }
+}
+
+int TForm2::FindRow(int start, const LVFINDINFOW& find) const {
+    // Typing in the list finds the next row whose file name starts with what was typed.
+    if ((find.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || find.psz == nullptr || order_.empty()) {
+        return -1;
+    }
+    const int typed = lstrlenW(find.psz);
+    const int count = static_cast<int>(order_.size());
+    const int first = start >= 0 && start < count ? start : 0;
+    for (int step = 0; step < count; ++step) {
+        const int viewIndex = (first + step) % count;
+        const std::wstring name =
+            FromUtf16(controller_.Row(order_[static_cast<std::size_t>(viewIndex)])[kColFileName]);
+        const bool exact = (find.flags & LVFI_PARTIAL) == 0;
+        const int length = exact ? static_cast<int>(name.size()) : std::min(typed, static_cast<int>(name.size()));
+        if ((exact || static_cast<int>(name.size()) >= typed) &&
+            CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, name.c_str(), length, find.psz, typed) ==
+                CSTR_EQUAL) {
+            return viewIndex;
+        }
+    }
+    return -1;
 }
 
 // ---- The controller's news ----------------------------------------------------------
@@ -560,14 +585,22 @@ LRESULT CALLBACK TForm2::WindowProc(HWND window, UINT message, WPARAM wParam, LP
 LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
-            if (HIWORD(wParam) == BN_CLICKED) {
-                if (LOWORD(wParam) == kScanId) {
+            if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
+                if (reinterpret_cast<HWND>(lParam) == Button1) {
                     Button1Click();
-                } else if (LOWORD(wParam) == kSaveId) {
+                } else if (reinterpret_cast<HWND>(lParam) == Button2) {
                     Button2Click();
                 }
             }
             return 0;
+        case DM_GETDEFID: {
+            // Return presses the button that has the focus, and nothing elsewhere.
+            const HWND focus = GetFocus();
+            if (focus == Button1 || focus == Button2) {
+                return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+            }
+            return 0;
+        }
         case WM_NOTIFY:
             return HandleNotify(*reinterpret_cast<const NMHDR*>(lParam), lParam);
         case kScanEventsMessage:
@@ -639,6 +672,9 @@ LRESULT TForm2::HandleNotify(const NMHDR& header, LPARAM lParam) {
             }
             return 0;
         }
+        case LVN_ODFINDITEMW:
+            return FindRow(reinterpret_cast<const NMLVFINDITEMW*>(lParam)->iStart,
+                           reinterpret_cast<const NMLVFINDITEMW*>(lParam)->lvfi);
         case LVN_COLUMNCLICK:
             SortByColumn(reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem);
             return 0;

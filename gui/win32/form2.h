@@ -83,6 +83,9 @@ private:
     void ShowToolTip();
     void HideToolTip();
 
+    // The view index of the first row from `start` on (wrapping round) whose file
+    // name matches `find`, or -1.
+    int FindRow(int start, const LVFINDINFOW& find) const;
     bool RowBefore(int a, int b) const;
     std::vector<int> SelectedRows() const;
     void SelectRows(const std::vector<int>& rows);
