@@ -335,6 +335,15 @@ TEST_F(Win32Window, ScanRunsOffTheWindowsThreadAndSaveListWritesTheListFile) {
                                              FromAnsi(folder_.Folder() + kListFileName));
 }
 
+TEST_F(Win32Window, PatchNamesAreShownFromTheWholeDisplayName) {
+    tools::PackagePlan plan = testing::SamplePackage(0x4D53078A, "");
+    plan.displayName = u"\u30BF\u30A4\u30C8\u30EB\u66F4\u65B0 2";  // not Latin-1: 16-bit characters
+    ASSERT_TRUE(tools::WritePackage(folder_.File("japanese.bin"), plan));
+    ScanPressed();
+    ASSERT_EQ(ListView_GetItemCount(form_->ListView), 1);
+    EXPECT_EQ(CellText(form_->ListView, 0, kColPatchName), L"\u30BF\u30A4\u30C8\u30EB\u66F4\u65B0 2");
+}
+
 TEST_F(Win32Window, SaveListStaysOffUntilAScanHasRunAndThenSavesEvenAnEmptyList) {
     testing::WriteFileText(folder_.File(kListFileName), "kept\r\n");
     EXPECT_TRUE(IsWindowEnabled(form_->Button1));

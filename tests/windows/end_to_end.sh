@@ -8,7 +8,8 @@
 #      write the same list file; a list file that cannot be created brings up the
 #      error box captioned "KRV04" and the window goes on;
 #   3. korvane.exe started elsewhere with the folder as its argument scans that folder
-#      and writes the list file there.
+#      and writes the list file there; with two arguments it shows the error box and
+#      ends with status 2.
 # The expected lines come from the Linux korvane-scan (the same core, built natively);
 # the expected order from Windows' own "dir /b", which lists through FindFirstFile.
 #
@@ -237,3 +238,25 @@ cmp "$expected" "$folder/Title_Update_List.txt" || fail "korvane.exe FOLDER wrot
 [ ! -e "$(dirname "$gui_exe")/Title_Update_List.txt" ] || fail "korvane.exe FOLDER wrote into its own folder"
 close_window
 pass "korvane.exe FOLDER scans FOLDER and writes the list file there"
+
+rm -f "$folder/Title_Update_List.txt"
+(cd "$work" && exec wine "$(winpath "$gui_exe")" one two) >/dev/null 2>&1 &
+wine_pid=$!
+box=$(wait_for_window '^KRV04$') || fail "korvane.exe one two showed no error box"
+pass "korvane.exe with two arguments shows the error box"
+# Return closes the box; the box takes keys once it has the focus.
+for _ in $(seq 25); do
+    xdotool windowfocus "$box" key Return 2>/dev/null || true
+    xdotool search --onlyvisible --name '^KRV04$' >/dev/null 2>&1 || break
+    sleep 0.2
+done
+for _ in $(seq 100); do
+    kill -0 "$wine_pid" 2>/dev/null || break
+    sleep 0.2
+done
+kill -0 "$wine_pid" 2>/dev/null && fail "korvane.exe one two did not end after its error box"
+status=0
+wait "$wine_pid" || status=$?
+wine_pid=""
+[ "$status" -eq 2 ] || fail "korvane.exe one two ended with status $status, not 2"
+pass "closing that box ends korvane.exe with status 2"
