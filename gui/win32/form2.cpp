@@ -134,7 +134,12 @@ TForm2::TForm2(HINSTANCE instance, std::string folder, bool endsProgram)
     if (Window == nullptr) {
         throw Exception("Cannot create the window");
     }
-    CreateControls();
+    try {
+        CreateControls();
+    } catch (...) {
+        Release();
+        throw;
+    }
     DragAcceptFiles(Window, TRUE);
     FormResize();
     StateChanged();
@@ -143,19 +148,26 @@ TForm2::TForm2(HINSTANCE instance, std::string folder, bool endsProgram)
 TForm2::~TForm2() {
     controller_.SetView(nullptr);
     controller_.Cancel();
+    Release();
+}
+
+void TForm2::Release() {
     if (IsWindow(Window)) {
-        RemoveWindowSubclass(ListView, ListViewProc, kListViewSubclass);
+        if (ListView != nullptr) {
+            RemoveWindowSubclass(ListView, ListViewProc, kListViewSubclass);
+        }
+        // The window procedure leaves the rest to the system; the tooltip, owned by the
+        // window, goes with it.
         SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
         DestroyWindow(Window);
     }
-    if (ToolTip != nullptr && IsWindow(ToolTip)) {
-        DestroyWindow(ToolTip);
-    }
     if (font_ != nullptr) {
         DeleteObject(font_);
+        font_ = nullptr;
     }
     if (images_ != nullptr) {
         ImageList_Destroy(images_);
+        images_ = nullptr;
     }
 }
 

@@ -53,8 +53,6 @@ public:
     // The rows in the order the list view shows them (indexes into the controller's
     // rows, which stay in listing order).
     const std::vector<int>& ViewOrder() const { return order_; }
-    int SortColumn() const { return sortColumn_; }
-    bool SortDescending() const { return descending_; }
     const gui::ScanController& Controller() const { return controller_; }
 
     HWND Window = nullptr;
@@ -72,6 +70,8 @@ private:
     LRESULT HandleNotify(const NMHDR& header, LPARAM lParam);
     LRESULT CustomDraw(NMLVCUSTOMDRAW& draw);
     void CreateControls();
+    // Destroys the window and frees the font and the images.
+    void Release();
     void Drop(HDROP drop);
 
     // gui::ControllerView
