@@ -16,6 +16,8 @@ namespace {
 
 using korvane::cli::kProgramName;
 
+static_assert(korvane::kDefaultJobs == 8, "the help of --jobs in cli/options.h names the default");
+
 void Complain(const std::string& message) { std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str()); }
 
 class StderrListener final : public korvane::ScanListener {
@@ -31,6 +33,10 @@ public:
 
     void FileSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
         Complain("skipped \"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
+    }
+
+    void FolderSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
+        Complain("skipped folder \"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
     }
 
 private:
@@ -144,7 +150,10 @@ int main(int argc, char** argv) {
     korvane::Results results;
     korvane::InitResults(results);
     StderrListener listener(!options.json);
-    if (const auto error = korvane::ScanFolder(scanFolder, results, &listener); error != 0) {
+    korvane::ScanOptions scanOptions;
+    scanOptions.Jobs = options.jobs;
+    scanOptions.Recursive = options.recursive;
+    if (const auto error = korvane::ScanFolder(scanFolder, results, &listener, scanOptions); error != 0) {
         Complain("cannot list folder \"" + (options.folder ? folder : std::string(".")) +
                  "\": " + korvane::platform::SystemErrorText(error));
         return 1;

@@ -50,6 +50,22 @@ std::string OptionColumn(const OptionSpec& spec) {
 
 }  // namespace
 
+std::string SetJobs(Options& options, const std::string& value) {
+    unsigned jobs = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9' || jobs > kMostJobs) {
+            jobs = 0;
+            break;
+        }
+        jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (jobs < 1 || jobs > kMostJobs) {
+        return "invalid number of jobs '" + value + "' (from 1 to " + std::to_string(kMostJobs) + ")";
+    }
+    options.jobs = jobs;
+    return {};
+}
+
 ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const OptionSpec> table) {
     ParseResult result;
     const auto fail = [&result](const std::string& message) {

@@ -20,6 +20,8 @@ struct Options {
     bool save = false;
     bool help = false;
     bool version = false;
+    bool recursive = false;
+    unsigned jobs = 0;  // 0: the scan's default
     std::optional<std::string> folder;
 };
 
@@ -36,6 +38,11 @@ struct OptionSpec {
     OptionAction apply;
 };
 
+// The most files --jobs reads at once.
+inline constexpr unsigned kMostJobs = 64;
+// --jobs: a number from 1 to kMostJobs in decimal digits.
+std::string SetJobs(Options& options, const std::string& value);
+
 template <bool Options::*Flag>
 std::string SetFlag(Options& options, const std::string& /*value*/) {
     options.*Flag = true;
@@ -49,6 +56,9 @@ inline constexpr OptionSpec kOptions[] = {
     {'\0', "json", nullptr, "print one JSON object per package instead of the list (JSON Lines)",
      SetFlag<&Options::json>},
     {'\0', "save", nullptr, "also write the list to \"Title_Update_List.txt\" in FOLDER", SetFlag<&Options::save>},
+    {'r', "recursive", nullptr, "scan the subfolders too, depth first (never through links)",
+     SetFlag<&Options::recursive>},
+    {'j', "jobs", "N", "read N files at once (1 to 64, default 8); the output stays the same", SetJobs},
     {'h', "help", nullptr, "show this help and exit", SetFlag<&Options::help>},
     {'\0', "version", nullptr, "show the version and exit", SetFlag<&Options::version>},
 };

@@ -157,9 +157,12 @@ std::string CompareWithModel(const ResultTable& table, int row, const ExpectedRo
     return {};
 }
 
-bool ReadInMemory(std::span<const std::uint8_t> bytes, ResultTable& table) {
+bool ReadInMemory(std::span<const std::uint8_t> bytes, ResultTable& table, bool* damaged = nullptr) {
     platform::MemorySource source(bytes);
     const std::optional<Package> package = ReadPackage(source);
+    if (damaged != nullptr) {
+        *damaged = package && package->Damaged();
+    }
     if (package) {
         const ResultRow row = MakeResultRow(1, kEntryName, *package);
         for (int column = 0; column < kColumnCount; ++column) {
@@ -243,15 +246,28 @@ ExpectedRow ModelRow(std::span<const std::uint8_t> bytes) {
     for (std::uint64_t i = 0; i < 128 && bytes[kNameAt + 2 * i] != 0; ++i) {
         row.patchName += static_cast<char>(bytes[kNameAt + 2 * i]);
     }
-    for (std::uint64_t at = kTableAt; HasBytes(bytes, at, kEntryBytes); at += kEntryBytes) {
+    for (std::uint64_t at = kTableAt;; at += kEntryBytes) {
+        if (!HasBytes(bytes, at, kEntryBytes)) {  // no terminating entry
+            row.damaged = true;
+            break;
+        }
         const auto entry = bytes.subspan(at, kEntryBytes);
         if (entry[0] == 0) break;
         if (!IsPatchEntryName(entry)) continue;
         const std::uint64_t block = entry[47] + 256u * entry[48] + 65536u * entry[49];
         const std::uint64_t data = ModelBlockOffset(block);
-        if (!HasBytes(bytes, data, 4)) break;        // a failed read ends the walk
-        if (!Matches(bytes, data, "XEX2")) continue;  // no executable: next table entry
-        if (!HasBytes(bytes, data + 416, 4)) break;   // cut short: contributes nothing
+        if (!HasBytes(bytes, data, 4)) {  // a failed read ends the walk
+            row.damaged = true;
+            break;
+        }
+        if (!Matches(bytes, data, "XEX2")) {  // no executable: next table entry
+            row.damaged = true;
+            continue;
+        }
+        if (!HasBytes(bytes, data + 416, 4)) {  // cut short: contributes nothing
+            row.damaged = true;
+            break;
+        }
         row.xexMediaIds += Hex8(bytes, data + 372) + " ";
         const std::uint8_t* r = bytes.data() + data + 416;
         row.regions = Hex8(bytes, data + 416) + " - " + ModelRegions(r[0], r[1], r[2], r[3]);
@@ -261,10 +277,14 @@ ExpectedRow ModelRow(std::span<const std::uint8_t> bytes) {
 
 std::string CheckReaderOnBytes(std::span<const std::uint8_t> bytes) {
     ResultTable table;
-    const bool listed = ReadInMemory(bytes, table);
+    bool damaged = false;
+    const bool listed = ReadInMemory(bytes, table, &damaged);
     const ExpectedRow model = ModelRow(bytes);
     if (listed != model.listed) {
         return listed ? "listed without \"LIVE\" at 0 and \"TUPD\" at 38682" : "not listed with both markers";
+    }
+    if (damaged != model.damaged) {
+        return damaged ? "read as damaged, the model finds it whole" : "read as whole, the model finds it damaged";
     }
     if (table.RowCount() != 2) return "the reader changed the row count";
     if (!listed) {

@@ -20,6 +20,9 @@ struct ExpectedRow {
     std::string mediaId;
     std::string xexMediaIds;
     std::string regions;
+    // The table ended before its terminating entry, or a patch executable was missing,
+    // did not begin with "XEX2" or was cut short.
+    bool damaged = false;
 };
 ExpectedRow ModelRow(std::span<const std::uint8_t> bytes);
 

@@ -18,11 +18,15 @@ using ErrorCode = int;
 std::string SystemErrorText(ErrorCode code);
 
 // What a folder entry is. Unknown means the listing could not say and the caller asks
-// the file status instead.
-enum class EntryKind { Unknown, File, Folder, Other };
+// the file status instead. FolderLink is a symbolic link (or another kind of link the
+// system follows) that leads to a folder: never walked into, so a link cannot make the
+// scan go round in circles.
+enum class EntryKind { Unknown, File, Folder, FolderLink, Other };
 
 // An open enumeration of every entry of one folder, in the file system's order.
 // "." and ".." are yielded too (as folders) where the file system yields them.
+// Next belongs to one thread; StatusOf, OpenSubfolder and ReadOnlyFile::OpenEntry change
+// nothing in the listing and may be called on other threads while it stays open.
 class FolderListing {
 public:
     FolderListing() = default;
@@ -32,10 +36,14 @@ public:
 
     // Opens the listing of `folder`. An empty text lists the current working folder.
     ErrorCode Open(const std::string& folder);
+    // Opens the listing of the entry `name` of `parent`, which must be a folder itself
+    // and no link to one (a link fails to open).
+    ErrorCode OpenSubfolder(const FolderListing& parent, const std::string& name);
     // The next entry; false once the listing is exhausted (or reading it fails).
     bool Next(std::string& name, EntryKind& kind);
-    // The kind of an entry as its file status tells, following symbolic links.
-    // A status that cannot be obtained reads as File, so the entry is tried as a file.
+    // The kind of an entry as its file status tells, following symbolic links (a link
+    // to a folder is a FolderLink). A status that cannot be obtained reads as File, so
+    // the entry is tried as a file.
     EntryKind StatusOf(const std::string& name) const;
     void Close();
     bool IsOpen() const { return handle_ != nullptr; }

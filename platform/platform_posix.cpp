@@ -74,14 +74,44 @@ bool FolderListing::Next(std::string& name, EntryKind& kind) {
     return true;
 }
 
+ErrorCode FolderListing::OpenSubfolder(const FolderListing& parent, const std::string& name) {
+    Close();
+    if (parent.handle_ == nullptr) {
+        return EBADF;
+    }
+    // O_NOFOLLOW: an entry swapped for a link after the parent's listing named it as a
+    // folder is not followed either.
+    const int fd = openat(dirfd(AsDir(parent.handle_)), name.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return errno;
+    }
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        const ErrorCode error = errno;
+        close(fd);
+        return error;
+    }
+    handle_ = dir;
+    folder_ = parent.folder_ + name + "/";
+    return 0;
+}
+
 EntryKind FolderListing::StatusOf(const std::string& name) const {
+    const int at = handle_ != nullptr ? dirfd(AsDir(handle_)) : AT_FDCWD;
+    const std::string fullPath = handle_ != nullptr ? std::string() : folder_ + name;
+    const char* path = handle_ != nullptr ? name.c_str() : fullPath.c_str();
     struct stat status {};
-    const int rc = handle_ != nullptr ? fstatat(dirfd(AsDir(handle_)), name.c_str(), &status, 0)
-                                      : stat((folder_ + name).c_str(), &status);
-    if (rc != 0) {
+    if (fstatat(at, path, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return EntryKind::File;
     }
-    return KindOfMode(status.st_mode);
+    if (!S_ISLNK(status.st_mode)) {
+        return KindOfMode(status.st_mode);
+    }
+    if (fstatat(at, path, &status, 0) != 0) {
+        return EntryKind::File;
+    }
+    return S_ISDIR(status.st_mode) ? EntryKind::FolderLink : KindOfMode(status.st_mode);
 }
 
 void FolderListing::Close() {

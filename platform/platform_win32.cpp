@@ -82,12 +82,30 @@ bool FolderListing::Next(std::string& name, EntryKind& kind) {
     return true;
 }
 
-EntryKind FolderListing::StatusOf(const std::string& name) const {
-    const DWORD attributes = GetFileAttributesA((folder_ + name).c_str());
+ErrorCode FolderListing::OpenSubfolder(const FolderListing& parent, const std::string& name) {
+    Close();
+    // A symbolic link or junction to a folder is a reparse point: never listed through.
+    const std::string path = parent.folder_ + name;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return static_cast<ErrorCode>(GetLastError());
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return ERROR_CANT_RESOLVE_FILENAME;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return ERROR_DIRECTORY;
+    }
+    return Open(path + "\\");
+}
+
+EntryKind FolderListing::StatusOf(const std::string& name) const {
+    // The attributes of the entry itself: a link's own attributes say it is one.
+    const DWORD attributes = GetFileAttributesA((folder_ + name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return EntryKind::File;
     }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder : EntryKind::File;
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::FolderLink : EntryKind::Folder;
 }
 
 void FolderListing::Close() {

@@ -21,6 +21,11 @@ public:
             next_->FileSkipped(entryName, error);
         }
     }
+    void FolderSkipped(const std::string& entryName, platform::ErrorCode error) override {
+        if (next_ != nullptr) {
+            next_->FolderSkipped(entryName, error);
+        }
+    }
     void Progress(std::size_t entries) override {
         if (next_ != nullptr) {
             next_->Progress(entries);

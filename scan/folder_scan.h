@@ -11,7 +11,9 @@
 
 namespace korvane {
 
-// Told what the scan finds, on the thread that called ScanFolder, in listing order.
+// Told what the scan finds, on the thread that called ScanFolder, in listing order
+// (with ScanOptions::Recursive, a subfolder's entries come right after the subfolder's
+// own). Entry names are paths below the scanned folder, joined by "/" on every system.
 class ScanListener {
 public:
     virtual ~ScanListener() = default;
@@ -25,15 +27,33 @@ public:
         static_cast<void>(entryName);
         static_cast<void>(error);
     }
-    // `entries` entries of the listing have been dealt with so far.
+    // A subfolder that could not be listed (recursive scans only); the scan went on
+    // with the next entry.
+    virtual void FolderSkipped(const std::string& entryName, platform::ErrorCode error) {
+        static_cast<void>(entryName);
+        static_cast<void>(error);
+    }
+    // `entries` entries have been dealt with so far, counting those of every listing
+    // walked, a subfolder's own entry before the entries inside it.
     virtual void Progress(std::size_t entries) { static_cast<void>(entries); }
 };
 
+// Files read at once when ScanOptions::Jobs is 0.
+inline constexpr unsigned kDefaultJobs = 8;
+// More jobs than this read as this many.
+inline constexpr unsigned kMaxJobs = 256;
+
 struct ScanOptions {
-    // Files read at once; 0 picks the default.
+    // Files read at once, each by its own reader thread; 0 picks kDefaultJobs. With 1
+    // every file is read on the calling thread and no thread is started.
     unsigned Jobs = 0;
-    // When set, the scan stops soon after it reads true; what was reported stays.
+    // When set, the scan stops soon after it reads true: the reader threads take no
+    // new file, the files being read are finished, and once the flag is seen no more
+    // listener call is made (it is read before each one). What was reported stays.
     const std::atomic<bool>* Cancel = nullptr;
+    // Subfolders too, depth first, each walked where its entry comes in its parent's
+    // listing. A symbolic link to a folder is never walked into.
+    bool Recursive = false;
 };
 
 // Lists `folder` (ending with its separator, or empty for the current folder) and

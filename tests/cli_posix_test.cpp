@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -188,6 +189,33 @@ TEST(KorvaneScan, JsonShowsFileNameBytesAsUtf8) {
     const auto plain = RunCommand({kScan, folder.Path()});
     EXPECT_EQ(plain.err, "korvane-scan: \"bad\x81\" is damaged: a patch executable does not begin with \"XEX2\"\n");
     EXPECT_NE(plain.out.find("Caf\xE9.bin - A ["), std::string::npos);
+}
+
+TEST(KorvaneScan, RecursiveReportsSubfoldersItCannotListAndGoesOn) {
+    TempFolder folder;
+    WriteTwoExecutablePackage(folder, "p", "P");
+    ASSERT_EQ(mkdir(folder.File("locked").c_str(), 0755), 0);
+    WriteTwoExecutablePackage(folder, "locked/inner", "Inner");
+    ASSERT_EQ(chmod(folder.File("locked").c_str(), 0), 0);
+    std::vector<std::string> command = {kScan, "-r", folder.Path()};
+    TempFolder programs;
+    if (geteuid() == 0) {
+        // Root lists any folder: the command runs as nobody, for whom permissions count,
+        // from a copy that nobody may run wherever the build is.
+        if (access("/usr/bin/setpriv", X_OK) != 0) {
+            GTEST_SKIP() << "running as root without setpriv to run the command as another user";
+        }
+        ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod(programs.Path().c_str(), 0755), 0);
+        std::filesystem::copy_file(kScan, programs.File("korvane-scan"));
+        command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                   programs.File("korvane-scan"), "-r", folder.Path()};
+    }
+    const auto result = RunCommand(command);
+    ASSERT_EQ(chmod(folder.File("locked").c_str(), 0755), 0);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "korvane-scan: skipped folder \"locked\": Permission denied\n");
+    EXPECT_EQ(result.out, "p - P [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\n");
 }
 
 }  // namespace

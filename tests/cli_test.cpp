@@ -1,6 +1,7 @@
 // korvane-scan run as a user runs it: output bytes, exit codes and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -239,6 +240,61 @@ TEST_F(KorvaneScanJson, DamageIsToldOnStderrUnlessJsonCarriesIt) {
     }
     ASSERT_EQ(RunCommand({kScan, "--json", "--save", folder.Path()}).exitCode, 0);
     EXPECT_EQ(testing::ReadFileText(folder.File("Title_Update_List.txt")), listFile);
+}
+
+TEST(KorvaneScan, JobsFromOneToSixtyFourGiveTheSameListAndOthersAreRefused) {
+    TempFolder folder;
+    for (int i = 0; i < 12; ++i) {
+        WriteTwoExecutablePackage(folder, "p" + std::to_string(i), "P");
+    }
+    const auto plain = RunCommand({kScan, folder.Path()});
+    ASSERT_EQ(plain.exitCode, 0);
+    ASSERT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), 12);
+    for (const std::vector<std::string>& jobs : std::vector<std::vector<std::string>>{
+             {"-j", "1"}, {"-j64"}, {"--jobs", "3"}, {"--jobs=16"}, {"--jobs=08"}, {"-rj2"}}) {
+        std::vector<std::string> argv = {kScan};
+        argv.insert(argv.end(), jobs.begin(), jobs.end());
+        argv.push_back(folder.Path());
+        const auto result = RunCommand(argv);
+        EXPECT_EQ(result.exitCode, 0) << jobs.back();
+        EXPECT_EQ(result.out, plain.out) << jobs.back();
+        EXPECT_EQ(result.err, "");
+    }
+    const std::string tryHelp = "Try 'korvane-scan --help' for more information.\n";
+    for (const char* value : {"0", "65", "-1", "4x", "abc", "", "99999999999999999999"}) {
+        const auto result = RunCommand({kScan, std::string("--jobs=") + value, folder.Path()});
+        EXPECT_EQ(result.exitCode, 2) << value;
+        EXPECT_EQ(result.out, "");
+        std::string err = result.err;
+        for (std::size_t at; (at = err.find("\r\n")) != std::string::npos;) {
+            err.erase(at, 1);
+        }
+        EXPECT_EQ(err, "korvane-scan: invalid number of jobs '" + std::string(value) + "' (from 1 to 64)\n" + tryHelp);
+    }
+}
+
+TEST(KorvaneScan, RecursiveListsSubfoldersByPathAndSavesIntoTheFolder) {
+    TempFolder folder;
+    ASSERT_TRUE(std::filesystem::create_directories(folder.File("sub/deep")));
+    WriteTwoExecutablePackage(folder, "a.bin", "A");
+    WriteTwoExecutablePackage(folder, "sub/deep/b.bin", "B");
+    const std::string lineA = "a.bin - A [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free";
+    const std::string lineB = "sub/deep/b.bin - B [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free";
+    std::vector<std::string> lines;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        lines.push_back(entry.path().filename() == "a.bin" ? lineA : lineB);
+    }
+
+    const auto flat = RunCommand({kScan, folder.Path()});
+    EXPECT_EQ(flat.out, lineA + "\n") << "without -r, subfolders are passed over";
+    for (const char* recursive : {"-r", "--recursive"}) {
+        const auto result = RunCommand({kScan, recursive, "--save", folder.Path()});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, lines[0] + "\n" + lines[1] + "\n") << recursive;
+        EXPECT_EQ(testing::ReadFileText(folder.File("Title_Update_List.txt")), lines[0] + "\r\n" + lines[1] + "\r\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("sub/Title_Update_List.txt")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("sub/deep/Title_Update_List.txt")));
 }
 
 }  // namespace

@@ -1,12 +1,21 @@
 // Folder scan cases that need POSIX file system objects (symbolic links) or errno
 // values; the Windows build has its own cases in win32_platform_test.cpp.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <map>
+#include <set>
+#include <thread>
 
+#include "platform/errors.h"
+#include "platform/platform.h"
 #include "results/scan_results.h"
+#include "tests/scan_event_log.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
@@ -14,6 +23,10 @@
 namespace korvane {
 namespace {
 
+using testing::ListingOrder;
+
+using testing::EventLog;
+using testing::EventsOfScan;
 using testing::SamplePackage;
 using testing::RecordingListener;
 using testing::TempFolder;
@@ -70,6 +83,152 @@ TEST(ScanFolder, SymbolicLinksAreFollowedToFilesButNotToFolders) {
     ASSERT_EQ(results.Summary.Lines().size(), 1u);
     EXPECT_EQ(results.Table.Cell(kColFileName, 1), "link_to_package");
     EXPECT_TRUE(listener.skipped.empty());
+}
+
+// ---- Several readers, subfolders ---------------------------------------------------
+
+void WritePackages(const TempFolder& folder, const std::string& prefix, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string name = prefix + std::to_string(i) + ".pkg";
+        ASSERT_TRUE(tools::WritePackage(folder.File(name), SamplePackage(0x7000 + i, name)));
+    }
+}
+
+TEST(ParallelScan, SkippedFilesAndProgressComeInListingOrder) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    WritePackages(folder, "p", 20);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(symlink(("nowhere" + std::to_string(i)).c_str(), folder.File("dangling" + std::to_string(i)).c_str()),
+                  0);
+    }
+    ASSERT_EQ(symlink("loop_b", folder.File("loop_a").c_str()), 0);
+    ASSERT_EQ(symlink("loop_a", folder.File("loop_b").c_str()), 0);
+    ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(folder.File("sub").c_str(), 0755), 0);
+    WritePackages(folder, "sub/q", 5);
+    ASSERT_EQ(symlink("nowhere", folder.File("sub/dangling").c_str()), 0);
+    ASSERT_TRUE(tools::WritePackage(elsewhere.File("real"), SamplePackage(0xE0, "Linked")));
+    ASSERT_EQ(symlink(elsewhere.File("real").c_str(), folder.File("link_to_package").c_str()), 0);
+
+    for (const bool recursive : {false, true}) {
+        const std::vector<std::string> one = EventsOfScan(folder.Folder(), {.Jobs = 1, .Recursive = recursive});
+        for (const unsigned jobs : {2u, 4u, 16u}) {
+            EXPECT_EQ(EventsOfScan(folder.Folder(), {.Jobs = jobs, .Recursive = recursive}), one)
+                << jobs << " jobs, recursive " << recursive;
+        }
+    }
+}
+
+// A link to a folder is never walked into, wherever it leads (its own folder, the
+// parent, a sibling, elsewhere); a link to a file is read as the file.
+TEST(RecursiveScan, NeverWalksThroughLinksToFolders) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    WritePackages(folder, "top", 1);
+    ASSERT_EQ(mkdir(folder.File("real").c_str(), 0755), 0);
+    WritePackages(folder, "real/p", 2);
+    WritePackages(elsewhere, "far", 1);
+    ASSERT_EQ(symlink("real", folder.File("link_to_sibling").c_str()), 0);
+    ASSERT_EQ(symlink(".", folder.File("real/link_to_itself").c_str()), 0);
+    ASSERT_EQ(symlink("..", folder.File("real/link_to_parent").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.Path().c_str(), folder.File("real/link_elsewhere").c_str()), 0);
+    ASSERT_EQ(symlink("../top0.pkg", folder.File("real/link_to_file").c_str()), 0);
+
+    for (const unsigned jobs : {1u, 8u}) {
+        EventLog log;
+        ASSERT_EQ(ScanFolder(folder.Folder(), log, {.Jobs = jobs, .Recursive = true}), 0);
+        EXPECT_EQ(std::multiset<std::string>(log.packages.begin(), log.packages.end()),
+                  (std::multiset<std::string>{"top0.pkg", "real/p0.pkg", "real/p1.pkg", "real/link_to_file"}))
+            << jobs << " jobs";
+        EXPECT_EQ(log.reported, log.packages.size()) << "nothing was skipped";
+    }
+}
+
+// A subfolder that cannot be listed is reported and the scan goes on with the next
+// entry. Here the folder is swapped for a link to it after the listing named it a
+// folder (a failure that root meets too): the link is not followed either.
+TEST(RecursiveScan, SubfolderThatCannotBeListedIsReportedAndTheScanGoesOn) {
+    TempFolder folder;
+    WritePackages(folder, "p", 6);
+    ASSERT_EQ(mkdir(folder.File("victim").c_str(), 0755), 0);
+    WritePackages(folder, "victim/v", 2);
+    const std::vector<std::string> order = ListingOrder(folder.Folder());
+    const std::size_t at = static_cast<std::size_t>(std::find(order.begin(), order.end(), "victim") - order.begin());
+    ASSERT_LT(at, order.size());
+    if (at == 0) {
+        GTEST_SKIP() << "the file system lists the folder first; nothing can be reported before it";
+    }
+    struct SwappingLog final : EventLog {
+        std::size_t before = 0;
+        std::string folder;
+        void Progress(std::size_t entries) override {
+            EventLog::Progress(entries);
+            // One job: the next entry is listed only after this call.
+            if (entries == before) {
+                ASSERT_EQ(rename((folder + "victim").c_str(), (folder + "moved").c_str()), 0);
+                ASSERT_EQ(symlink("moved", (folder + "victim").c_str()), 0);
+            }
+        }
+    } log;
+    log.before = at;
+    log.folder = folder.Folder();
+    ASSERT_EQ(ScanFolder(folder.Folder(), log, {.Jobs = 1, .Recursive = true}), 0);
+    // A link where a folder is expected fails as no folder (or, on some systems, as a link).
+    const auto skipped = std::find_if(log.events.begin(), log.events.end(), [](const std::string& event) {
+        return event.rfind("folder skipped ", 0) == 0;
+    });
+    ASSERT_NE(skipped, log.events.end());
+    EXPECT_TRUE(*skipped == "folder skipped victim " + std::to_string(ENOTDIR) ||
+                *skipped == "folder skipped victim " + std::to_string(ELOOP))
+        << *skipped;
+    EXPECT_EQ(*(skipped + 1), "progress " + std::to_string(at + 1)) << "the folder's entry is dealt with";
+    std::set<std::string> packages(log.packages.begin(), log.packages.end());
+    EXPECT_EQ(packages, (std::set<std::string>{"p0.pkg", "p1.pkg", "p2.pkg", "p3.pkg", "p4.pkg", "p5.pkg"}));
+}
+
+std::size_t ThreadsOfThisProcess() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+// However the scan ends (done, cancelled, a reader's exception), its threads are gone.
+TEST(ParallelScan, NoThreadOutlivesTheScan) {
+    TempFolder folder;
+    WritePackages(folder, "p", 100);
+    // Threads the run time keeps for itself (ThreadSanitizer's own) start with the first
+    // thread the process makes, and are not the scan's.
+    std::thread([] {}).join();
+    const std::size_t before = ThreadsOfThisProcess();
+    auto expectThreadsGone = [&](const char* how) {
+        // A joined thread leaves the process's task list a moment after the join.
+        for (int i = 0; i < 500 && ThreadsOfThisProcess() != before; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(ThreadsOfThisProcess(), before) << how;
+    };
+
+    EventLog done;
+    ASSERT_EQ(ScanFolder(folder.Folder(), done, {.Jobs = 16}), 0);
+    EXPECT_EQ(done.packages.size(), 100u);
+    expectThreadsGone("after a whole scan");
+
+    struct CancellingLog final : EventLog {
+        std::atomic<bool> cancel{false};
+        void PackageFound(const std::string& entryName, Package package) override {
+            EventLog::PackageFound(entryName, std::move(package));
+            cancel = packages.size() == 5;
+        }
+    } cancelling;
+    ASSERT_EQ(ScanFolder(folder.Folder(), cancelling, {.Jobs = 16, .Cancel = &cancelling.cancel}), 0);
+    EXPECT_EQ(cancelling.packages.size(), 5u);
+    expectThreadsGone("after a cancelled scan");
+
+    struct ThrowingLog final : EventLog {
+        void PackageFound(const std::string&, Package) override { throw EAbort("stop"); }
+    } throwing;
+    EXPECT_THROW(ScanFolder(folder.Folder(), throwing, {.Jobs = 16}), EAbort);
+    expectThreadsGone("after the listener threw");
 }
 
 }  // namespace

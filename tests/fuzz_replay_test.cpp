@@ -86,8 +86,10 @@ TEST(FuzzReplay, ModelFollowsTheRules) {
     std::vector<std::uint8_t> bytes = tools::BuildPackage(far);
     ASSERT_EQ(bytes.size(), 49152 + (170 * 170 + 173) * 4096ull + 420);
     EXPECT_EQ(fuzz::ModelRow(bytes).xexMediaIds, "28900000 ");
+    EXPECT_FALSE(fuzz::ModelRow(bytes).damaged);
     bytes.resize(bytes.size() - 1);
     EXPECT_EQ(fuzz::ModelRow(bytes).xexMediaIds, "");
+    EXPECT_TRUE(fuzz::ModelRow(bytes).damaged) << "the executable is cut short";
 }
 
 }  // namespace

@@ -169,7 +169,8 @@ TEST(HostileFolder, EntryRemovedBetweenListingAndOpenIsSkipped) {
 
     Results results;
     InitResults(results);
-    ASSERT_EQ(ScanFolder(folder.Folder(), results, &listener), 0);
+    // One job: the entry after the trigger is opened only after the trigger's report.
+    ASSERT_EQ(ScanFolder(folder.Folder(), results, &listener, {.Jobs = 1}), 0);
     ASSERT_EQ(listener.skipped.count(victim), 1u) << "the listing no longer yielded the removed entry";
     EXPECT_EQ(listener.skipped[victim], ENOENT);
     std::set<std::string> expected;

@@ -1,6 +1,6 @@
 // The command-line parser with a table of its own: options that take a value and long
-// names sharing a beginning, which korvane-scan's options do not have (yet). The
-// program's own options are tested through the program in cli_test.cpp.
+// names sharing a beginning, whatever korvane-scan's options are. The program's own
+// options are tested through the program in cli_test.cpp.
 #include "cli/options.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/byte_source.h"
 #include "results/result_table.h"
@@ -62,6 +63,19 @@ public:
 private:
     platform::MemorySource inner_;
 };
+
+// Every entry of the folder as the scan's listing yields it ("." and ".." too).
+inline std::vector<std::string> ListingOrder(const std::string& folder) {
+    platform::FolderListing listing;
+    EXPECT_EQ(listing.Open(folder), 0) << folder;
+    std::vector<std::string> names;
+    std::string name;
+    platform::EntryKind kind = platform::EntryKind::Unknown;
+    while (listing.Next(name, kind)) {
+        names.push_back(name);
+    }
+    return names;
+}
 
 inline SummaryList ListOf(std::initializer_list<std::string> lines) {
     SummaryList list;
