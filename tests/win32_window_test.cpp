@@ -324,14 +324,14 @@ TEST_F(Win32Window, ScanRunsOffTheWindowsThreadAndSaveListWritesTheListFile) {
         EXPECT_EQ(CellText(form_->ListView, row, kColXexMediaIds), L"1A2B3C4D 5E6F7081 ");
         EXPECT_EQ(CellText(form_->ListView, row, kColRegions), L"FFFFFFFF - Region Free");
     }
-    EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromAnsi(folder_.Folder()) + L": 2 packages");
+    EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages");
     EXPECT_EQ(ListView_GetImageList(form_->ListView, LVSIL_SMALL), nullptr)
         << "no room for warning signs without damaged packages";
 
     SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     Pump();
     EXPECT_EQ(testing::ReadFileText(folder_.File(kListFileName)), results.Summary.Text());
-    EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromAnsi(folder_.Folder()) + L": 2 packages. Saved to " +
+    EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages. Saved to " +
                                              FromAnsi(folder_.Folder() + kListFileName));
 }
 
@@ -373,7 +373,7 @@ TEST_F(Win32Window, StatusTellsOfSkippedAndDamagedPackages) {
     ScanPressed();
     CloseHandle(locked);
     EXPECT_EQ(WindowText(form_->Status),
-              L"Scanned " + FromAnsi(folder_.Folder()) + L": 2 packages (1 damaged), 1 file skipped");
+              L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages (1 damaged), 1 file skipped");
 }
 
 // Looks for the error box from inside its own modal loop, records it and closes it.
