@@ -249,7 +249,7 @@ TEST_F(Form2Test, SaveListIsOffUntilAScanHasRunAndThenWritesEvenTheEmptyList) {
     EXPECT_TRUE(form_->Button1->isEnabled());
     EXPECT_FALSE(form_->Button2->isEnabled());
     EXPECT_EQ(form_->Status->text().toStdString(),
-              "Press \"Scan\" to list the title update packages in " + folder_.Folder());
+              "Press \"Scan\" to list the title update packages in " + folder_.Path());
     Press(form_->Button2);
     QTest::keyClick(form_->Button2, Qt::Key_Return);
     EXPECT_EQ(testing::ReadFileText(ListFile()), "a list the user kept\r\n");
@@ -259,7 +259,7 @@ TEST_F(Form2Test, SaveListIsOffUntilAScanHasRunAndThenWritesEvenTheEmptyList) {
     QTest::keyClick(form_->Button2, Qt::Key_Return);  // the keyboard presses it too
     EXPECT_EQ(testing::ReadFileText(ListFile()), "");
     EXPECT_EQ(form_->Status->text().toStdString(),
-              "Scanned " + folder_.Folder() + ": 0 packages. Saved to " + ListFile());
+              "Scanned " + folder_.Path() + ": 0 packages. Saved to " + ListFile());
 }
 
 TEST_F(Form2Test, ScanFillsTheGridAsRowsArriveAndSaveListWritesTheList) {
@@ -313,13 +313,13 @@ TEST_F(Form2Test, ScanFillsTheGridAsRowsArriveAndSaveListWritesTheList) {
                 << name << " column " << column;
         }
     }
-    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + folder_.Folder() + ": 3 packages");
+    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + folder_.Path() + ": 3 packages");
 
     Press(form_->Button2);
     EXPECT_EQ(testing::ReadFileText(ListFile()), CoreList());  // bytes as in the packages
     EXPECT_NE(testing::ReadFileText(ListFile()).find("beta.tu - Caf\xE9 Racer [55667788] [] - \r\n"), std::string::npos);
     EXPECT_EQ(form_->Status->text().toStdString(),
-              "Scanned " + folder_.Folder() + ": 3 packages. Saved to " + ListFile());
+              "Scanned " + folder_.Path() + ": 3 packages. Saved to " + ListFile());
 
     // A second scan of a folder with fewer packages takes rows away without a reset.
     std::filesystem::remove(folder_.File("alpha.tu"));
@@ -360,7 +360,7 @@ TEST_F(Form2Test, AListFileThatCannotBeCreatedShowsTheErrorBoxAndTheWindowGoesOn
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(seen.modality, Qt::ApplicationModal);
-    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + folder_.Folder() + ": 1 package");
+    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + folder_.Path() + ": 1 package");
 
     // "Scan" and "Save list" still work.
     std::filesystem::remove(ListFile());
@@ -533,7 +533,7 @@ TEST_F(Form2Test, DroppingAFolderScansItAndSaveListWritesThere) {
     WaitForScan();
     ASSERT_EQ(View()->rowCount(), 1);
     EXPECT_EQ(Shown(0, 1), "dropped.bin");
-    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + other.Folder() + ": 1 package");
+    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + other.Path() + ": 1 package");
     Press(form_->Button2);
     EXPECT_TRUE(std::filesystem::exists(other.File(kListFileName)));
     EXPECT_FALSE(std::filesystem::exists(ListFile()));

@@ -162,7 +162,7 @@ TEST_F(ScanControllerTest, RowsArriveInListingOrderAsTheCoresScanMakesThem) {
     EXPECT_EQ(status.Packages, 41u);
     EXPECT_EQ(status.Damaged, 1u);
     EXPECT_EQ(status.Skipped, 0u);
-    EXPECT_EQ(view_.states.back().status, "Scanned " + folder_.Folder() + ": 41 packages (1 damaged)");
+    EXPECT_EQ(view_.states.back().status, "Scanned " + folder_.Path() + ": 41 packages (1 damaged)");
 }
 
 TEST_F(ScanControllerTest, SaveIsOffUntilAScanHasEndedAndNeverTouchesAnEarlierListBefore) {
@@ -181,7 +181,7 @@ TEST_F(ScanControllerTest, SaveIsOffUntilAScanHasEndedAndNeverTouchesAnEarlierLi
     EXPECT_EQ(testing::ReadFileText(ListFile()), controller_.CurrentResults().Summary.Text());
     EXPECT_EQ(controller_.Status().SavedTo, ListFile());
     EXPECT_EQ(view_.states.back().status,
-              "Scanned " + folder_.Folder() + ": 2 packages. Saved to " + ListFile());
+              "Scanned " + folder_.Path() + ": 2 packages. Saved to " + ListFile());
 }
 
 TEST_F(ScanControllerTest, AfterAScanThatFoundNothingSavingWritesTheEmptyList) {
@@ -204,7 +204,7 @@ TEST_F(ScanControllerTest, WhileAScanRunsBothButtonsAreOffAndNeitherOperationSta
     EXPECT_FALSE(controller_.SaveEnabled());
     EXPECT_FALSE(view_.states.back().scanEnabled);
     EXPECT_FALSE(view_.states.back().saveEnabled);
-    EXPECT_EQ(view_.states.back().status, "Scanning " + folder_.Folder() + ": 0 packages so far");
+    EXPECT_EQ(view_.states.back().status, "Scanning " + folder_.Path() + ": 0 packages so far");
     EXPECT_FALSE(controller_.StartScan());
     EXPECT_FALSE(controller_.StartScan(folder_.Folder() + "elsewhere/"));
     EXPECT_EQ(controller_.Folder(), folder_.Folder());
@@ -294,7 +294,7 @@ TEST_F(ScanControllerTest, AFolderThatCannotBeListedLeavesSaveOff) {
     EXPECT_FALSE(controller_.Scanned());
     EXPECT_FALSE(controller_.SaveEnabled());
     EXPECT_NE(controller_.Status().FolderError, 0);
-    EXPECT_EQ(view_.states.back().status.rfind("Cannot list " + folder_.Folder() + "missing/: ", 0), 0u);
+    EXPECT_EQ(view_.states.back().status.rfind("Cannot list " + folder_.Folder() + "missing: ", 0), 0u);
 }
 
 #ifndef _WIN32
@@ -304,7 +304,7 @@ TEST_F(ScanControllerTest, FilesThatCannotBeOpenedAreCounted) {
     ASSERT_TRUE(controller_.StartScan());
     RunToEnd();
     EXPECT_EQ(controller_.Status().Skipped, 1u);
-    EXPECT_EQ(view_.states.back().status, "Scanned " + folder_.Folder() + ": 2 packages, 1 file skipped");
+    EXPECT_EQ(view_.states.back().status, "Scanned " + folder_.Path() + ": 2 packages, 1 file skipped");
 }
 #endif
 

@@ -1,30 +1,64 @@
-// The main window over the Win32 backend, run under Wine: what the native windows
-// show (placement, client size, layout, font, scroll bars), the buttons pressed with
-// BM_CLICK, a column border dragged with mouse messages, and the error box of a
-// failed "Save list" seen through the box's own message loop.
+// The Win32 window, run under Wine on a display: what the native windows show
+// (placement, client size, layout, font, columns, scroll bars), the buttons pressed
+// with BM_CLICK, the header clicked and dragged with mouse messages, keys and dropped
+// folders sent as the system sends them, the error box seen through its own message
+// loop, and the list's rows, tooltips and colours as the list view asks for them.
 #include <windows.h>
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "app/unit2.h"
+#include "gui/shared/window_design.h"
+#include "gui/shared/window_texts.h"
+#include "gui/win32/form2.h"
+#include "gui/win32/win32_texts.h"
+#include "platform/errors.h"
 #include "results/list_file.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
-#include "vcl/win32/win32_native.h"
 
-namespace korvane {
+namespace korvane::win32 {
 namespace {
 
-using vcl::Application;
-
-HWND HandleOf(const vcl::TControl& control) {
-    return dynamic_cast<const vcl::win32::WindowPeer&>(control.Peer()).Handle();
+// Takes the messages that are waiting, as the message loop would.
+void Pump() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
 }
-HWND HandleOf(const vcl::TForm& form) {
-    return dynamic_cast<const vcl::win32::WindowPeer&>(form.Peer()).Handle();
+
+// Runs the message loop until `done` holds after a message; false when it still does
+// not after a long while (a hang, not a timing).
+bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& afterEach = {}) {
+    const ULONGLONG giveUp = GetTickCount64() + 60000;
+    while (!done()) {
+        if (GetTickCount64() > giveUp) {
+            return false;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+            if (afterEach) {
+                afterEach();
+            }
+        }
+    }
+    return true;
 }
 
 // A control's rectangle relative to its parent's client area.
@@ -35,62 +69,134 @@ RECT ChildRect(HWND child) {
     return rect;
 }
 
-void ExpectBounds(HWND child, int left, int top, int width, int height, const char* what) {
+void ExpectBounds(HWND child, const gui::Rect& at, const char* what) {
     const RECT rect = ChildRect(child);
-    EXPECT_EQ(rect.left, left) << what;
-    EXPECT_EQ(rect.top, top) << what;
-    EXPECT_EQ(rect.right - rect.left, width) << what;
-    EXPECT_EQ(rect.bottom - rect.top, height) << what;
+    EXPECT_EQ(rect.left, at.Left) << what;
+    EXPECT_EQ(rect.top, at.Top) << what;
+    EXPECT_EQ(rect.right - rect.left, at.Width) << what;
+    EXPECT_EQ(rect.bottom - rect.top, at.Height) << what;
 }
 
-// Takes the messages that are waiting, as the message loop would.
-void Pump() {
-    MSG message{};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+std::wstring WindowText(HWND window) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+    return text;
+}
+
+// A cell's text as the list view shows it (it asks the window for it).
+std::wstring CellText(HWND listView, int viewIndex, int column) {
+    wchar_t text[512] = {};
+    ListView_GetItemText(listView, viewIndex, column, text, static_cast<int>(std::size(text)));
+    return text;
+}
+
+std::vector<std::wstring> ColumnTexts(HWND listView, int column) {
+    std::vector<std::wstring> texts;
+    for (int index = 0; index < ListView_GetItemCount(listView); ++index) {
+        texts.push_back(CellText(listView, index, column));
     }
+    return texts;
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            text = static_cast<const wchar_t*>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+    }
+    return text;
+}
+
+void SetClipboardText(const std::wstring& text) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t*>(GlobalLock(memory)));
+    GlobalUnlock(memory);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+}
+
+// A click on a header item, as the mouse makes it.
+void ClickHeader(HWND listView, int column) {
+    const HWND header = ListView_GetHeader(listView);
+    RECT item{};
+    Header_GetItemRect(header, column, &item);
+    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(header, WM_LBUTTONUP, 0, at);
+}
+
+// What dropping files on the window hands it: the paths in a DROPFILES block.
+HDROP DropOf(const std::vector<std::wstring>& paths) {
+    std::wstring list;
+    for (const std::wstring& path : paths) {
+        list += path;
+        list += L'\0';
+    }
+    list += L'\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(list.begin(), list.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
 }
 
 class Win32Window : public ::testing::Test {
 protected:
-    // Set up once, as the entry point does; without a display no window can be
-    // created and every test is skipped.
-    static void SetUpTestSuite() {
-        try {
-            Application.SetTitle("KRV04");
-            Application.Initialize();
-            Application.CreateForm(Form2);
-            Form2->Show();
-            Pump();
-        } catch (const Exception&) {
-            Form2 = nullptr;
-        }
-    }
-
     void SetUp() override {
-        if (Form2 == nullptr || !IsWindow(HandleOf(*Form2))) {
+        try {
+            form_ = std::make_unique<TForm2>(GetModuleHandleW(nullptr), folder_.Folder(), false);
+        } catch (const Exception& error) {
             // scripts/test-windows provides a display and asks for the window.
             if (std::getenv("KORVANE_REQUIRE_WINDOW") != nullptr) {
-                FAIL() << "no window could be created";
+                FAIL() << "no window could be created: " << error.Message;
             }
             GTEST_SKIP() << "no window could be created (no display)";
         }
-        ProgramFolder = folder_.Folder();
+        form_->Show();
+        Pump();
+    }
+    void TearDown() override {
+        form_.reset();
+        Pump();
+    }
+
+    // Presses "Scan" and lets the window take what the scan finds until it has ended.
+    void ScanPressed() {
+        SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); })) << "the scan did not end";
+    }
+
+    void WritePackages(int count) {
+        for (int number = 1; number <= count; ++number) {
+            ASSERT_TRUE(tools::WritePackage(folder_.File("tu_" + std::to_string(number) + ".bin"),
+                                            testing::SamplePackage(0x10000000u + number, "Update")));
+        }
+    }
+
+    void RestoreToTheDesignSize() {
+        ShowWindow(form_->Window, SW_RESTORE);
+        Pump();
     }
 
     testing::TempFolder folder_;
+    std::unique_ptr<TForm2> form_;
 };
 
+// ---- Placement, layout, font, columns ------------------------------------------
+
 TEST_F(Win32Window, OpensMaximisedAndRestoresToTheDesignSizeCentredOnTheDesktop) {
-    const HWND window = HandleOf(*Form2);
-    char caption[64] = {};
-    GetWindowTextA(window, caption, sizeof caption);
-    EXPECT_STREQ(caption, "Korvane 0.4 Test");
+    const HWND window = form_->Window;
+    EXPECT_EQ(WindowText(window), L"Korvane 0.4 Test");
     EXPECT_TRUE(IsZoomed(window));
 
-    ShowWindow(window, SW_RESTORE);
-    Pump();
+    RestoreToTheDesignSize();
     RECT client{};
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, 881);
@@ -105,61 +211,183 @@ TEST_F(Win32Window, OpensMaximisedAndRestoresToTheDesignSizeCentredOnTheDesktop)
               std::max<int>(0, desktopTop + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - (outer.bottom - outer.top)) / 2));
 
     // The layout rule at the design size, as the native windows show it.
-    ExpectBounds(HandleOf(*Form2->StringGrid1), 5, 8, 866, 422, "grid");
-    ExpectBounds(HandleOf(*Form2->Button1), 33, 472, 75, 25, "Scan");
-    ExpectBounds(HandleOf(*Form2->Button2), 761, 472, 75, 25, "Save list");
-    EXPECT_FALSE(IsWindowVisible(HandleOf(*Form2->Memo1)));
-
-    ShowWindow(window, SW_MAXIMIZE);
-    Pump();
+    ExpectBounds(form_->ListView, {5, 8, 866, 422}, "list");
+    ExpectBounds(form_->Button1, {33, 472, 75, 25}, "Scan");
+    ExpectBounds(form_->Button2, {761, 472, 75, 25}, "Save list");
+    ExpectBounds(form_->Status, {116, 472, 637, 25}, "status");
 }
 
-TEST_F(Win32Window, ControlsUseTahomaOfElevenPixels) {
-    for (const vcl::TControl* control : {static_cast<vcl::TControl*>(Form2->Button1),
-                                         static_cast<vcl::TControl*>(Form2->Button2)}) {
-        const auto font = reinterpret_cast<HFONT>(SendMessageA(HandleOf(*control), WM_GETFONT, 0, 0));
+TEST_F(Win32Window, ControlsFollowTheClientSizeAndNeverOverlapAtTheSmallestSize) {
+    RestoreToTheDesignSize();
+    MINMAXINFO limits{};
+    SendMessageW(form_->Window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    RECT smallest{0, 0, gui::kMinClientWidth, gui::kMinClientHeight};
+    AdjustWindowRectEx(&smallest, GetWindowLongW(form_->Window, GWL_STYLE), FALSE,
+                       GetWindowLongW(form_->Window, GWL_EXSTYLE));
+    EXPECT_EQ(limits.ptMinTrackSize.x, smallest.right - smallest.left);
+    EXPECT_EQ(limits.ptMinTrackSize.y, smallest.bottom - smallest.top);
+
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{1000, 700}, Size{gui::kMinClientWidth, gui::kMinClientHeight}, Size{881, 522}}) {
+        RECT outer{0, 0, size.width, size.height};
+        AdjustWindowRectEx(&outer, GetWindowLongW(form_->Window, GWL_STYLE), FALSE,
+                           GetWindowLongW(form_->Window, GWL_EXSTYLE));
+        SetWindowPos(form_->Window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        Pump();
+        const gui::Layout layout = gui::LayoutFor(size.width, size.height);
+        const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height) + ": ";
+        ExpectBounds(form_->ListView, layout.Grid, (what + "list").c_str());
+        ExpectBounds(form_->Button1, layout.ScanButton, (what + "Scan").c_str());
+        ExpectBounds(form_->Button2, layout.SaveButton, (what + "Save list").c_str());
+        ExpectBounds(form_->Status, layout.Status, (what + "status").c_str());
+        const HWND controls[] = {form_->Button1, form_->ListView, form_->Status, form_->Button2};
+        for (const HWND a : controls) {
+            for (const HWND b : controls) {
+                RECT first = ChildRect(a);
+                RECT second = ChildRect(b);
+                RECT common{};
+                EXPECT_TRUE(a == b || !IntersectRect(&common, &first, &second)) << what << "controls overlap";
+                EXPECT_GT(first.right - first.left, 0) << what;
+                EXPECT_GT(first.bottom - first.top, 0) << what;
+            }
+        }
+    }
+}
+
+TEST_F(Win32Window, ControlsUseTahomaOfElevenPixelsAndTheDesignsTexts) {
+    for (const HWND control : {form_->Button1, form_->Button2, form_->ListView, form_->Status}) {
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
         ASSERT_NE(font, nullptr);
-        LOGFONTA description{};
-        ASSERT_NE(GetObjectA(font, sizeof description, &description), 0);
+        LOGFONTW description{};
+        ASSERT_NE(GetObjectW(font, sizeof description, &description), 0);
         EXPECT_EQ(description.lfHeight, -11);
-        EXPECT_STREQ(description.lfFaceName, "Tahoma");
+        EXPECT_STREQ(description.lfFaceName, L"Tahoma");
     }
-    char text[32] = {};
-    GetWindowTextA(HandleOf(*Form2->Button1), text, sizeof text);
-    EXPECT_STREQ(text, "Scan");
-    GetWindowTextA(HandleOf(*Form2->Button2), text, sizeof text);
-    EXPECT_STREQ(text, "Save list");
+    EXPECT_EQ(WindowText(form_->Button1), L"Scan");
+    EXPECT_EQ(WindowText(form_->Button2), L"Save list");
+
+    const wchar_t* const titles[] = {L"", L"Filename", L"Patch Name", L"MediaID", L"MediaID (XEXs)", L"Region (XEXs)"};
+    const int widths[] = {20, 243, 344, 64, 174, 512};
+    EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(form_->ListView)), kColumnCount);
+    for (int column = 0; column < kColumnCount; ++column) {
+        wchar_t title[64] = {};
+        LVCOLUMNW description{};
+        description.mask = LVCF_TEXT;
+        description.pszText = title;
+        description.cchTextMax = static_cast<int>(std::size(title));
+        ASSERT_TRUE(ListView_GetColumn(form_->ListView, column, &description));
+        EXPECT_STREQ(title, titles[column]);
+        EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, column), widths[column]) << "column " << column;
+    }
 }
 
-TEST_F(Win32Window, ScanAndSaveListPressedWriteTheListFile) {
-    for (const char* name : {"b.bin", "a.bin"}) {
-        tools::PackagePlan plan;
-        plan.mediaId = tools::IdFromValue(0x4D53078A);
-        plan.patchName = std::string("Patch ") + name;
-        plan.entries = {tools::PatchEntry(1, tools::IdFromValue(0x1A2B3C4D), 0xFFFFFFFF)};
-        ASSERT_TRUE(tools::WritePackage(folder_.File(name), plan));
-    }
-    SendMessageA(HandleOf(*Form2->Button1), BM_CLICK, 0, 0);
-    Pump();
-    EXPECT_EQ(Form2->StringGrid1->RowCount(), 3);
-    ASSERT_EQ(Form2->Memo1->Lines().Lines().size(), 2u);
+TEST_F(Win32Window, ColumnBorderDraggedInTheTitleRowChangesItsWidth) {
+    const HWND header = ListView_GetHeader(form_->ListView);
+    ASSERT_EQ(ListView_GetColumnWidth(form_->ListView, 1), 243);
+    const int border = ListView_GetColumnWidth(form_->ListView, 0) + 243;
+    SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(border, 5));
+    SendMessageW(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(border + 30, 5));
+    SendMessageW(header, WM_LBUTTONUP, 0, MAKELPARAM(border + 30, 5));
+    EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, 1), 273);
+}
 
-    SendMessageA(HandleOf(*Form2->Button2), BM_CLICK, 0, 0);
+// ---- Scan and Save list -----------------------------------------------------------
+
+TEST_F(Win32Window, ScanRunsOffTheWindowsThreadAndSaveListWritesTheListFile) {
+    testing::WriteTwoExecutablePackage(folder_, "b.bin", "Patch b");
+    testing::WriteTwoExecutablePackage(folder_, "a.bin", "Patch a");
+
+    SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+    // The click returns at once; both buttons stay off until the scan has ended, and
+    // the list shows each row as the window takes it.
+    EXPECT_TRUE(form_->Controller().Running());
+    EXPECT_FALSE(IsWindowEnabled(form_->Button1));
+    EXPECT_FALSE(IsWindowEnabled(form_->Button2));
+    bool listFollows = true;
+    ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); },
+                          [&] {
+                              listFollows = listFollows && ListView_GetItemCount(form_->ListView) ==
+                                                               form_->Controller().RowCount();
+                          }));
+    EXPECT_TRUE(listFollows);
+    EXPECT_TRUE(IsWindowEnabled(form_->Button1));
+    EXPECT_TRUE(IsWindowEnabled(form_->Button2));
+
+    ASSERT_EQ(ListView_GetItemCount(form_->ListView), 2);
+    const Results& results = form_->Controller().CurrentResults();
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(CellText(form_->ListView, row, 0), std::to_wstring(row + 1));
+        EXPECT_EQ(CellText(form_->ListView, row, kColFileName), FromAnsi(results.Table.Cell(kColFileName, row + 1)));
+        EXPECT_EQ(CellText(form_->ListView, row, kColXexMediaIds), L"1A2B3C4D 5E6F7081 ");
+        EXPECT_EQ(CellText(form_->ListView, row, kColRegions), L"FFFFFFFF - Region Free");
+    }
+    EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages");
+    EXPECT_EQ(ListView_GetImageList(form_->ListView, LVSIL_SMALL), nullptr)
+        << "no room for warning signs without damaged packages";
+
+    SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     Pump();
-    EXPECT_EQ(testing::ReadFileText(folder_.File(kListFileName)), Form2->Memo1->Lines().Text());
+    EXPECT_EQ(testing::ReadFileText(folder_.File(kListFileName)), results.Summary.Text());
+    EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages. Saved to " +
+                                             FromAnsi(folder_.Folder() + kListFileName));
+}
+
+TEST_F(Win32Window, PatchNamesAreShownFromTheWholeDisplayName) {
+    tools::PackagePlan plan = testing::SamplePackage(0x4D53078A, "");
+    plan.displayName = u"\u30BF\u30A4\u30C8\u30EB\u66F4\u65B0 2";  // not Latin-1: 16-bit characters
+    ASSERT_TRUE(tools::WritePackage(folder_.File("japanese.bin"), plan));
+    ScanPressed();
+    ASSERT_EQ(ListView_GetItemCount(form_->ListView), 1);
+    EXPECT_EQ(CellText(form_->ListView, 0, kColPatchName), L"\u30BF\u30A4\u30C8\u30EB\u66F4\u65B0 2");
+}
+
+TEST_F(Win32Window, SaveListStaysOffUntilAScanHasRunAndThenSavesEvenAnEmptyList) {
+    testing::WriteFileText(folder_.File(kListFileName), "kept\r\n");
+    EXPECT_TRUE(IsWindowEnabled(form_->Button1));
+    EXPECT_FALSE(IsWindowEnabled(form_->Button2));
+    SendMessageW(form_->Button2, BM_CLICK, 0, 0);
+    form_->Button2Click();
+    Pump();
+    EXPECT_EQ(testing::ReadFileText(folder_.File(kListFileName)), "kept\r\n");
+
+    ScanPressed();
+    EXPECT_EQ(ListView_GetItemCount(form_->ListView), 0);
+    EXPECT_TRUE(IsWindowEnabled(form_->Button2));
+    SendMessageW(form_->Button2, BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(testing::ReadFileText(folder_.File(kListFileName)), "");
+}
+
+TEST_F(Win32Window, StatusTellsOfSkippedAndDamagedPackages) {
+    testing::WriteTwoExecutablePackage(folder_, "whole.bin", "Whole");
+    tools::PackagePlan damaged = testing::SamplePackage(0x0BADCAFE, "Cut Short");
+    damaged.truncateAt = tools::DataOffset(1) + 2;
+    ASSERT_TRUE(tools::WritePackage(folder_.File("damaged.bin"), damaged));
+    testing::WriteFileText(folder_.File("locked.bin"), "held by another opener");
+    const HANDLE locked = CreateFileA(folder_.File("locked.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    ScanPressed();
+    CloseHandle(locked);
+    EXPECT_EQ(WindowText(form_->Status),
+              L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages (1 damaged), 1 file skipped");
 }
 
 // Looks for the error box from inside its own modal loop, records it and closes it.
 struct BoxSeen {
     int boxes = 0;
-    std::string text;
+    std::wstring text;
     bool stopIcon = false;
     bool ownerDisabled = false;
+    HWND owner = nullptr;
 };
 BoxSeen gBox;
 
 void CALLBACK LookForErrorBox(HWND, UINT, UINT_PTR, DWORD) {
-    const HWND box = FindWindowA("#32770", "KRV04");
+    const HWND box = FindWindowW(L"#32770", L"KRV04");
     if (box == nullptr || !IsWindowVisible(box)) {
         return;
     }
@@ -169,84 +397,378 @@ void CALLBACK LookForErrorBox(HWND, UINT, UINT_PTR, DWORD) {
     EnumChildWindows(
         box,
         [](HWND child, LPARAM) -> BOOL {
-            char className[32] = {};
-            GetClassNameA(child, className, sizeof className);
-            if (lstrcmpiA(className, "Static") != 0) {
+            wchar_t className[32] = {};
+            GetClassNameW(child, className, static_cast<int>(std::size(className)));
+            if (lstrcmpiW(className, L"Static") != 0) {
                 return TRUE;
             }
-            if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
                 // The system's shared stop icon (IDI_HAND).
-                gBox.stopIcon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0)) ==
-                                LoadIconA(nullptr, MAKEINTRESOURCEA(32513));
+                gBox.stopIcon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0)) ==
+                                LoadIconW(nullptr, MAKEINTRESOURCEW(32513));
             } else {
-                char text[512] = {};
-                GetWindowTextA(child, text, sizeof text);
-                if (std::string(text).size() > gBox.text.size()) {
+                const std::wstring text = WindowText(child);
+                if (text.size() > gBox.text.size()) {
                     gBox.text = text;
                 }
             }
             return TRUE;
         },
         0);
-    gBox.ownerDisabled = !IsWindowEnabled(HandleOf(*Form2));
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    gBox.ownerDisabled = !IsWindowEnabled(gBox.owner);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
 TEST_F(Win32Window, FailedSaveShowsTheErrorBoxAndTheWindowGoesOn) {
-    ProgramFolder = folder_.File("missing") + "\\";
+    ScanPressed();
+    // A folder where the list file should be: it cannot be created.
+    ASSERT_TRUE(CreateDirectoryA(folder_.File(kListFileName).c_str(), nullptr));
     gBox = BoxSeen{};
+    gBox.owner = form_->Window;
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, LookForErrorBox);
-    // The handler's exception never leaves the window procedure: BM_CLICK returns
-    // once the box is closed.
-    SendMessageA(HandleOf(*Form2->Button2), BM_CLICK, 0, 0);
+    // What the handler raises never leaves the window procedure: BM_CLICK returns once
+    // the box is closed.
+    SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     KillTimer(nullptr, timer);
     EXPECT_EQ(gBox.boxes, 1);
-    const std::string start = "Cannot create file \"" + ProgramFolder + kListFileName + "\". ";
+    const std::wstring start = L"Cannot create file \"" + FromAnsi(folder_.Folder()) + L"Title_Update_List.txt\". ";
     EXPECT_EQ(gBox.text.substr(0, start.size()), start);
-    EXPECT_EQ(gBox.text.back(), '.');
+    EXPECT_GT(gBox.text.size(), start.size()) << "the system's reason follows";
+    EXPECT_EQ(gBox.text.back(), L'.');
     EXPECT_TRUE(gBox.stopIcon);
     EXPECT_TRUE(gBox.ownerDisabled) << "the box is modal to the window";
-    EXPECT_TRUE(IsWindowEnabled(HandleOf(*Form2)));
+    EXPECT_TRUE(IsWindowEnabled(form_->Window));
 
-    ProgramFolder = folder_.Folder();
-    SendMessageA(HandleOf(*Form2->Button2), BM_CLICK, 0, 0);
+    ASSERT_TRUE(RemoveDirectoryA(folder_.File(kListFileName).c_str()));
+    SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     Pump();
-    EXPECT_TRUE(GetFileAttributesA(folder_.File(kListFileName).c_str()) != INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA(folder_.File(kListFileName).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(Win32Window, ColumnBorderDraggedInTheFixedRowChangesItsWidth) {
-    const HWND grid = HandleOf(*Form2->StringGrid1);
-    ASSERT_EQ(Form2->StringGrid1->ColWidths(1), 243);
-    // Column 1's right border: column 0 (20) and its line (1), then column 1 (243).
-    const int border = 20 + 1 + 243;
-    SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(border, 5));
-    SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(border + 30, 5));
-    SendMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(border + 30, 5));
-    EXPECT_EQ(Form2->StringGrid1->ColWidths(1), 273);
-    // The same drag below the fixed row selects cells and leaves the widths alone.
-    SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(border + 30, 25));
-    SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(border + 60, 25));
-    SendMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(border + 60, 25));
-    EXPECT_EQ(Form2->StringGrid1->ColWidths(1), 273);
-    Form2->StringGrid1->SetColWidths(1, 243);
+TEST_F(Win32Window, ClosingTheWindowDuringAScanStopsTheScan) {
+    WritePackages(20);
+    SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+    ASSERT_TRUE(form_->Controller().Running());
+    SendMessageW(form_->Window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(form_->Window));
+    EXPECT_FALSE(form_->Controller().Running());
+    EXPECT_FALSE(form_->Controller().Scanned()) << "a cancelled scan counts as none";
+    Pump();  // a wake-up posted before the window went finds no window
 }
 
-TEST_F(Win32Window, ScrollBarsShowOnlyWhenTheContentExceedsTheGrid) {
-    const HWND grid = HandleOf(*Form2->StringGrid1);
-    Results& results = Form2->CurrentResults();
-    ResetResults(results);
-    Pump();
-    const auto style = [grid] { return GetWindowLongA(grid, GWL_STYLE); };
-    EXPECT_EQ(style() & WS_VSCROLL, 0) << "two rows fit";
-    EXPECT_NE(style() & WS_HSCROLL, 0) << "the columns are wider than the grid";
+// ---- Many rows: the number column and the scroll bars --------------------------
 
-    results.Table.SetRowCount(200);
+TEST_F(Win32Window, TheNumberColumnGrowsToFitItsWidestNumberAndTheListScrolls) {
+    RestoreToTheDesignSize();
+    const auto style = [&] { return GetWindowLongW(form_->ListView, GWL_STYLE); };
+    EXPECT_EQ(style() & WS_VSCROLL, 0) << "no rows";
+    EXPECT_NE(style() & WS_HSCROLL, 0) << "the columns are wider than the list";
+    WritePackages(40);
+    ScanPressed();
+    ASSERT_EQ(ListView_GetItemCount(form_->ListView), 40);
+    EXPECT_NE(style() & WS_VSCROLL, 0) << "40 rows do not fit";
+
+    // At least as wide as the list view itself makes a column to show "40" whole.
+    const int width = ListView_GetColumnWidth(form_->ListView, 0);
+    ListView_SetColumnWidth(form_->ListView, 0, LVSCW_AUTOSIZE);
+    const int fits = ListView_GetColumnWidth(form_->ListView, 0);
+    EXPECT_GT(width, 20);
+    EXPECT_GE(width, fits);
+}
+
+// ---- Sorting, copying -------------------------------------------------------------
+
+class Win32WindowRows : public Win32Window {
+protected:
+    void SetUp() override {
+        Win32Window::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        // File names, patch names and media IDs each sort differently.
+        const struct {
+            const char* file;
+            const char* patch;
+            std::uint32_t media;
+        } packages[] = {{"b.bin", "Charlie", 0x30000000}, {"c.bin", "alpha", 0x20000000}, {"a.bin", "Bravo", 0x10000000}};
+        for (const auto& package : packages) {
+            ASSERT_TRUE(tools::WritePackage(folder_.File(package.file), testing::SamplePackage(package.media, package.patch)));
+        }
+        ScanPressed();
+        // The listing order, as the list shows it before any sort.
+        listing_ = ColumnTexts(form_->ListView, kColFileName);
+        ASSERT_EQ(listing_.size(), 3u);
+    }
+
+    std::vector<std::wstring> Sorted(std::vector<std::wstring> texts, bool descending) const {
+        std::sort(texts.begin(), texts.end(), [](const std::wstring& a, const std::wstring& b) {
+            return lstrcmpiW(a.c_str(), b.c_str()) < 0;
+        });
+        if (descending) {
+            std::reverse(texts.begin(), texts.end());
+        }
+        return texts;
+    }
+
+    int HeaderSortFlags(int column) const {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(ListView_GetHeader(form_->ListView), column, &item);
+        return item.fmt & (HDF_SORTUP | HDF_SORTDOWN);
+    }
+
+    std::vector<std::wstring> listing_;
+};
+
+TEST_F(Win32WindowRows, ClickingAColumnTitleSortsTheViewAndTheListFileKeepsTheListingOrder) {
+    const std::string listFile = form_->Controller().CurrentResults().Summary.Text();
+    const struct {
+        int column;
+        std::vector<std::wstring> fileNames;  // the view's order after the click
+        int arrow;
+    } clicks[] = {
+        {kColFileName, {L"a.bin", L"b.bin", L"c.bin"}, HDF_SORTUP},
+        {kColFileName, {L"c.bin", L"b.bin", L"a.bin"}, HDF_SORTDOWN},
+        {kColPatchName, {L"c.bin", L"a.bin", L"b.bin"}, HDF_SORTUP},  // alpha, Bravo, Charlie
+        {kColMediaId, {L"a.bin", L"c.bin", L"b.bin"}, HDF_SORTUP},
+        {kColNumber, listing_, HDF_SORTUP},
+    };
+    for (const auto& click : clicks) {
+        ClickHeader(form_->ListView, click.column);
+        Pump();
+        EXPECT_EQ(ColumnTexts(form_->ListView, kColFileName), click.fileNames) << "column " << click.column;
+        for (int column = 0; column < kColumnCount; ++column) {
+            EXPECT_EQ(HeaderSortFlags(column), column == click.column ? click.arrow : 0) << "column " << column;
+        }
+    }
+
+    // The selected row stays selected when the order changes.
+    ClickHeader(form_->ListView, kColFileName);
+    ListView_SetItemState(form_->ListView, 0, LVIS_SELECTED, LVIS_SELECTED);  // a.bin
+    ClickHeader(form_->ListView, kColFileName);                               // now descending
+    ASSERT_EQ(ListView_GetSelectedCount(form_->ListView), 1u);
+    EXPECT_EQ(ListView_GetNextItem(form_->ListView, -1, LVNI_SELECTED), 2);
+    EXPECT_EQ(CellText(form_->ListView, 2, kColFileName), L"a.bin");
+
+    SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     Pump();
-    EXPECT_NE(style() & WS_VSCROLL, 0);
-    ResetResults(results);
+    EXPECT_EQ(testing::ReadFileText(folder_.File(kListFileName)), listFile);
+
+    // A new scan keeps the sort: its rows arrive in their sorted places.
+    ScanPressed();
+    EXPECT_EQ(ColumnTexts(form_->ListView, kColFileName), (std::vector<std::wstring>{L"c.bin", L"b.bin", L"a.bin"}));
+}
+
+TEST_F(Win32WindowRows, CtrlCCopiesTheSelectedRowsAsTabSeparatedText) {
+    ClickHeader(form_->ListView, kColFileName);
+    ListView_SetItemState(form_->ListView, 0, LVIS_SELECTED, LVIS_SELECTED);  // a.bin
+    ListView_SetItemState(form_->ListView, 2, LVIS_SELECTED, LVIS_SELECTED);  // c.bin
+    const auto pressC = [&](bool control) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = control ? 0x80 : 0;
+        SetKeyboardState(keys);
+        SendMessageW(form_->ListView, WM_KEYDOWN, 'C', 0);
+        keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
+    };
+    SetClipboardText(L"before");
+    pressC(false);
+    EXPECT_EQ(ClipboardText(), L"before") << "C alone copies nothing";
+
+    pressC(true);
+    const auto line = [&](int viewIndex) {
+        std::wstring text;
+        for (int column = 0; column < kColumnCount; ++column) {
+            std::wstring cell = CellText(form_->ListView, viewIndex, column);
+            if (column == kColXexMediaIds) {
+                cell.pop_back();  // the trailing blank after the last ID
+            }
+            text += (column > 0 ? L"\t" : L"") + cell;
+        }
+        return text + L"\r\n";
+    };
+    EXPECT_EQ(ClipboardText(), line(0) + line(2));
+    EXPECT_NE(ClipboardText().find(L"a.bin\tBravo\t10000000\tEFFF0000\t000000FF - NTSC/U\r\n"), std::wstring::npos);
+}
+
+TEST_F(Win32WindowRows, ReturnPressesOnlyTheFocusedButtonTabMovesOnAndTypingFindsAFileName) {
+    // Keys go through the dialog keys' handling, as in the program's message loop.
+    const auto press = [&](UINT key) {
+        MSG message{GetFocus(), WM_KEYDOWN, key, 0, 0, {}};
+        if (!IsDialogMessageW(form_->Window, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    };
+    SetFocus(form_->Button1);
+    press(VK_TAB);
+    EXPECT_EQ(GetFocus(), form_->ListView);
+    press(VK_TAB);
+    EXPECT_EQ(GetFocus(), form_->Button2);
+    press(VK_TAB);
+    EXPECT_EQ(GetFocus(), form_->Button1);
+
+    SetFocus(form_->ListView);
+    press(VK_RETURN);
+    EXPECT_FALSE(form_->Controller().Running()) << "Return in the list presses nothing";
+    SetFocus(form_->Button1);
+    press(VK_RETURN);
+    EXPECT_TRUE(form_->Controller().Running()) << "Return on \"Scan\" presses it";
+    ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
+
+    // The list asks the window for the row whose file name starts with what was typed.
+    LVFINDINFOW find{};
+    find.flags = LVFI_STRING | LVFI_PARTIAL;
+    find.psz = L"C";
+    const int found = ListView_FindItem(form_->ListView, -1, &find);
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(CellText(form_->ListView, found, kColFileName), L"c.bin");
+    find.psz = L"x";
+    EXPECT_EQ(ListView_FindItem(form_->ListView, -1, &find), -1);
+    SetFocus(form_->ListView);
+    SendMessageW(form_->ListView, WM_CHAR, L'b', 1);  // once, as a key press gives it
+    EXPECT_EQ(CellText(form_->ListView, ListView_GetNextItem(form_->ListView, -1, LVNI_FOCUSED), kColFileName),
+              L"b.bin");
+}
+
+// ---- Tooltips and damaged rows -------------------------------------------------
+
+TEST_F(Win32Window, ClippedCellsAndDamagedRowsHaveTooltipsAndDamagedRowsAreMarked) {
+    const std::string longName(120, 'W');
+    ASSERT_TRUE(tools::WritePackage(folder_.File("a_long.bin"), testing::SamplePackage(0x11111111, longName)));
+    tools::PackagePlan damaged = testing::SamplePackage(0x0BADCAFE, "Cut Short");
+    damaged.truncateAt = tools::DataOffset(1) + 2;
+    ASSERT_TRUE(tools::WritePackage(folder_.File("b_damaged.bin"), damaged));
+    ScanPressed();
+    ClickHeader(form_->ListView, kColFileName);
+    ASSERT_EQ(ColumnTexts(form_->ListView, kColFileName), (std::vector<std::wstring>{L"a_long.bin", L"b_damaged.bin"}));
+    const std::wstring note = FromUtf16(gui::DamageNote(form_->Controller().PackageOf(form_->ViewOrder()[1])));
+    ASSERT_FALSE(note.empty());
+
+    const struct {
+        int viewIndex, column;
+        std::wstring tip;
+    } cells[] = {
+        {0, kColPatchName, std::wstring(longName.begin(), longName.end())},  // clipped
+        {0, kColFileName, L""},                                              // shown whole
+        {1, kColFileName, note},                                             // damaged, shown whole
+        {1, kColPatchName, note},
+    };
+    for (const auto& cell : cells) {
+        EXPECT_EQ(form_->ToolTipText(cell.viewIndex, cell.column), cell.tip)
+            << "row " << cell.viewIndex << ", column " << cell.column;
+    }
+
+    // The mouse resting on the clipped cell brings up the tooltip with its whole text.
+    RECT rect{};
+    ListView_GetSubItemRect(form_->ListView, 0, kColPatchName, LVIR_LABEL, &rect);
+    POINT at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(form_->ListView, &at);
+    SetCursorPos(at.x, at.y);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(form_->ToolTip) != FALSE; })) << "no tooltip";
+    wchar_t shown[256] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = form_->Window;
+    tool.uId = 1;
+    tool.lpszText = shown;
+    SendMessageW(form_->ToolTip, TTM_GETTEXTW, std::size(shown), reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(std::wstring(shown), std::wstring(longName.begin(), longName.end()));
+    SetCursorPos(0, 0);
+
+    // The damaged row has the warning sign before its number, the whole one none.
+    const auto image = [&](int viewIndex) {
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = viewIndex;
+        ListView_GetItem(form_->ListView, &item);
+        return item.iImage;
+    };
+    EXPECT_NE(ListView_GetImageList(form_->ListView, LVSIL_SMALL), nullptr);
+    EXPECT_EQ(image(1), 0);
+    EXPECT_EQ(image(0), I_IMAGENONE);
+    // The number column makes room for the sign as well.
+    const int width = ListView_GetColumnWidth(form_->ListView, 0);
+    ListView_SetColumnWidth(form_->ListView, 0, LVSCW_AUTOSIZE);
+    EXPECT_GE(width, ListView_GetColumnWidth(form_->ListView, 0));
+    ListView_SetColumnWidth(form_->ListView, 0, width);
+
+    // The damaged row is drawn in its own colours, the whole one in the list's.
+    RECT client{};
+    GetClientRect(form_->ListView, &client);
+    const HDC screen = GetDC(form_->ListView);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    SendMessageW(form_->ListView, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+    const auto background = [&](int viewIndex) {
+        RECT cell{};
+        ListView_GetSubItemRect(form_->ListView, viewIndex, kColMediaId, LVIR_LABEL, &cell);
+        return GetPixel(memory, cell.right - 3, (cell.top + cell.bottom) / 2);
+    };
+    EXPECT_EQ(background(1), RGB(255, 221, 221));
+    EXPECT_EQ(background(0), GetSysColor(COLOR_WINDOW));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(form_->ListView, screen);
+}
+
+// ---- Another folder: dropped, or named on the command line ------------------------
+
+TEST_F(Win32Window, ADroppedFolderIsScannedAndTheListIsSavedThere) {
+    testing::TempFolder dropped;
+    testing::WriteTwoExecutablePackage(dropped, "dropped.bin", "Dropped");
+    testing::WriteTwoExecutablePackage(folder_, "own.bin", "Own");
+
+    // A file alone is passed over.
+    SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromAnsi(dropped.File("dropped.bin"))})), 0);
+    EXPECT_FALSE(form_->Controller().Running());
+    EXPECT_EQ(form_->Controller().Folder(), folder_.Folder());
+
+    SendMessageW(form_->Window, WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(DropOf({FromAnsi(dropped.File("dropped.bin")), FromAnsi(dropped.Path())})), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
+    EXPECT_EQ(form_->Controller().Folder(), dropped.Path() + "\\");
+    ASSERT_EQ(ListView_GetItemCount(form_->ListView), 1);
+    EXPECT_EQ(CellText(form_->ListView, 0, kColFileName), L"dropped.bin");
+    SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     Pump();
-    EXPECT_EQ(style() & WS_VSCROLL, 0);
+    EXPECT_NE(GetFileAttributesA(dropped.File(kListFileName).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA(folder_.File(kListFileName).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(Win32CommandLine, TheFolderArgumentIsMadeWholeAndWithoutOneTheProgramsFolderIsScanned) {
+    testing::TempFolder folder;
+    const std::string path = folder.Path();  // "C:\...\korvane-test-..."
+    const std::wstring wide = FromAnsi(path);
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    const std::string here = std::string(current) + (std::string(current).back() == '\\' ? "" : "\\");
+    const struct {
+        std::wstring commandLine;
+        std::string folder;
+    } cases[] = {
+        {L"korvane.exe", gui::ProgramFolder()},
+        {L"korvane.exe \"" + wide + L"\"", path + "\\"},
+        {L"korvane.exe \"" + wide + L"\\\\\"", path + "\\"},
+        {L"korvane.exe \"" + wide + L"/\"", path + "\\"},
+        {L"korvane.exe sub", here + "sub\\"},
+        {L"korvane.exe .", here},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FolderFromCommandLine(c.commandLine.c_str()), c.folder);
+    }
+    EXPECT_THROW(FolderFromCommandLine(L"korvane.exe one two"), Exception);
+
+    // A name the code page cannot hold reaches the scan by its short name.
+    const std::wstring greek = wide + L"\\\x03A9\x03BC\x03AD\x03B3\x03B1";
+    ASSERT_TRUE(CreateDirectoryW(greek.c_str(), nullptr));
+    const std::string reachable = FolderArgument(greek);
+    EXPECT_EQ(reachable.back(), '\\');
+    EXPECT_NE(GetFileAttributesA(reachable.c_str()), INVALID_FILE_ATTRIBUTES) << reachable;
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::win32

@@ -159,18 +159,20 @@ TEST(StatusText, TellsTheFolderTheCountsAndWhereTheListWasSaved) {
         std::string text;
     };
     const Case cases[] = {
-        {Ready("/tu/"), "Press \"Scan\" to list the title update packages in /tu/"},
+        {Ready("/tu/"), "Press \"Scan\" to list the title update packages in /tu"},
         {Ready(""), "Press \"Scan\" to list the title update packages in the current folder"},
-        {Scanning("/tu/", 1), "Scanning /tu/: 1 package so far"},
-        {Scanning("/tu/", 0), "Scanning /tu/: 0 packages so far"},
-        {Scanned("/tu/", 0), "Scanned /tu/: 0 packages"},
-        {Scanned("/tu/", 1), "Scanned /tu/: 1 package"},
-        {Scanned("/tu/", 12, 2, 1), "Scanned /tu/: 12 packages (2 damaged), 1 file skipped"},
-        {Scanned("/tu/", 3, 0, 4), "Scanned /tu/: 3 packages, 4 files skipped"},
+        {Scanning("/tu/", 1), "Scanning /tu: 1 package so far"},
+        {Scanning("/tu/", 0), "Scanning /tu: 0 packages so far"},
+        {Scanned("/", 2), "Scanned /: 2 packages"},  // a root keeps its separator
+        {Scanned("D:\\", 2), "Scanned D:\\: 2 packages"},
+        {Scanned("/tu/", 0), "Scanned /tu: 0 packages"},
+        {Scanned("/tu/", 1), "Scanned /tu: 1 package"},
+        {Scanned("/tu/", 12, 2, 1), "Scanned /tu: 12 packages (2 damaged), 1 file skipped"},
+        {Scanned("/tu/", 3, 0, 4), "Scanned /tu: 3 packages, 4 files skipped"},
         {Scanned("/tu/", 3, 0, 0, "/tu/Title_Update_List.txt"),
-         "Scanned /tu/: 3 packages. Saved to /tu/Title_Update_List.txt"},
-        {Scanned("/caf\xE9/", 3), "Scanned /caf\xC3\xA9/: 3 packages"},  // shown decoded
-        {Unlistable("/gone/", ENOENT), "Cannot list /gone/: " + platform::SystemErrorText(ENOENT)},
+         "Scanned /tu: 3 packages. Saved to /tu/Title_Update_List.txt"},
+        {Scanned("/caf\xE9/", 3), "Scanned /caf\xC3\xA9: 3 packages"},  // shown decoded
+        {Unlistable("/gone/", ENOENT), "Cannot list /gone: " + platform::SystemErrorText(ENOENT)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8(StatusText(c.facts)), c.text);

@@ -14,8 +14,17 @@ std::string Count(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string FolderShown(const std::string& folder) {
-    return folder.empty() ? std::string("the current folder") : DisplayTextUtf8(folder);
+// The folder without the separator the scan keeps at its end, unless it is a root
+// ("/", "C:\\").
+std::string FolderShown(std::string folder) {
+    if (folder.empty()) {
+        return "the current folder";
+    }
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (folder.size() > 1 && separator(folder.back()) && folder[folder.size() - 2] != ':') {
+        folder.pop_back();
+    }
+    return DisplayTextUtf8(folder);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #   2. the real korvane.exe, started in Xvfb from that folder, is captioned
 #      "Korvane 0.4 Test"; "Scan" and "Save list" pressed with the mouse (xdotool)
 #      write the same list file; a list file that cannot be created brings up the
-#      error box captioned "KRV04" and the window goes on.
+#      error box captioned "KRV04" and the window goes on;
+#   3. korvane.exe started elsewhere with the folder as its argument scans that folder
+#      and writes the list file there; with two arguments it shows the error box and
+#      ends with status 2.
 # The expected lines come from the Linux korvane-scan (the same core, built natively);
 # the expected order from Windows' own "dir /b", which lists through FindFirstFile.
 #
@@ -17,7 +20,7 @@ cd "$(dirname "$0")/../.."
 source_dir=$PWD
 build=$(cd "${1:-build-windows}" && pwd)
 scan_exe=$build/cli/korvane-scan.exe
-gui_exe=$build/app/korvane.exe
+gui_exe=$build/gui/win32/korvane.exe
 export WINEDEBUG=-all
 
 fail() { echo "end_to_end: FAIL: $*" >&2; exit 1; }
@@ -110,12 +113,6 @@ for _ in $(seq 50); do
     sleep 0.2
 done
 
-rm -f "$folder/Title_Update_List.txt"
-cp "$gui_exe" "$folder/korvane.exe"
-# Started from another folder: the program scans its own folder, not the current one.
-(cd "$work" && exec wine "$(winpath "$folder")\\korvane.exe") >/dev/null 2>&1 &
-wine_pid=$!
-
 # Waits until a window whose name matches $1 exists; prints its id.
 wait_for_window() {
     local id
@@ -130,10 +127,29 @@ wait_for_window() {
     return 1
 }
 
-window=$(wait_for_window '^Korvane 0\.4 Test$') || fail "the window did not appear"
-caption=$(xdotool getwindowname "$window")
-[ "$caption" = "Korvane 0.4 Test" ] || fail "caption is '$caption'"
-pass "korvane.exe shows its window captioned '$caption'"
+# Starts korvane.exe (a Windows path) with the arguments given, from $work; sets
+# wine_pid and window.
+start_window() {
+    (cd "$work" && exec wine "$@") >/dev/null 2>&1 &
+    wine_pid=$!
+    window=$(wait_for_window '^Korvane 0\.4 Test$') || fail "the window did not appear"
+}
+
+# Closes the window; the program must end with status 0.
+close_window() {
+    xdotool key --window "$window" alt+F4 2>/dev/null
+    for _ in $(seq 100); do
+        kill -0 "$wine_pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    if kill -0 "$wine_pid" 2>/dev/null; then
+        fail "korvane.exe did not end when its window was closed"
+    fi
+    local status=0
+    wait "$wine_pid" || status=$?
+    wine_pid=""
+    [ "$status" -eq 0 ] || fail "korvane.exe ended with status $status"
+}
 
 # Without a window manager Wine's X window is the client area, so the buttons lie at
 # the layout rule's places from its bottom edge: "Scan" at (33, h - 50), "Save list"
@@ -148,14 +164,17 @@ press() {
     esac
 }
 
-# Presses the buttons named (in order) until the list file appears, up to TRIES times:
-# the window may take clicks a little after it shows. Succeeds when the file came.
+# Presses the buttons named (in order) until the list file appears in $folder, up to
+# TRIES times: the window may take clicks a little after it shows, and "Save list" is
+# off until the scan, which runs in the background, has ended. Succeeds when the file
+# came.
 press_until_saved() {
     local tries=$1
     shift
     for _ in $(seq "$tries"); do
         for button in "$@"; do
             press "$button"
+            sleep 1
         done
         for _ in $(seq 50); do
             [ -e "$folder/Title_Update_List.txt" ] && return 0
@@ -164,6 +183,22 @@ press_until_saved() {
     done
     return 1
 }
+
+rm -f "$folder/Title_Update_List.txt"
+cp "$gui_exe" "$folder/korvane.exe"
+# Started from another folder: the program scans its own folder, not the current one.
+start_window "$(winpath "$folder")\\korvane.exe"
+caption=$(xdotool getwindowname "$window")
+[ "$caption" = "Korvane 0.4 Test" ] || fail "caption is '$caption'"
+pass "korvane.exe shows its window captioned '$caption'"
+
+# "Save list" before any scan leaves an earlier list file alone.
+printf 'kept\r\n' >"$folder/Title_Update_List.txt"
+press save
+sleep 1
+[ "$(cat "$folder/Title_Update_List.txt")" = $'kept\r' ] || fail "\"Save list\" before \"Scan\" replaced the list file"
+rm -f "$folder/Title_Update_List.txt"
+pass "\"Save list\" before \"Scan\" leaves an earlier list file alone"
 
 press_until_saved 5 scan save || fail "\"Save list\" wrote no list file"
 sleep 0.5
@@ -191,17 +226,37 @@ sleep 0.5
 cmp "$expected" "$folder/Title_Update_List.txt" || fail "the list file after the error box differs"
 pass "after the error box \"Save list\" works again"
 
-# Closing the window ends the program with status 0.
-xdotool key --window "$window" alt+F4 2>/dev/null
+close_window
+pass "closing the window ends korvane.exe with status 0"
+
+# ---- 3. The folder named on the command line -----------------------------------
+rm -f "$folder/Title_Update_List.txt" "$folder/korvane.exe"
+start_window "$(winpath "$gui_exe")" "$(winpath "$folder")"
+press_until_saved 5 scan save || fail "korvane.exe FOLDER wrote no list file into FOLDER"
+sleep 0.5
+cmp "$expected" "$folder/Title_Update_List.txt" || fail "korvane.exe FOLDER wrote a different list file"
+[ ! -e "$(dirname "$gui_exe")/Title_Update_List.txt" ] || fail "korvane.exe FOLDER wrote into its own folder"
+close_window
+pass "korvane.exe FOLDER scans FOLDER and writes the list file there"
+
+rm -f "$folder/Title_Update_List.txt"
+(cd "$work" && exec wine "$(winpath "$gui_exe")" one two) >/dev/null 2>&1 &
+wine_pid=$!
+box=$(wait_for_window '^KRV04$') || fail "korvane.exe one two showed no error box"
+pass "korvane.exe with two arguments shows the error box"
+# Return closes the box; the box takes keys once it has the focus.
+for _ in $(seq 25); do
+    xdotool windowfocus "$box" key Return 2>/dev/null || true
+    xdotool search --onlyvisible --name '^KRV04$' >/dev/null 2>&1 || break
+    sleep 0.2
+done
 for _ in $(seq 100); do
     kill -0 "$wine_pid" 2>/dev/null || break
     sleep 0.2
 done
-if kill -0 "$wine_pid" 2>/dev/null; then
-    fail "korvane.exe did not end when its window was closed"
-fi
+kill -0 "$wine_pid" 2>/dev/null && fail "korvane.exe one two did not end after its error box"
 status=0
 wait "$wine_pid" || status=$?
 wine_pid=""
-[ "$status" -eq 0 ] || fail "korvane.exe ended with status $status"
-pass "closing the window ends korvane.exe with status 0"
+[ "$status" -eq 2 ] || fail "korvane.exe one two ended with status $status, not 2"
+pass "closing that box ends korvane.exe with status 2"

@@ -1,0 +1,744 @@
+#include "gui/win32/form2.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "gui/shared/window_design.h"
+#include "gui/shared/window_texts.h"
+#include "gui/win32/win32_texts.h"
+#include "platform/errors.h"
+
+namespace korvane::win32 {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"KorvaneMainWindow";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+
+// Clear of IDOK and IDCANCEL, which the dialog keys (Return, Escape) send.
+enum ControlId : int { kScanId = 101, kListViewId = 102, kStatusId = 103, kSaveId = 104 };
+
+// What the list view puts around a cell's text: a text this much narrower than its
+// column is shown whole.
+constexpr int kNumberPadding = 16;
+constexpr int kCellPadding = 12;
+
+// The tooltip waits for the mouse to rest on a cell (the system's tooltip delay).
+constexpr UINT_PTR kToolTipTimer = 0x4B56;
+constexpr UINT_PTR kListViewSubclass = 1;
+constexpr UINT_PTR kToolId = 1;
+constexpr int kMaxTipWidth = 640;
+
+// Rows of damaged packages: tinted, with the system's warning sign before the number.
+constexpr COLORREF kDamagedBackground = RGB(255, 221, 221);
+constexpr COLORREF kDamagedText = RGB(128, 0, 0);
+constexpr int kWarningImage = 0;
+
+const gui::WindowDesign& Design() { return gui::kForm2Design; }
+
+SIZE OuterSize(int clientWidth, int clientHeight) {
+    RECT outer{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, kWindowClass, &existing)) {
+        return;
+    }
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    // The program's icon is its resource 1 (none in the tests).
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = kWindowClass;
+    if (RegisterClassExW(&windowClass) == 0) {
+        throw Exception("Cannot register the window class");
+    }
+}
+
+// The view indexes of the selected rows, top to bottom.
+std::vector<int> SelectedViewIndexes(HWND listView) {
+    std::vector<int> indexes;
+    for (int index = ListView_GetNextItem(listView, -1, LVNI_SELECTED); index >= 0;
+         index = ListView_GetNextItem(listView, index, LVNI_SELECTED)) {
+        indexes.push_back(index);
+    }
+    return indexes;
+}
+
+void PutOnClipboard(HWND owner, const std::wstring& text) {
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory == nullptr) {
+        throw Exception("Not enough memory to copy the rows");
+    }
+    std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t*>(GlobalLock(memory)));
+    GlobalUnlock(memory);
+    if (!OpenClipboard(owner)) {
+        GlobalFree(memory);
+        throw Exception("Cannot open the clipboard");
+    }
+    EmptyClipboard();
+    if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+        GlobalFree(memory);
+    }
+    CloseClipboard();
+}
+
+}  // namespace
+
+void ShowErrorBox(HWND owner, std::exception_ptr error) {
+    try {
+        const std::optional<std::string> text = gui::ErrorBoxTextFor(error);
+        if (!text) {
+            return;
+        }
+        // Modal to the window; without one, to the program.
+        MessageBoxW(owner, FromAnsi(*text).c_str(), FromUtf8(Design().ErrorCaption).c_str(),
+                    MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL));
+    } catch (...) {
+        // Nothing more can be told.
+    }
+}
+
+TForm2::TForm2(HINSTANCE instance, std::string folder, bool endsProgram)
+    : instance_(instance),
+      endsProgram_(endsProgram),
+      controller_(std::move(folder), [this] { PostMessageW(Window, kScanEventsMessage, 0, 0); }, this) {
+    const gui::WindowDesign& d = Design();
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    RegisterWindowClass(instance, WindowProc);
+
+    // Restored, the window has the design's client size and is centred on the desktop.
+    const SIZE outer = OuterSize(d.ClientWidth, d.ClientHeight);
+    const gui::Rect desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    const gui::Point at = gui::CentredOn(desktop, outer.cx, outer.cy);
+    // The window procedure sets Window when the window is created.
+    CreateWindowExW(kExStyle, kWindowClass, FromUtf8(d.Caption).c_str(), kStyle, at.X, at.Y, outer.cx, outer.cy,
+                    nullptr, nullptr, instance, this);
+    if (Window == nullptr) {
+        throw Exception("Cannot create the window");
+    }
+    try {
+        CreateControls();
+    } catch (...) {
+        Release();
+        throw;
+    }
+    DragAcceptFiles(Window, TRUE);
+    FormResize();
+    StateChanged();
+}
+
+TForm2::~TForm2() {
+    controller_.SetView(nullptr);
+    controller_.Cancel();
+    Release();
+}
+
+void TForm2::Release() {
+    if (IsWindow(Window)) {
+        if (ListView != nullptr) {
+            RemoveWindowSubclass(ListView, ListViewProc, kListViewSubclass);
+        }
+        // The window procedure leaves the rest to the system; the tooltip, owned by the
+        // window, goes with it.
+        SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+        DestroyWindow(Window);
+    }
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+        font_ = nullptr;
+    }
+    if (images_ != nullptr) {
+        ImageList_Destroy(images_);
+        images_ = nullptr;
+    }
+}
+
+void TForm2::CreateControls() {
+    const gui::WindowDesign& d = Design();
+    font_ = CreateFontW(d.FontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                        FromUtf8(d.FontName).c_str());
+    const gui::Layout layout = gui::LayoutFor(d.ClientWidth, d.ClientHeight);
+    // Created in tab order: "Scan", the list, the status text, "Save list".
+    const auto create = [&](const wchar_t* windowClass, const std::wstring& text, DWORD style, DWORD exStyle,
+                            int id, const gui::Rect& at) {
+        HWND control = CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, at.Left,
+                                       at.Top, std::max(0, at.Width), std::max(0, at.Height), Window,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+        if (control == nullptr) {
+            throw Exception("Cannot create the window's controls");
+        }
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        return control;
+    };
+    Button1 = create(L"BUTTON", FromUtf8(d.ScanCaption), WS_TABSTOP | BS_PUSHBUTTON, 0, kScanId, d.ScanButton);
+    ListView = create(WC_LISTVIEWW, L"",
+                      WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
+                      WS_EX_CLIENTEDGE, kListViewId, d.Grid);
+    Status = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE, 0, kStatusId, layout.Status);
+    Button2 = create(L"BUTTON", FromUtf8(d.SaveCaption), WS_TABSTOP | BS_PUSHBUTTON, 0, kSaveId, d.SaveButton);
+
+    ListView_SetExtendedListViewStyle(ListView, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
+    // The warning sign; the list gets it only while it shows a damaged package, so the
+    // first column keeps its room for the number otherwise.
+    const int iconWidth = GetSystemMetrics(SM_CXSMICON);
+    const int iconHeight = GetSystemMetrics(SM_CYSMICON);
+    images_ = ImageList_Create(iconWidth, iconHeight, ILC_COLOR32 | ILC_MASK, 1, 0);
+    const auto warning = static_cast<HICON>(
+        LoadImageW(nullptr, MAKEINTRESOURCEW(32515), IMAGE_ICON, iconWidth, iconHeight, LR_SHARED));  // OIC_WARNING
+    if (images_ != nullptr && warning != nullptr) {
+        ImageList_AddIcon(images_, warning);
+    }
+    for (int column = 0; column < kColumnCount; ++column) {
+        std::wstring title = FromUtf8(d.ColumnTitles[static_cast<std::size_t>(column)]);
+        LVCOLUMNW description{};
+        description.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        description.fmt = LVCFMT_LEFT;
+        description.cx = d.ColumnWidths[static_cast<std::size_t>(column)];
+        description.pszText = title.data();
+        description.iSubItem = column;
+        if (ListView_InsertColumn(ListView, column, &description) < 0) {
+            throw Exception("Cannot create the list's columns");
+        }
+    }
+    for (wchar_t digit = L'0'; digit <= L'9'; ++digit) {
+        const wchar_t text[] = {digit, L'\0'};
+        digitWidth_ = std::max(digitWidth_, ListView_GetStringWidth(ListView, text));
+    }
+
+    // The tooltip is placed and shown by the window (tracking), one cell at a time.
+    ToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Window, nullptr, instance_,
+                              nullptr);
+    if (ToolTip == nullptr) {
+        throw Exception("Cannot create the window's tooltip");
+    }
+    SendMessageW(ToolTip, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+    tool.hwnd = Window;
+    tool.uId = kToolId;
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(ToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Long texts break into lines (and the damage note has a line of its own).
+    SendMessageW(ToolTip, TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
+    SetWindowSubclass(ListView, ListViewProc, kListViewSubclass, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TForm2::Show() {
+    ShowWindow(Window, Design().OpensMaximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    UpdateWindow(Window);
+}
+
+void TForm2::Button1Click() { controller_.StartScan(); }
+
+void TForm2::Button2Click() { controller_.Save(); }
+
+void TForm2::ScanFolder(std::string folder) { controller_.StartScan(std::move(folder)); }
+
+void TForm2::FormResize() {
+    if (Button1 == nullptr) {
+        return;  // the controls are not there yet
+    }
+    RECT client{};
+    GetClientRect(Window, &client);
+    const gui::Layout layout = gui::LayoutFor(client.right - client.left, client.bottom - client.top);
+    const std::pair<HWND, gui::Rect> places[] = {
+        {Button1, layout.ScanButton}, {ListView, layout.Grid}, {Status, layout.Status}, {Button2, layout.SaveButton}};
+    HDWP defer = BeginDeferWindowPos(static_cast<int>(std::size(places)));
+    for (const auto& [control, at] : places) {
+        if (defer != nullptr) {
+            defer = DeferWindowPos(defer, control, nullptr, at.Left, at.Top, std::max(0, at.Width),
+                                   std::max(0, at.Height), SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    if (defer != nullptr) {
+        EndDeferWindowPos(defer);
+        return;
+    }
+    for (const auto& [control, at] : places) {
+        SetWindowPos(control, nullptr, at.Left, at.Top, std::max(0, at.Width), std::max(0, at.Height),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// ---- Sorting ----------------------------------------------------------------------
+
+bool TForm2::RowBefore(int a, int b) const {
+    if (sortColumn_ > 0) {
+        const std::u16string& first = controller_.Row(a)[static_cast<std::size_t>(sortColumn_)];
+        const std::u16string& second = controller_.Row(b)[static_cast<std::size_t>(sortColumn_)];
+        const std::wstring left = FromUtf16(first);
+        const std::wstring right = FromUtf16(second);
+        const int order = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, left.c_str(),
+                                         static_cast<int>(left.size()), right.c_str(),
+                                         static_cast<int>(right.size()));
+        if (order != CSTR_EQUAL && order != 0) {
+            return descending_ ? order == CSTR_GREATER_THAN : order == CSTR_LESS_THAN;
+        }
+        return a < b;  // equal texts keep the listing order
+    }
+    // The number column, or no sort: the listing order.
+    return sortColumn_ == 0 && descending_ ? a > b : a < b;
+}
+
+void TForm2::SortByColumn(int column) {
+    if (column < 0 || column >= kColumnCount) {
+        return;
+    }
+    HideToolTip();
+    descending_ = column == sortColumn_ ? !descending_ : false;
+    sortColumn_ = column;
+    const std::vector<int> selected = SelectedRows();
+    std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) { return RowBefore(a, b); });
+    SelectRows(selected);
+    ShowSortArrow();
+    InvalidateRect(ListView, nullptr, FALSE);
+}
+
+void TForm2::ShowSortArrow() {
+    HWND header = ListView_GetHeader(ListView);
+    for (int column = 0; column < kColumnCount; ++column) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, column, &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (column == sortColumn_) {
+            item.fmt |= descending_ ? HDF_SORTDOWN : HDF_SORTUP;
+        }
+        Header_SetItem(header, column, &item);
+    }
+}
+
+std::vector<int> TForm2::SelectedRows() const {
+    std::vector<int> rows;
+    for (const int index : SelectedViewIndexes(ListView)) {
+        if (index < static_cast<int>(order_.size())) {
+            rows.push_back(order_[static_cast<std::size_t>(index)]);
+        }
+    }
+    return rows;
+}
+
+void TForm2::SelectRows(const std::vector<int>& rows) {
+    ListView_SetItemState(ListView, -1, 0, LVIS_SELECTED);
+    if (rows.empty()) {
+        return;
+    }
+    std::vector<int> viewIndexOf(order_.size(), -1);
+    for (std::size_t index = 0; index < order_.size(); ++index) {
+        viewIndexOf[static_cast<std::size_t>(order_[index])] = static_cast<int>(index);
+    }
+    for (const int row : rows) {
+        if (row >= 0 && static_cast<std::size_t>(row) < viewIndexOf.size()) {
+            ListView_SetItemState(ListView, viewIndexOf[static_cast<std::size_t>(row)], LVIS_SELECTED,
+                                  LVIS_SELECTED);
+        }
+    }
+}
+
+int TForm2::FindRow(int start, const LVFINDINFOW& find) const {
+    // Typing in the list finds the next row whose file name starts with what was typed.
+    if ((find.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || find.psz == nullptr || order_.empty()) {
+        return -1;
+    }
+    const int typed = lstrlenW(find.psz);
+    const int count = static_cast<int>(order_.size());
+    const int first = start >= 0 && start < count ? start : 0;
+    for (int step = 0; step < count; ++step) {
+        const int viewIndex = (first + step) % count;
+        const std::wstring name =
+            FromUtf16(controller_.Row(order_[static_cast<std::size_t>(viewIndex)])[kColFileName]);
+        const bool exact = (find.flags & LVFI_PARTIAL) == 0;
+        const int length = exact ? static_cast<int>(name.size()) : std::min(typed, static_cast<int>(name.size()));
+        if ((exact || static_cast<int>(name.size()) >= typed) &&
+            CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, name.c_str(), length, find.psz, typed) ==
+                CSTR_EQUAL) {
+            return viewIndex;
+        }
+    }
+    return -1;
+}
+
+// ---- The controller's news ----------------------------------------------------------
+
+void TForm2::RowCountChanged(int oldCount, int newCount) {
+    HideToolTip();
+    if (newCount < oldCount) {
+        // A new scan: the rows start again.
+        order_.clear();
+        ListView_SetItemCountEx(ListView, 0, 0);
+        ListView_SetImageList(ListView, nullptr, LVSIL_SMALL);
+        oldCount = 0;
+    }
+    const bool sorted = sortColumn_ >= 0;
+    const std::vector<int> selected = sorted ? SelectedRows() : std::vector<int>();
+    for (int row = oldCount; row < newCount; ++row) {
+        if (controller_.PackageOf(row).Damaged() && ListView_GetImageList(ListView, LVSIL_SMALL) == nullptr) {
+            ListView_SetImageList(ListView, images_, LVSIL_SMALL);
+        }
+        if (sorted) {
+            order_.insert(std::upper_bound(order_.begin(), order_.end(), row,
+                                           [this](int a, int b) { return RowBefore(a, b); }),
+                          row);
+        } else {
+            order_.push_back(row);
+        }
+    }
+    // Rows added at the end leave the shown ones as they are; sorted, they may go anywhere.
+    ListView_SetItemCountEx(ListView, newCount, sorted ? 0 : LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    if (sorted && !selected.empty()) {
+        SelectRows(selected);
+    }
+    FitNumberColumn();
+}
+
+int TForm2::NumberPadding() const {
+    // The warning sign's room, while the list has it.
+    const bool signs = ListView_GetImageList(ListView, LVSIL_SMALL) != nullptr;
+    return kNumberPadding + (signs ? GetSystemMetrics(SM_CXSMICON) : 0);
+}
+
+void TForm2::FitNumberColumn() {
+    const int wanted = gui::NumberColumnWidth(controller_.RowCount(), digitWidth_, NumberPadding());
+    // Only ever wider: a width the user chose stays when it is enough.
+    if (ListView_GetColumnWidth(ListView, kColNumber) < wanted) {
+        ListView_SetColumnWidth(ListView, kColNumber, wanted);
+    }
+}
+
+void TForm2::StateChanged() {
+    const bool scanOn = controller_.ScanEnabled();
+    const bool saveOn = controller_.SaveEnabled();
+    // A button about to be switched off hands the keyboard to the list.
+    const HWND focus = GetFocus();
+    if ((focus == Button1 && !scanOn) || (focus == Button2 && !saveOn)) {
+        SetFocus(ListView);
+    }
+    EnableWindow(Button1, scanOn);
+    EnableWindow(Button2, saveOn);
+    SetWindowTextW(Status, FromUtf16(controller_.StatusText()).c_str());
+}
+
+// ---- Copying, dropping ------------------------------------------------------------
+
+void TForm2::CopySelection() {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) {
+        return;
+    }
+    PutOnClipboard(Window, WithCrLf(FromUtf16(controller_.CopyText(rows))));
+}
+
+void TForm2::Drop(HDROP drop) {
+    // The first folder dropped is scanned; files are passed over.
+    std::optional<std::wstring> folder;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT index = 0; index < count && !folder; ++index) {
+        std::wstring path(DragQueryFileW(drop, index, nullptr, 0), L'\0');
+        DragQueryFileW(drop, index, path.data(), static_cast<UINT>(path.size() + 1));
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            folder = std::move(path);
+        }
+    }
+    DragFinish(drop);
+    if (folder && controller_.ScanEnabled()) {
+        ScanFolder(FolderArgument(*folder));
+    }
+}
+
+// ---- The tooltip ------------------------------------------------------------------
+
+std::wstring TForm2::ToolTipText(int viewIndex, int column) const {
+    if (viewIndex < 0 || viewIndex >= static_cast<int>(order_.size()) || column < 0 || column >= kColumnCount) {
+        return std::wstring();
+    }
+    const int row = order_[static_cast<std::size_t>(viewIndex)];
+    const std::u16string& text = controller_.Row(row)[static_cast<std::size_t>(column)];
+    const std::wstring shown = FromUtf16(text);
+    const int padding = column == kColNumber ? NumberPadding() : kCellPadding;
+    const bool clipped =
+        ListView_GetStringWidth(ListView, shown.c_str()) + padding > ListView_GetColumnWidth(ListView, column);
+    return FromUtf16(gui::CellToolTip(text, clipped, controller_.PackageOf(row)));
+}
+
+void TForm2::TrackToolTip(LPARAM mousePosition) {
+    LVHITTESTINFO hit{};
+    hit.pt = {GET_X_LPARAM(mousePosition), GET_Y_LPARAM(mousePosition)};
+    const int viewIndex = ListView_SubItemHitTest(ListView, &hit);
+    const int column = viewIndex >= 0 ? hit.iSubItem : -1;
+    if (viewIndex == tipRow_ && column == tipColumn_) {
+        return;
+    }
+    HideToolTip();
+    tipRow_ = viewIndex;
+    tipColumn_ = column;
+    tipPoint_ = hit.pt;
+    if (viewIndex >= 0) {
+        // Shown once the mouse has rested on the cell.
+        const auto delay = static_cast<UINT>(SendMessageW(ToolTip, TTM_GETDELAYTIME, TTDT_INITIAL, 0));
+        SetTimer(ListView, kToolTipTimer, delay, nullptr);
+    }
+}
+
+void TForm2::ShowToolTip() {
+    KillTimer(ListView, kToolTipTimer);
+    std::wstring text = ToolTipText(tipRow_, tipColumn_);
+    if (text.empty()) {
+        return;
+    }
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = Window;
+    tool.uId = kToolId;
+    tool.lpszText = text.data();
+    SendMessageW(ToolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Below the pointer, clear of it.
+    POINT at = tipPoint_;
+    ClientToScreen(ListView, &at);
+    SendMessageW(ToolTip, TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y + GetSystemMetrics(SM_CYCURSOR) / 2 + 4));
+    SendMessageW(ToolTip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TForm2::HideToolTip() {
+    if (ToolTip == nullptr) {
+        return;
+    }
+    KillTimer(ListView, kToolTipTimer);
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = Window;
+    tool.uId = kToolId;
+    SendMessageW(ToolTip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+    tipRow_ = -1;
+    tipColumn_ = -1;
+}
+
+LRESULT CALLBACK TForm2::ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR data) {
+    auto* form = reinterpret_cast<TForm2*>(data);
+    try {
+        switch (message) {
+            case WM_MOUSEMOVE: {
+                TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, window, 0};
+                TrackMouseEvent(&leave);
+                form->TrackToolTip(lParam);
+                break;
+            }
+            case WM_TIMER:
+                if (wParam == kToolTipTimer) {
+                    form->ShowToolTip();
+                    return 0;
+                }
+                break;
+            case WM_MOUSELEAVE:
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_MOUSEWHEEL:
+            case WM_KEYDOWN:
+            case WM_VSCROLL:
+            case WM_HSCROLL:
+            case WM_KILLFOCUS:
+                form->HideToolTip();
+                break;
+            case WM_NCDESTROY:
+                RemoveWindowSubclass(window, ListViewProc, kListViewSubclass);
+                break;
+            default:
+                break;
+        }
+    } catch (...) {
+        ShowErrorBox(form->Window, std::current_exception());
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// ---- Messages ---------------------------------------------------------------------
+
+LRESULT CALLBACK TForm2::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created = static_cast<TForm2*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        created->Window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+    }
+    auto* form = reinterpret_cast<TForm2*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    // What a handler raises ends at the error box; the window goes on.
+    try {
+        return form->HandleMessage(message, wParam, lParam);
+    } catch (...) {
+        ShowErrorBox(window, std::current_exception());
+        return 0;
+    }
+}
+
+LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
+                if (reinterpret_cast<HWND>(lParam) == Button1) {
+                    Button1Click();
+                } else if (reinterpret_cast<HWND>(lParam) == Button2) {
+                    Button2Click();
+                }
+            }
+            return 0;
+        case DM_GETDEFID: {
+            // Return presses the button that has the focus, and nothing elsewhere.
+            const HWND focus = GetFocus();
+            if (focus == Button1 || focus == Button2) {
+                return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+            }
+            return 0;
+        }
+        case WM_NOTIFY:
+            return HandleNotify(*reinterpret_cast<const NMHDR*>(lParam), lParam);
+        case kScanEventsMessage:
+            controller_.Drain();
+            return 0;
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) {
+                FormResize();
+            }
+            return 0;
+        case WM_GETMINMAXINFO: {
+            const SIZE smallest = OuterSize(gui::kMinClientWidth, gui::kMinClientHeight);
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize = {smallest.cx, smallest.cy};
+            return 0;
+        }
+        case WM_DROPFILES:
+            Drop(reinterpret_cast<HDROP>(wParam));
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                focus_ = GetFocus();
+                HideToolTip();
+            }
+            return DefWindowProcW(Window, message, wParam, lParam);
+        case WM_SETFOCUS:
+            SetFocus(focus_ != nullptr && IsChild(Window, focus_) && IsWindowEnabled(focus_) ? focus_ : ListView);
+            return 0;
+        case WM_CLOSE:
+            // Closing during a scan stops it.
+            controller_.Cancel();
+            DestroyWindow(Window);
+            return 0;
+        case WM_DESTROY:
+            controller_.Cancel();
+            if (endsProgram_) {
+                PostQuitMessage(0);
+            }
+            return 0;
+        default:
+            return DefWindowProcW(Window, message, wParam, lParam);
+    }
+}
+
+LRESULT TForm2::HandleNotify(const NMHDR& header, LPARAM lParam) {
+    if (header.hwndFrom != ListView) {
+        return 0;
+    }
+    switch (header.code) {
+        case LVN_GETDISPINFOW: {
+            LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item;
+            const bool shown = item.iItem >= 0 && item.iItem < static_cast<int>(order_.size());
+            if ((item.mask & LVIF_IMAGE) != 0) {
+                item.iImage = shown && item.iSubItem == 0 &&
+                                      controller_.PackageOf(order_[static_cast<std::size_t>(item.iItem)]).Damaged()
+                                  ? kWarningImage
+                                  : I_IMAGENONE;
+            }
+            if ((item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0) {
+                item.pszText[0] = L'\0';
+                if (shown && item.iSubItem >= 0 && item.iSubItem < kColumnCount) {
+                    const std::u16string& text = controller_.Row(order_[static_cast<std::size_t>(item.iItem)])
+                                                     [static_cast<std::size_t>(item.iSubItem)];
+                    const std::size_t length =
+                        std::min(text.size(), static_cast<std::size_t>(item.cchTextMax) - 1);
+                    std::copy_n(text.begin(), length, item.pszText);
+                    item.pszText[length] = L'\0';
+                }
+            }
+            return 0;
+        }
+        case LVN_ODFINDITEMW:
+            return FindRow(reinterpret_cast<const NMLVFINDITEMW*>(lParam)->iStart,
+                           reinterpret_cast<const NMLVFINDITEMW*>(lParam)->lvfi);
+        case LVN_COLUMNCLICK:
+            SortByColumn(reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem);
+            return 0;
+        case LVN_KEYDOWN: {
+            const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(lParam);
+            if (key->wVKey == 'C' && GetKeyState(VK_CONTROL) < 0) {
+                CopySelection();
+            }
+            return 0;
+        }
+        case NM_CUSTOMDRAW:
+            return CustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
+        default:
+            return 0;
+    }
+}
+
+LRESULT TForm2::CustomDraw(NMLVCUSTOMDRAW& draw) {
+    switch (draw.nmcd.dwDrawStage) {
+        case CDDS_PREPAINT:
+            return CDRF_NOTIFYITEMDRAW;
+        case CDDS_ITEMPREPAINT: {
+            const auto viewIndex = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
+            if (viewIndex < order_.size() && controller_.PackageOf(order_[viewIndex]).Damaged()) {
+                draw.clrText = kDamagedText;
+                draw.clrTextBk = kDamagedBackground;
+                return CDRF_NEWFONT;
+            }
+            return CDRF_DODEFAULT;
+        }
+        default:
+            return CDRF_DODEFAULT;
+    }
+}
+
+int RunMessageLoop(const TForm2& form) {
+    MSG message{};
+    for (;;) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            return static_cast<int>(message.wParam);
+        }
+        if (got == -1) {
+            return 1;
+        }
+        // Tab moves between the controls.
+        if (IsWindow(form.Window) && IsDialogMessageW(form.Window, &message)) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+}  // namespace korvane::win32

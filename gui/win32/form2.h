@@ -1,0 +1,120 @@
+// The main window on Windows: a top-level window of our own class with the "Scan" and
+// "Save list" buttons, a report-mode list view over the scan's rows (a virtual list:
+// the rows stay in the controller, the list view asks for the texts it draws) and the
+// status text between the buttons. The window procedure finds its TForm2 through
+// GWLP_USERDATA.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "gui/shared/scan_controller.h"
+
+namespace korvane::win32 {
+
+// Posted to the window when the scan's thread has queued something for the window.
+inline constexpr UINT kScanEventsMessage = WM_APP + 1;
+
+class TForm2 final : public gui::ControllerView {
+public:
+    // Creates the window, hidden, for scanning `folder` (with its final separator).
+    // When `endsProgram` is set, destroying the window ends the message loop.
+    TForm2(HINSTANCE instance, std::string folder, bool endsProgram);
+    ~TForm2() override;
+    TForm2(const TForm2&) = delete;
+    TForm2& operator=(const TForm2&) = delete;
+
+    // Shows the window maximised; restored, it has the design's client size, centred on
+    // the desktop.
+    void Show();
+
+    // "Scan": scans the folder, off the window's thread.
+    void Button1Click();
+    // "Save list": writes the list file of the last scan.
+    void Button2Click();
+    // The layout rule for the current client size.
+    void FormResize();
+
+    // Scans the folder given (a dropped folder).
+    void ScanFolder(std::string folder);
+    // Sorts the view by a column; the same column again turns the order around.
+    void SortByColumn(int column);
+    // Puts the selected rows on the clipboard as tab-separated text.
+    void CopySelection();
+    // The tooltip of a cell (by view index and column): its whole text when the cell
+    // clips it, and the damage of a damaged package's row; empty for nothing to tell.
+    std::wstring ToolTipText(int viewIndex, int column) const;
+
+    // The rows in the order the list view shows them (indexes into the controller's
+    // rows, which stay in listing order).
+    const std::vector<int>& ViewOrder() const { return order_; }
+    const gui::ScanController& Controller() const { return controller_; }
+
+    HWND Window = nullptr;
+    HWND Button1 = nullptr;  // "Scan"
+    HWND ListView = nullptr;
+    HWND Status = nullptr;
+    HWND Button2 = nullptr;  // "Save list"
+    HWND ToolTip = nullptr;  // the whole text of a clipped cell, the damage of a row
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR data);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleNotify(const NMHDR& header, LPARAM lParam);
+    LRESULT CustomDraw(NMLVCUSTOMDRAW& draw);
+    void CreateControls();
+    // Destroys the window and frees the font and the images.
+    void Release();
+    void Drop(HDROP drop);
+
+    // gui::ControllerView
+    void RowCountChanged(int oldCount, int newCount) override;
+    void StateChanged() override;
+
+    // The mouse moved to a point of the list: the tooltip follows it from cell to cell.
+    void TrackToolTip(LPARAM mousePosition);
+    void ShowToolTip();
+    void HideToolTip();
+
+    // The view index of the first row from `start` on (wrapping round) whose file
+    // name matches `find`, or -1.
+    int FindRow(int start, const LVFINDINFOW& find) const;
+    bool RowBefore(int a, int b) const;
+    std::vector<int> SelectedRows() const;
+    void SelectRows(const std::vector<int>& rows);
+    void ShowSortArrow();
+    int NumberPadding() const;
+    void FitNumberColumn();
+
+    HINSTANCE instance_;
+    bool endsProgram_;
+    HFONT font_ = nullptr;
+    HIMAGELIST images_ = nullptr;  // the warning sign of damaged packages' rows
+    HWND focus_ = nullptr;  // the control that had the focus when the window lost it
+    std::vector<int> order_;
+    int sortColumn_ = -1;  // -1: listing order
+    bool descending_ = false;
+    int digitWidth_ = 0;  // the widest digit in the list's font
+    int tipRow_ = -1;  // the cell under the mouse, as a view index, and where it was seen
+    int tipColumn_ = -1;
+    POINT tipPoint_{};
+    // Last, so it goes first: its scan's thread is stopped before the rest goes.
+    gui::ScanController controller_;
+};
+
+// Shows the error box "KRV04" for what an operation raised (nothing for EAbort), modal
+// to `owner` (or to the program when it is null).
+void ShowErrorBox(HWND owner, std::exception_ptr error);
+
+// Runs the message loop until the window of a form made with `endsProgram` is
+// destroyed; returns the exit status.
+int RunMessageLoop(const TForm2& form);
+
+}  // namespace korvane::win32
