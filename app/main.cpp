@@ -35,10 +35,12 @@ int main(int argc, char** argv) {
     // Qt takes its own options out of argv; what is left is the program's.
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(":/korvane/icon.png"));
+    if (argc > 2) {
+        // Wrong arguments end the program with 2, as on Windows.
+        qt::TForm2::ShowError(nullptr, std::make_exception_ptr(Exception("Usage: korvane [FOLDER]")));
+        return 2;
+    }
     try {
-        if (argc > 2) {
-            throw Exception("Usage: korvane [FOLDER]");
-        }
         // A relative folder is made absolute, so the status text says where the list
         // goes; its bytes name it to the file system unchanged.
         qt::TForm2 form(argc == 2 ? gui::FolderFromArgument(std::filesystem::absolute(argv[1]).string())

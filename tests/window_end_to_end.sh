@@ -241,7 +241,7 @@ fi
 [ ! -e "$work/Title_Update_List.txt" ] || fail "the list went into the working folder"
 close_window "$korvane_pid"
 
-# More than one argument: the error box says how to start it, and the program ends with 1.
+# More than one argument: the error box says how to start it, and the program ends with 2.
 (cd "$work" && exec "$korvane" one two) &
 pids+=($!)
 korvane_pid=$!
@@ -251,5 +251,5 @@ sleep 0.3
 xdotool key Return
 status=0
 wait "$korvane_pid" || status=$?
-[ "$status" -eq 1 ] || fail "korvane one two ended with $status, not 1"
+[ "$status" -eq 2 ] || fail "korvane one two ended with $status, not 2"
 echo "ok: caption, placement, error box, Scan and Save list, the folder argument, the usage box"
