@@ -23,10 +23,9 @@
 namespace korvane {
 namespace {
 
-using testing::ListingOrder;
-
 using testing::EventLog;
 using testing::EventsOfScan;
+using testing::ListingOrder;
 using testing::SamplePackage;
 using testing::RecordingListener;
 using testing::TempFolder;
