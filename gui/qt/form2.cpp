@@ -24,6 +24,11 @@ namespace {
 
 const gui::WindowDesign& kDesign = gui::kForm2Design;
 
+// How often the grid shows the rows a running scan adds, at most: 25 times a second.
+// Every refresh repaints the visible cells and the scroll bar, which costs more than
+// the rows themselves; a scan of a thousand packages needs no more than its last one.
+constexpr int kRefreshIntervalMs = 40;
+
 void Place(QWidget* widget, const gui::Rect& rect) {
     // A negative size (below the minimum client size) shows as none.
     widget->setGeometry(rect.Left, rect.Top, std::max(0, rect.Width), std::max(0, rect.Height));
@@ -99,6 +104,13 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     Button2 = MakeButton(this, kDesign.SaveCaption);
     Place(Button2, kDesign.SaveButton);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+
+    sinceRefresh_.start();
+    refresh_.setSingleShot(true);
+    connect(&refresh_, &QTimer::timeout, this, [this] {
+        RefreshRows();
+        ShowStatus();
+    });
 
     setTabOrder(Button1, Grid);
     setTabOrder(Grid, Button2);
@@ -214,6 +226,23 @@ void TForm2::dropEvent(QDropEvent* event) {
 }
 
 void TForm2::RowCountChanged(int, int newCount) {
+    if (controller_.Running() && newCount > rows_->rowCount()) {
+        if (!refresh_.isActive()) {
+            refresh_.start(static_cast<int>(std::max<qint64>(0, kRefreshIntervalMs - sinceRefresh_.elapsed())));
+        }
+        return;
+    }
+    // Rows taken away (a scan starts) or the scan's last rows: shown at once.
+    RefreshRows();
+}
+
+void TForm2::RefreshRows() {
+    refresh_.stop();
+    sinceRefresh_.start();
+    const int newCount = controller_.RowCount();
+    if (newCount == rows_->rowCount()) {
+        return;
+    }
     rows_->RowCountChanged(newCount);
     // The number column grows to fit its widest number (it never narrows on its own).
     const QFontMetrics metrics(Grid->font());
@@ -225,11 +254,30 @@ void TForm2::RowCountChanged(int, int newCount) {
     if (Grid->columnWidth(kColNumber) < needed) {
         Grid->setColumnWidth(kColNumber, needed);
     }
+    Grid->LayOutRowsNow();
 }
 
 void TForm2::StateChanged() {
     Button1->setEnabled(controller_.ScanEnabled());
     Button2->setEnabled(controller_.SaveEnabled());
+    if (controller_.Running()) {
+        if (!scanning_) {
+            scanning_ = true;
+            sinceRefresh_.start();
+        }
+        if (refresh_.isActive()) {
+            return;  // the count is shown with the rows it counts
+        }
+    } else {
+        scanning_ = false;
+        if (refresh_.isActive()) {
+            RefreshRows();  // cancelled with rows still waiting: they stay, as they are finished
+        }
+    }
+    ShowStatus();
+}
+
+void TForm2::ShowStatus() {
     const QString status = QString::fromStdU16String(controller_.StatusText());
     Status->setText(status);
     Status->setToolTip(status);

@@ -2,9 +2,11 @@
 // text between them, placed by the shared layout rule.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 #include <QWidget>
 #include <exception>
 #include <string>
@@ -60,6 +62,9 @@ protected:
 private:
     void RowCountChanged(int oldCount, int newCount) override;
     void StateChanged() override;
+    // Shows the rows the controller has finished and the status text that counts them.
+    void RefreshRows();
+    void ShowStatus();
     // Finishes what the scan's thread queued (woken by a queued invocation).
     void DrainScan();
     // The folder a drag carries, or empty when it carries anything else.
@@ -69,6 +74,11 @@ private:
     ResultModel* rows_;
     QSortFilterProxyModel* sorted_;
     ResultDelegate* cells_;
+    // While a scan runs, the rows it adds are shown at most once per refresh interval
+    // (the first time one interval after it started); the rest of the time at once.
+    QTimer refresh_;             // single shot: the next refresh, while rows wait for it
+    QElapsedTimer sinceRefresh_;  // since the last refresh or the scan's start
+    bool scanning_ = false;      // the scan StateChanged last saw running
 };
 
 }  // namespace korvane::qt
