@@ -25,7 +25,7 @@ namespace {
 const gui::WindowDesign& kDesign = gui::kForm2Design;
 
 // How often the grid shows the rows a running scan adds, at most: 25 times a second.
-// Every refresh repaints the visible cells and the scroll bar, which costs more than
+// Every refresh repaints the visible cells and the scroll bars, which costs more than
 // the rows themselves; a scan of a thousand packages needs no more than its last one.
 constexpr int kRefreshIntervalMs = 40;
 
@@ -226,35 +226,46 @@ void TForm2::dropEvent(QDropEvent* event) {
 }
 
 void TForm2::RowCountChanged(int, int newCount) {
-    if (controller_.Running() && newCount > rows_->rowCount()) {
-        if (!refresh_.isActive()) {
-            refresh_.start(static_cast<int>(std::max<qint64>(0, kRefreshIntervalMs - sinceRefresh_.elapsed())));
-        }
+    if (!controller_.Running()) {
+        RefreshRows();  // the scan's last rows, or the rows left by a cancel
         return;
     }
-    // Rows taken away (a scan starts) or the scan's last rows: shown at once.
-    RefreshRows();
+    if (newCount < rows_->rowCount()) {
+        // A new scan takes the last one's rows away. The grid keeps its picture of them
+        // until its first refresh, so that a scan that ends by then replaces the old rows
+        // with its own instead of flashing an empty grid in between.
+        Grid->setUpdatesEnabled(false);
+        rows_->RowCountChanged(newCount);
+        Grid->LayOutRowsNow();
+        refresh_.start(kRefreshIntervalMs);
+        return;
+    }
+    if (!refresh_.isActive()) {
+        refresh_.start(static_cast<int>(std::max<qint64>(0, kRefreshIntervalMs - sinceRefresh_.elapsed())));
+    }
 }
 
 void TForm2::RefreshRows() {
     refresh_.stop();
     sinceRefresh_.start();
     const int newCount = controller_.RowCount();
-    if (newCount == rows_->rowCount()) {
-        return;
+    if (newCount != rows_->rowCount()) {
+        rows_->RowCountChanged(newCount);
+        // The number column grows to fit its widest number (it never narrows on its own).
+        const QFontMetrics metrics(Grid->font());
+        int digitWidth = 0;
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(digit)));
+        }
+        const int needed = gui::NumberColumnWidth(newCount, digitWidth, 2 * Grid->TextMargin() + 1);
+        if (Grid->columnWidth(kColNumber) < needed) {
+            Grid->setColumnWidth(kColNumber, needed);
+        }
+        Grid->LayOutRowsNow();
     }
-    rows_->RowCountChanged(newCount);
-    // The number column grows to fit its widest number (it never narrows on its own).
-    const QFontMetrics metrics(Grid->font());
-    int digitWidth = 0;
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(digit)));
+    if (!Grid->updatesEnabled()) {
+        Grid->setUpdatesEnabled(true);  // repaints the whole grid
     }
-    const int needed = gui::NumberColumnWidth(newCount, digitWidth, 2 * Grid->TextMargin() + 1);
-    if (Grid->columnWidth(kColNumber) < needed) {
-        Grid->setColumnWidth(kColNumber, needed);
-    }
-    Grid->LayOutRowsNow();
 }
 
 void TForm2::StateChanged() {
@@ -265,13 +276,13 @@ void TForm2::StateChanged() {
             scanning_ = true;
             sinceRefresh_.start();
         }
-        if (refresh_.isActive()) {
-            return;  // the count is shown with the rows it counts
+        if (controller_.RowCount() != rows_->rowCount()) {
+            return;  // the count is shown with the rows it counts, at the next refresh
         }
     } else {
         scanning_ = false;
         if (refresh_.isActive()) {
-            RefreshRows();  // cancelled with rows still waiting: they stay, as they are finished
+            RefreshRows();  // ended or cancelled before the next refresh
         }
     }
     ShowStatus();

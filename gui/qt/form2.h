@@ -76,7 +76,9 @@ private:
     ResultDelegate* cells_;
     // While a scan runs, the rows it adds are shown at most once per refresh interval
     // (the first time one interval after it started); the rest of the time at once.
-    QTimer refresh_;             // single shot: the next refresh, while rows wait for it
+    // Single shot: the next refresh, while rows wait for it or while the grid still
+    // shows the last scan's rows.
+    QTimer refresh_;
     QElapsedTimer sinceRefresh_;  // since the last refresh or the scan's start
     bool scanning_ = false;      // the scan StateChanged last saw running
 };
