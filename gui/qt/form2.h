@@ -62,8 +62,10 @@ protected:
 private:
     void RowCountChanged(int oldCount, int newCount) override;
     void StateChanged() override;
-    // Shows the rows the controller has finished and the status text that counts them.
+    // Shows in the grid every row the controller has finished (and lets the grid paint
+    // again if a new scan had kept it from it).
     void RefreshRows();
+    // Shows the controller's status text, which counts the rows.
     void ShowStatus();
     // Finishes what the scan's thread queued (woken by a queued invocation).
     void DrainScan();
