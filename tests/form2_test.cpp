@@ -539,6 +539,50 @@ TEST_F(Form2Test, DroppingAFolderScansItAndSaveListWritesThere) {
     EXPECT_FALSE(std::filesystem::exists(ListFile()));
 }
 
+TEST_F(Form2Test, WhileAScanRunsTheStatusCountsTheRowsShownAndACancelShowsEveryFinishedRow) {
+    for (int i = 0; i < 400; ++i) {
+        Write("p" + std::to_string(i), testing::SamplePackage(static_cast<std::uint32_t>(i), "P"));
+    }
+    ShowWithClientSize(881, 522);
+    ScanAndWait();
+    ASSERT_EQ(View()->rowCount(), 400);
+
+    // The second scan takes the first one's rows away, and until its first rows are
+    // finished the count shown is that of the rows shown.
+    const std::string scanning = "Scanning " + folder_.Path() + ": ";
+    Press(form_->Button1);
+    while (form_->Controller().Running() && form_->Controller().RowCount() == 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const std::string status = form_->Status->text().toStdString();
+        if (form_->Controller().Running()) {
+            ASSERT_EQ(status.rfind(scanning, 0), 0U) << status;
+            EXPECT_EQ(std::stoi(status.substr(scanning.size())), View()->rowCount()) << status;
+        }
+    }
+    // Rows finished but not yet shown when the scan is cancelled are shown then, and
+    // the grid paints again.
+    form_->close();
+    EXPECT_FALSE(form_->Controller().Running());
+    EXPECT_EQ(View()->rowCount(), form_->Controller().RowCount());
+    for (int row = 0; row < View()->rowCount(); ++row) {
+        ASSERT_EQ(Shown(row, 0), std::to_string(row + 1));
+    }
+    EXPECT_TRUE(form_->Grid->updatesEnabled());
+}
+
+TEST_F(Form2Test, AScanThatFindsNothingAfterOneThatFoundRowsLeavesTheGridEmptyAndPainting) {
+    Write("only.tu", testing::SamplePackage(1, "Only"));
+    ShowWithClientSize(881, 522);
+    ScanAndWait();
+    ASSERT_EQ(View()->rowCount(), 1);
+
+    std::filesystem::remove(folder_.File("only.tu"));
+    ScanAndWait();
+    EXPECT_EQ(View()->rowCount(), 0);
+    EXPECT_TRUE(form_->Grid->updatesEnabled());
+    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + folder_.Path() + ": 0 packages");
+}
+
 TEST_F(Form2Test, ClosingTheWindowDuringAScanCancelsIt) {
     for (int i = 0; i < 50; ++i) {
         Write("p" + std::to_string(i), testing::SamplePackage(static_cast<std::uint32_t>(i), "P"));

@@ -24,6 +24,11 @@ namespace {
 
 const gui::WindowDesign& kDesign = gui::kForm2Design;
 
+// How often the grid shows the rows a running scan adds, at most: 25 times a second.
+// Every refresh repaints the visible cells and the scroll bars, which costs more than
+// the rows themselves; a scan of a thousand packages needs no more than its last one.
+constexpr int kRefreshIntervalMs = 40;
+
 void Place(QWidget* widget, const gui::Rect& rect) {
     // A negative size (below the minimum client size) shows as none.
     widget->setGeometry(rect.Left, rect.Top, std::max(0, rect.Width), std::max(0, rect.Height));
@@ -99,6 +104,13 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     Button2 = MakeButton(this, kDesign.SaveCaption);
     Place(Button2, kDesign.SaveButton);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+
+    sinceRefresh_.start();
+    refresh_.setSingleShot(true);
+    connect(&refresh_, &QTimer::timeout, this, [this] {
+        RefreshRows();
+        ShowStatus();
+    });
 
     setTabOrder(Button1, Grid);
     setTabOrder(Grid, Button2);
@@ -214,22 +226,69 @@ void TForm2::dropEvent(QDropEvent* event) {
 }
 
 void TForm2::RowCountChanged(int, int newCount) {
-    rows_->RowCountChanged(newCount);
-    // The number column grows to fit its widest number (it never narrows on its own).
-    const QFontMetrics metrics(Grid->font());
-    int digitWidth = 0;
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(digit)));
+    if (!controller_.Running()) {
+        RefreshRows();  // the scan's last rows, or the rows left by a cancel
+        return;
     }
-    const int needed = gui::NumberColumnWidth(newCount, digitWidth, 2 * Grid->TextMargin() + 1);
-    if (Grid->columnWidth(kColNumber) < needed) {
-        Grid->setColumnWidth(kColNumber, needed);
+    if (newCount < rows_->rowCount()) {
+        // A new scan takes the last one's rows away. The grid keeps its picture of them
+        // until its first refresh, so that a scan that ends by then replaces the old rows
+        // with its own instead of flashing an empty grid in between.
+        Grid->setUpdatesEnabled(false);
+        rows_->RowCountChanged(newCount);
+        Grid->LayOutRowsNow();
+        refresh_.start(kRefreshIntervalMs);
+        return;
+    }
+    if (!refresh_.isActive()) {
+        refresh_.start(static_cast<int>(std::max<qint64>(0, kRefreshIntervalMs - sinceRefresh_.elapsed())));
+    }
+}
+
+void TForm2::RefreshRows() {
+    refresh_.stop();
+    sinceRefresh_.start();
+    const int newCount = controller_.RowCount();
+    if (newCount != rows_->rowCount()) {
+        rows_->RowCountChanged(newCount);
+        // The number column grows to fit its widest number (it never narrows on its own).
+        const QFontMetrics metrics(Grid->font());
+        int digitWidth = 0;
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(digit)));
+        }
+        const int needed = gui::NumberColumnWidth(newCount, digitWidth, 2 * Grid->TextMargin() + 1);
+        if (Grid->columnWidth(kColNumber) < needed) {
+            Grid->setColumnWidth(kColNumber, needed);
+        }
+        Grid->LayOutRowsNow();
+    }
+    if (!Grid->updatesEnabled()) {
+        Grid->setUpdatesEnabled(true);  // repaints the whole grid
     }
 }
 
 void TForm2::StateChanged() {
     Button1->setEnabled(controller_.ScanEnabled());
     Button2->setEnabled(controller_.SaveEnabled());
+    if (controller_.Running()) {
+        if (!scanning_) {
+            scanning_ = true;
+            sinceRefresh_.start();
+        }
+        if (controller_.RowCount() != rows_->rowCount()) {
+            return;  // the count is shown with the rows it counts, at the next refresh
+        }
+    } else {
+        scanning_ = false;
+        if (refresh_.isActive()) {
+            RefreshRows();  // ended or cancelled before the next refresh
+        }
+    }
+    ShowStatus();
+}
+
+void TForm2::ShowStatus() {
     const QString status = QString::fromStdU16String(controller_.StatusText());
     Status->setText(status);
     Status->setToolTip(status);

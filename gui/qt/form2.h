@@ -2,9 +2,11 @@
 // text between them, placed by the shared layout rule.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 #include <QWidget>
 #include <exception>
 #include <string>
@@ -60,6 +62,11 @@ protected:
 private:
     void RowCountChanged(int oldCount, int newCount) override;
     void StateChanged() override;
+    // Shows in the grid every row the controller has finished (and lets the grid paint
+    // again if a new scan had kept it from it).
+    void RefreshRows();
+    // Shows the controller's status text, which counts the rows.
+    void ShowStatus();
     // Finishes what the scan's thread queued (woken by a queued invocation).
     void DrainScan();
     // The folder a drag carries, or empty when it carries anything else.
@@ -69,6 +76,13 @@ private:
     ResultModel* rows_;
     QSortFilterProxyModel* sorted_;
     ResultDelegate* cells_;
+    // While a scan runs, the rows it adds are shown at most once per refresh interval
+    // (the first time one interval after it started); the rest of the time at once.
+    // Single shot: the next refresh, while rows wait for it or while the grid still
+    // shows the last scan's rows.
+    QTimer refresh_;
+    QElapsedTimer sinceRefresh_;  // since the last refresh or the scan's start
+    bool scanning_ = false;      // the scan StateChanged last saw running
 };
 
 }  // namespace korvane::qt

@@ -66,6 +66,10 @@ public:
 
     // The style's margin on either side of a cell's text.
     int TextMargin() const;
+    // Lays out rows just added or taken away now. Left to itself the view does it on a
+    // zero-time timer, which usually fires after the window has repainted for the same
+    // change, and repaints the whole grid a second time.
+    void LayOutRowsNow() { executeDelayedItemsLayout(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
