@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -105,15 +106,19 @@ struct ReadyEntry {
 // Wake-ups cost system calls, which for files already in memory cost more than reading
 // them, so threads meet through atomics and sleep only when they have nothing to do:
 // entries are handed to the readers a batch at a time, readers claim them with a
-// compare-and-swap, a sleeping reader is woken only when the entries waiting outnumber
-// the readers awake, and a reader wakes the calling thread only when it sleeps waiting
-// for exactly the entry just done.
+// compare-and-swap, and a reader wakes the calling thread only when it sleeps waiting
+// for exactly the entry just done. How many readers are awake follows how long a read
+// takes: while reads return at once (files in memory) one reader beside the calling
+// thread keeps the processors busy, and more would only take turns on them; once reads
+// wait (on a disk or a server), readers are started and woken while entries wait for
+// one, so that as many reads as there are jobs wait together.
 class ReadingWindow {
 public:
     ReadingWindow(std::size_t capacity, unsigned readerThreads, const EntryReaderFactory& makeReader,
                   const std::atomic<bool>* cancel)
         : slots_(capacity),
           batch_(std::max<std::size_t>(1, capacity / 4)),
+          timed_(readerThreads != 0),
           maxReaders_(readerThreads),
           makeReader_(makeReader),
           cancel_(cancel) {
@@ -149,7 +154,10 @@ public:
         slot.outcome.ListError = listError;
         slot.state.store(read ? State::Listed : State::Passed, std::memory_order_relaxed);
         ++tail_;
-        if (tail_ - published_.load(std::memory_order_relaxed) >= batch_) {
+        // A batch at a time, or sooner when the readers are about to run out of entries
+        // (one that finds none goes to sleep, and waking it costs more than this).
+        const std::uint64_t published = published_.load(std::memory_order_relaxed);
+        if (tail_ - published >= batch_ || claimed_.load(std::memory_order_relaxed) + batch_ / 2 >= published) {
             Publish();
         }
     }
@@ -177,6 +185,7 @@ public:
     // when there is none, returns once the oldest entry is done.
     void WorkOrWait() {
         Publish();
+        Recruit();
         std::uint64_t entry = 0;
         if (Claim(entry)) {
             if (!ownReader_ && SlotOf(entry).state.load(std::memory_order_relaxed) == State::Listed) {
@@ -203,6 +212,9 @@ private:
         std::atomic<State> state{State::Free};
     };
     static constexpr std::uint64_t kNothing = ~std::uint64_t{0};
+    // Far longer than a file in memory takes (a few microseconds), far shorter than a
+    // read from a disk or a server.
+    static constexpr std::chrono::microseconds kWaitingRead{50};
 
     Slot& SlotOf(std::uint64_t entry) { return slots_[entry % slots_.size()]; }
 
@@ -226,12 +238,17 @@ private:
     void Finish(EntryReader* reader, std::uint64_t entry) {
         Slot& slot = SlotOf(entry);
         if (slot.state.load(std::memory_order_relaxed) == State::Listed) {
+            const bool timed = timed_;
+            const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
             try {
                 slot.outcome = reader->Read(slot.entry);
             } catch (...) {
                 slot.error = std::current_exception();
             }
             slot.entry.Folder.reset();
+            if (timed) {
+                NoteReadTime(std::chrono::steady_clock::now() - start);
+            }
         }
         // Sequentially consistent with the calling thread's awaited_ store then state
         // load: either it sees Done or this sees what it waits for.
@@ -242,39 +259,74 @@ private:
         }
     }
 
-    // Lets the readers see every entry listed so far, starting readers while there are
-    // fewer than entries to read, and waking one if the entries waiting outnumber the
-    // readers awake.
+    // Lets the readers see every entry listed so far; wakes one reader when none is
+    // awake and a batch waits.
     void Publish() {
         if (published_.load(std::memory_order_relaxed) == tail_) {
             return;
         }
         published_.store(tail_);
-        const std::uint64_t waiting = tail_ - claimed_.load();
-        while (threads_.size() < maxReaders_ && threads_.size() < waiting) {
-            StartReader();
+        if (sleepers_.load() != 0 && Awake() == 0 && tail_ - claimed_.load() >= batch_) {
+            WakeOne();
         }
-        WakeOneIfBehind();
     }
 
-    void WakeOneIfBehind() {
-        const unsigned sleeping = sleepers_.load();
-        if (sleeping == 0) {
-            return;
-        }
+    // Calling thread only: when entries wait for a reader and either no reader is awake
+    // or reads wait, wakes a sleeping reader or starts new ones for them.
+    void Recruit() {
         const std::uint64_t waiting = published_.load() - claimed_.load();
-        const unsigned awake = live_.load(std::memory_order_relaxed) - sleeping;
-        if (waiting <= awake) {
+        const unsigned awake = Awake();
+        if (waiting <= awake || (awake != 0 && !slow_.load(std::memory_order_relaxed))) {
             return;
         }
+        if (WakeOne()) {
+            return;
+        }
+        const std::uint64_t wanted = awake == 0 ? 1 : waiting - awake;
+        for (std::uint64_t started = 0; started < wanted && threads_.size() < maxReaders_; ++started) {
+            StartReader();
+        }
+    }
+
+    // Readers started and not asleep: each of them tries to claim an entry before it
+    // sleeps.
+    unsigned Awake() const {
+        const unsigned sleeping = sleepers_.load();
+        return live_.load() - sleeping;
+    }
+
+    // False when no reader sleeps without a wake-up on its way.
+    bool WakeOne() {
         {
             const std::lock_guard lock(mutex_);
             if (sleepers_.load(std::memory_order_relaxed) <= wakes_) {
-                return;
+                return false;
             }
             ++wakes_;
         }
         entryWaiting_.notify_one();
+        return true;
+    }
+
+    // After a read that waited, a reader passes a wake-up on while entries wait for a
+    // reader: readers come in as fast as reads wait, and no faster.
+    void WakeOneIfReadsWait() {
+        if (sleepers_.load() == 0) {
+            return;
+        }
+        const std::uint64_t waiting = published_.load() - claimed_.load();
+        if (waiting > Awake()) {
+            WakeOne();
+        }
+    }
+
+    // Records whether a read of `took` waited for the disk or a server rather than
+    // being served from memory.
+    void NoteReadTime(std::chrono::steady_clock::duration took) {
+        const bool slow = took > kWaitingRead;
+        if (slow_.load(std::memory_order_relaxed) != slow) {
+            slow_.store(slow, std::memory_order_relaxed);
+        }
     }
 
     void StartReader() {
@@ -293,10 +345,10 @@ private:
         while (!stop_.load(std::memory_order_relaxed) && !Cancelled(cancel_)) {
             std::uint64_t entry = 0;
             if (Claim(entry)) {
-                // Each reader woken passes the wake-up on while entries wait for one: the
-                // readers come in as fast as there is work for them, and no faster.
-                WakeOneIfBehind();
                 Finish(&reader, entry);
+                if (slow_.load(std::memory_order_relaxed)) {
+                    WakeOneIfReadsWait();
+                }
                 continue;
             }
             std::unique_lock lock(mutex_);
@@ -328,8 +380,10 @@ private:
     std::atomic<unsigned> sleepers_{0};             // readers asleep or about to be
     std::atomic<unsigned> live_{0};                 // reader threads started
     std::atomic<bool> stop_{false};
+    std::atomic<bool> slow_{false};  // whether the latest read waited
     unsigned wakes_ = 0;  // wake-ups sent and not yet taken, under mutex_
 
+    const bool timed_;  // reads are timed only when there are readers to recruit
     std::size_t maxReaders_;
     const EntryReaderFactory& makeReader_;
     const std::atomic<bool>* cancel_;
