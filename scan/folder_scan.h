@@ -39,7 +39,7 @@ public:
 };
 
 // Files read at once when ScanOptions::Jobs is 0.
-inline constexpr unsigned kDefaultJobs = 8;
+inline constexpr unsigned kDefaultJobs = 64;
 // More jobs than this read as this many.
 inline constexpr unsigned kMaxJobs = 256;
 
