@@ -16,7 +16,7 @@ namespace {
 
 using korvane::cli::kProgramName;
 
-static_assert(korvane::kDefaultJobs == 8, "the help of --jobs in cli/options.h names the default");
+static_assert(korvane::kDefaultJobs == 64, "the help of --jobs in cli/options.h names the default");
 
 void Complain(const std::string& message) { std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str()); }
 

@@ -58,7 +58,7 @@ inline constexpr OptionSpec kOptions[] = {
     {'\0', "save", nullptr, "also write the list to \"Title_Update_List.txt\" in FOLDER", SetFlag<&Options::save>},
     {'r', "recursive", nullptr, "scan the subfolders too, depth first (never through links)",
      SetFlag<&Options::recursive>},
-    {'j', "jobs", "N", "read N files at once (1 to 64, default 8); the output stays the same", SetJobs},
+    {'j', "jobs", "N", "read N files at once (1 to 64, default 64); the output stays the same", SetJobs},
     {'h', "help", nullptr, "show this help and exit", SetFlag<&Options::help>},
     {'\0', "version", nullptr, "show the version and exit", SetFlag<&Options::version>},
 };

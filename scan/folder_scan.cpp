@@ -1,6 +1,8 @@
 #include "scan/folder_scan.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -96,17 +98,32 @@ struct ReadyEntry {
 
 // Where the scan's threads meet: a ring of the entries between the oldest one not yet
 // reported and the newest one listed. The calling thread puts entries in and takes
-// them out in listing order; reader threads take the entries to read in the same
-// order and mark them done. Reader threads are started as entries wait for one, up to
-// `maxReaders`; with none (one job, or no thread could be started) the calling thread
-// reads the oldest entry itself.
+// them out in listing order; every entry is claimed once, in listing order, by the
+// thread that reads it: one of `readerThreads` reader threads, or the calling thread
+// itself when it would otherwise wait (so with no reader thread, every file is read on
+// the calling thread).
+//
+// Wake-ups cost system calls, which for files already in memory cost more than reading
+// them, so threads meet through atomics and sleep only when they have nothing to do:
+// entries are handed to the readers a batch at a time, readers claim them with a
+// compare-and-swap, and a reader wakes the calling thread only when it sleeps waiting
+// for exactly the entry just done. How many readers are awake follows how long a read
+// takes: while reads return at once (files in memory) one reader beside the calling
+// thread keeps the processors busy, and more would only take turns on them; once reads
+// wait (on a disk or a server), readers are started and woken while entries wait for
+// one, so that as many reads as there are jobs wait together.
 class ReadingWindow {
 public:
-    ReadingWindow(std::size_t capacity, unsigned maxReaders, const EntryReaderFactory& makeReader,
+    ReadingWindow(std::size_t capacity, unsigned readerThreads, const EntryReaderFactory& makeReader,
                   const std::atomic<bool>* cancel)
-        : slots_(capacity), maxReaders_(maxReaders), makeReader_(makeReader), cancel_(cancel) {
+        : slots_(capacity),
+          batch_(std::max<std::size_t>(1, capacity / 4)),
+          timed_(readerThreads != 0),
+          maxReaders_(readerThreads),
+          makeReader_(makeReader),
+          cancel_(cancel) {
         // Starting a reader then fails only for want of a thread, never of memory.
-        threads_.reserve(maxReaders);
+        threads_.reserve(readerThreads);
     }
 
     ReadingWindow(const ReadingWindow&) = delete;
@@ -116,7 +133,7 @@ public:
     ~ReadingWindow() {
         {
             const std::lock_guard lock(mutex_);
-            stop_ = true;
+            stop_.store(true);
         }
         entryWaiting_.notify_all();
         for (std::thread& thread : threads_) {
@@ -132,172 +149,241 @@ public:
         if (!read) {
             entry.Folder.reset();
         }
-        bool wake = false;
-        {
-            const std::lock_guard lock(mutex_);
-            Slot& slot = slots_[tail_ % slots_.size()];
-            slot.entry = std::move(entry);
-            slot.outcome.ListError = listError;
-            slot.state = read ? State::Waiting : State::Done;
-            ++tail_;
-            if (read) {
-                ++waiting_;
-                // A busy reader takes the entries waiting when it is done with its file.
-                wake = waiting_ >= slots_.size() / 2 && idle_ == live_;
-            }
-        }
-        if (wake) {
-            LetReadersIn(1);
+        Slot& slot = SlotOf(tail_);
+        slot.entry = std::move(entry);
+        slot.outcome.ListError = listError;
+        slot.state.store(read ? State::Listed : State::Passed, std::memory_order_relaxed);
+        ++tail_;
+        // A batch at a time, or sooner when the readers are about to run out of entries
+        // (one that finds none goes to sleep, and waking it costs more than this).
+        const std::uint64_t published = published_.load(std::memory_order_relaxed);
+        if (tail_ - published >= batch_ || claimed_.load(std::memory_order_relaxed) + batch_ / 2 >= published) {
+            Publish();
         }
     }
 
     // The oldest entry when it is done; false when it is not (or there is none).
     bool TakeOldest(ReadyEntry& ready) {
-        const std::lock_guard lock(mutex_);
         if (head_ == tail_) {
             return false;
         }
-        Slot& slot = slots_[head_ % slots_.size()];
-        if (slot.state != State::Done) {
+        Slot& slot = SlotOf(head_);
+        if (slot.state.load(std::memory_order_acquire) != State::Done) {
             return false;
         }
         ready.name = std::move(slot.entry.Name);
         ready.outcome = std::exchange(slot.outcome, EntryOutcome{});
         ready.error = std::exchange(slot.error, nullptr);
         slot.entry.Folder.reset();
-        slot.state = State::Free;
+        slot.state.store(State::Free, std::memory_order_relaxed);
         ++head_;
         return true;
     }
 
-    // Returns once the oldest entry is done or the scan is cancelled. With no reader
-    // thread alive, reads the oldest entry here.
-    void AwaitOldest() {
-        // Waiting costs time only when the entries before the window's end are being
-        // read: every entry waiting gets a reader now.
-        LetReadersIn(maxReaders_);
-        std::unique_lock lock(mutex_);
-        Slot& slot = slots_[head_ % slots_.size()];
-        oldestDone_.wait(lock, [&] {
-            return slot.state == State::Done || Cancelled(cancel_) || (slot.state == State::Waiting && live_ == 0);
-        });
-        if (slot.state != State::Waiting || Cancelled(cancel_)) {
+    // Called when the oldest entry is not done and no entry can be listed: hands every
+    // listed entry to the readers, then reads the next entry no reader has taken, or
+    // when there is none, returns once the oldest entry is done.
+    void WorkOrWait() {
+        Publish();
+        Recruit();
+        std::uint64_t entry = 0;
+        if (Claim(entry)) {
+            if (!ownReader_ && SlotOf(entry).state.load(std::memory_order_relaxed) == State::Listed) {
+                ownReader_ = makeReader_();
+            }
+            Finish(ownReader_.get(), entry);
             return;
         }
-        slot.state = State::Reading;
-        --waiting_;
-        lock.unlock();
-        if (!ownReader_) {
-            ownReader_ = makeReader_();
-        }
-        ReadInto(*ownReader_, slot);
-        lock.lock();
-        slot.state = State::Done;
+        Slot& oldest = SlotOf(head_);
+        std::unique_lock lock(mutex_);
+        awaited_.store(head_);
+        oldestDone_.wait(lock, [&] { return oldest.state.load() == State::Done; });
+        awaited_.store(kNothing);
     }
 
 private:
-    enum class State { Free, Waiting, Reading, Done };
+    // Listed: to be read; Passed: nothing to read (still claimed, so that claims stay in
+    // listing order); Done: read, its results ready for the calling thread.
+    enum class State : unsigned char { Free, Listed, Passed, Done };
     struct Slot {
         ListedEntry entry;
         EntryOutcome outcome;
         std::exception_ptr error;
-        State state = State::Free;
+        std::atomic<State> state{State::Free};
     };
+    static constexpr std::uint64_t kNothing = ~std::uint64_t{0};
+    // Far longer than a file in memory takes (a few microseconds), far shorter than a
+    // read from a disk or a server.
+    static constexpr std::chrono::microseconds kWaitingRead{50};
 
-    // The slot's entry and results belong to the thread that set it Reading, until it
-    // sets it Done under the lock.
-    static void ReadInto(EntryReader& reader, Slot& slot) {
-        try {
-            slot.outcome = reader.Read(slot.entry);
-        } catch (...) {
-            slot.error = std::current_exception();
+    Slot& SlotOf(std::uint64_t entry) { return slots_[entry % slots_.size()]; }
+
+    // Takes the next published entry no thread has claimed. Every entry before it has
+    // been claimed, so none of them is free for reuse until its claimer marks it Done.
+    bool Claim(std::uint64_t& entry) {
+        entry = claimed_.load(std::memory_order_relaxed);
+        for (;;) {
+            if (entry >= published_.load(std::memory_order_acquire)) {
+                return false;
+            }
+            if (claimed_.compare_exchange_weak(entry, entry + 1, std::memory_order_acq_rel,
+                                               std::memory_order_relaxed)) {
+                return true;
+            }
         }
-        slot.entry.Folder.reset();
     }
 
-    // Wakes idle readers, or starts new ones, for up to `readers` of the entries waiting.
-    // Readers are let in only in these batches: each wake-up of a thread costs system
-    // calls, which for files already in memory cost more than reading them.
-    void LetReadersIn(std::size_t readers) {
-        std::size_t wake = 0;
-        std::size_t start = 0;
+    // Reads a claimed entry (when it is a file) and marks it done. The slot's entry and
+    // results belong to the claiming thread until then.
+    void Finish(EntryReader* reader, std::uint64_t entry) {
+        Slot& slot = SlotOf(entry);
+        if (slot.state.load(std::memory_order_relaxed) == State::Listed) {
+            const bool timed = timed_;
+            const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+            try {
+                slot.outcome = reader->Read(slot.entry);
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+            slot.entry.Folder.reset();
+            if (timed) {
+                NoteReadTime(std::chrono::steady_clock::now() - start);
+            }
+        }
+        // Sequentially consistent with the calling thread's awaited_ store then state
+        // load: either it sees Done or this sees what it waits for.
+        slot.state.store(State::Done);
+        if (awaited_.load() == entry) {
+            const std::lock_guard lock(mutex_);
+            oldestDone_.notify_one();
+        }
+    }
+
+    // Lets the readers see every entry listed so far; wakes one reader when none is
+    // awake and a batch waits.
+    void Publish() {
+        if (published_.load(std::memory_order_relaxed) == tail_) {
+            return;
+        }
+        published_.store(tail_);
+        if (sleepers_.load() != 0 && Awake() == 0 && tail_ - claimed_.load() >= batch_) {
+            WakeOne();
+        }
+    }
+
+    // Calling thread only: when entries wait for a reader and either no reader is awake
+    // or reads wait, wakes a sleeping reader or starts new ones for them.
+    void Recruit() {
+        const std::uint64_t waiting = published_.load() - claimed_.load();
+        const unsigned awake = Awake();
+        if (waiting <= awake || (awake != 0 && !slow_.load(std::memory_order_relaxed))) {
+            return;
+        }
+        if (WakeOne()) {
+            return;
+        }
+        const std::uint64_t wanted = awake == 0 ? 1 : waiting - awake;
+        for (std::uint64_t started = 0; started < wanted && threads_.size() < maxReaders_; ++started) {
+            StartReader();
+        }
+    }
+
+    // Readers started and not asleep: each of them tries to claim an entry before it
+    // sleeps.
+    unsigned Awake() const {
+        const unsigned sleeping = sleepers_.load();
+        return live_.load() - sleeping;
+    }
+
+    // False when no reader sleeps without a wake-up on its way.
+    bool WakeOne() {
         {
             const std::lock_guard lock(mutex_);
-            const std::size_t wanted = std::min(readers, waiting_);
-            wake = std::min(wanted, idle_);
-            start = std::min(wanted - wake, maxReaders_ - threads_.size());
+            if (sleepers_.load(std::memory_order_relaxed) <= wakes_) {
+                return false;
+            }
+            ++wakes_;
         }
-        for (std::size_t i = 0; i < wake; ++i) {
-            entryWaiting_.notify_one();
+        entryWaiting_.notify_one();
+        return true;
+    }
+
+    // After a read that waited, a reader passes a wake-up on while entries wait for a
+    // reader: readers come in as fast as reads wait, and no faster.
+    void WakeOneIfReadsWait() {
+        if (sleepers_.load() == 0) {
+            return;
         }
-        for (std::size_t i = 0; i < start && threads_.size() < maxReaders_; ++i) {
-            StartReader();
+        const std::uint64_t waiting = published_.load() - claimed_.load();
+        if (waiting > Awake()) {
+            WakeOne();
+        }
+    }
+
+    // Records whether a read of `took` waited for the disk or a server rather than
+    // being served from memory.
+    void NoteReadTime(std::chrono::steady_clock::duration took) {
+        const bool slow = took > kWaitingRead;
+        if (slow_.load(std::memory_order_relaxed) != slow) {
+            slow_.store(slow, std::memory_order_relaxed);
         }
     }
 
     void StartReader() {
         std::unique_ptr<EntryReader> reader = makeReader_();
-        {
-            const std::lock_guard lock(mutex_);
-            ++live_;
-        }
+        live_.fetch_add(1);
         try {
             threads_.emplace_back([this, reader = std::move(reader)] { ReaderLoop(*reader); });
         } catch (const std::system_error&) {
-            // No more threads to be had: the ones running (or the calling thread) go on.
-            const std::lock_guard lock(mutex_);
-            --live_;
+            // No more threads to be had: the ones running (and the calling thread) go on.
+            live_.fetch_sub(1);
             maxReaders_ = threads_.size();
         }
     }
 
     void ReaderLoop(EntryReader& reader) {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            ++idle_;
-            entryWaiting_.wait(lock, [&] { return stop_ || Cancelled(cancel_) || NextWaiting() != tail_; });
-            --idle_;
-            if (stop_ || Cancelled(cancel_)) {
-                break;
+        while (!stop_.load(std::memory_order_relaxed) && !Cancelled(cancel_)) {
+            std::uint64_t entry = 0;
+            if (Claim(entry)) {
+                Finish(&reader, entry);
+                if (slow_.load(std::memory_order_relaxed)) {
+                    WakeOneIfReadsWait();
+                }
+                continue;
             }
-            next_ = NextWaiting();
-            const std::uint64_t taken = next_++;
-            Slot& slot = slots_[taken % slots_.size()];
-            slot.state = State::Reading;
-            --waiting_;
-            lock.unlock();
-            ReadInto(reader, slot);
-            lock.lock();
-            slot.state = State::Done;
-            if (taken == head_) {
-                oldestDone_.notify_one();
+            std::unique_lock lock(mutex_);
+            // Sequentially consistent with Publish's store then sleepers_ load: either
+            // this sees the new entries or Publish sees this reader asleep.
+            sleepers_.fetch_add(1);
+            if (claimed_.load() < published_.load()) {
+                sleepers_.fetch_sub(1);
+                continue;
             }
+            entryWaiting_.wait(lock, [&] { return wakes_ != 0 || stop_.load(std::memory_order_relaxed); });
+            if (wakes_ != 0) {
+                --wakes_;
+            }
+            sleepers_.fetch_sub(1);
         }
-        // The calling thread may be waiting for an entry no reader will take now.
-        --live_;
-        oldestDone_.notify_one();
-    }
-
-    // The first entry from next_ on that waits for a reader, or tail_.
-    std::uint64_t NextWaiting() const {
-        std::uint64_t at = std::max(next_, head_);
-        while (at != tail_ && slots_[at % slots_.size()].state != State::Waiting) {
-            ++at;
-        }
-        return at;
     }
 
     std::vector<Slot> slots_;
+    const std::size_t batch_;  // entries listed before they are handed to the readers
     // Entry numbers in listing order: head_ is the oldest in the window, tail_ the next
-    // to be put in, next_ where the readers look for the next one to take.
+    // to be put in (both the calling thread's), published_ the first the readers may not
+    // see yet, claimed_ the first no thread has taken.
     std::uint64_t head_ = 0;
     std::uint64_t tail_ = 0;
-    std::uint64_t next_ = 0;
-    std::size_t waiting_ = 0;  // entries no reader has taken yet
-    std::size_t idle_ = 0;     // readers waiting for an entry
-    unsigned live_ = 0;        // reader threads started and not ended
-    bool stop_ = false;
+    std::atomic<std::uint64_t> published_{0};
+    std::atomic<std::uint64_t> claimed_{0};
+    std::atomic<std::uint64_t> awaited_{kNothing};  // the entry the calling thread sleeps for
+    std::atomic<unsigned> sleepers_{0};             // readers asleep or about to be
+    std::atomic<unsigned> live_{0};                 // reader threads started
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> slow_{false};  // whether the latest read waited
+    unsigned wakes_ = 0;  // wake-ups sent and not yet taken, under mutex_
 
+    const bool timed_;  // reads are timed only when there are readers to recruit
     std::size_t maxReaders_;
     const EntryReaderFactory& makeReader_;
     const std::atomic<bool>* cancel_;
@@ -382,8 +468,9 @@ ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, cons
         return error;
     }
     const unsigned jobs = std::min(options.Jobs == 0 ? kDefaultJobs : options.Jobs, kMaxJobs);
-    // One job: a window of one entry, read on this thread as soon as it is listed.
-    ReadingWindow window(jobs == 1 ? 1 : kEntriesPerJob * jobs, jobs == 1 ? 0 : jobs, makeReader, options.Cancel);
+    // One job: a window of one entry, read on this thread as soon as it is listed. More:
+    // this thread reads too, beside jobs - 1 reader threads.
+    ReadingWindow window(jobs == 1 ? 1 : kEntriesPerJob * jobs, jobs - 1, makeReader, options.Cancel);
     Reporter reporter(listener, options.Cancel);
     bool listed = false;
     ReadyEntry ready;
@@ -410,7 +497,7 @@ ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, cons
         if (window.Empty()) {
             break;
         }
-        window.AwaitOldest();
+        window.WorkOrWait();
     }
     return 0;
 }

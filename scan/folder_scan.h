@@ -39,13 +39,14 @@ public:
 };
 
 // Files read at once when ScanOptions::Jobs is 0.
-inline constexpr unsigned kDefaultJobs = 8;
+inline constexpr unsigned kDefaultJobs = 64;
 // More jobs than this read as this many.
 inline constexpr unsigned kMaxJobs = 256;
 
 struct ScanOptions {
-    // Files read at once, each by its own reader thread; 0 picks kDefaultJobs. With 1
-    // every file is read on the calling thread and no thread is started.
+    // Files read at once: by Jobs - 1 reader threads and, when it would otherwise wait,
+    // the calling thread; 0 picks kDefaultJobs. With 1 every file is read on the calling
+    // thread and no thread is started.
     unsigned Jobs = 0;
     // When set, the scan stops soon after it reads true: the reader threads take no
     // new file, the files being read are finished, and once the flag is seen no more
