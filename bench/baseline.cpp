@@ -231,9 +231,10 @@ bool IsFile(int folder, const char* name, unsigned char type) {
     return type == DT_REG;
 }
 
-void ScanInOneThread(int folder) {
-    static Scratch scratch;
-    std::string line;
+// Lists the folder one getdents64 buffer at a time: `onEntry(name, type)` for every
+// entry, then `onBuffer()` after each buffer.
+template <typename OnEntry, typename OnBuffer>
+void ListFolder(int folder, OnEntry onEntry, OnBuffer onBuffer) {
     alignas(8) static char listing[1 << 16];
     for (;;) {
         const long got = syscall(SYS_getdents64, folder, listing, sizeof listing);
@@ -243,14 +244,26 @@ void ScanInOneThread(int folder) {
         for (long at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const DirEntry64*>(listing + at);
             at += entry->reclen;
-            if (IsFile(folder, entry->name, entry->type)) {
+            onEntry(entry->name, entry->type);
+        }
+        onBuffer();
+    }
+}
+
+void ScanInOneThread(int folder) {
+    static Scratch scratch;
+    std::string line;
+    ListFolder(
+        folder,
+        [&](const char* name, unsigned char type) {
+            if (IsFile(folder, name, type)) {
                 line.clear();
-                if (ScanFile(folder, entry->name, scratch, line)) {
+                if (ScanFile(folder, name, scratch, line)) {
                     Emit(line);
                 }
             }
-        }
-    }
+        },
+        [] {});
 }
 
 // The entries listed so far, in blocks that never move once written: the lister appends
@@ -332,19 +345,9 @@ void ScanInThreads(int folder, unsigned threads) {
             }
         });
     }
-    alignas(8) static char listing[1 << 16];
-    for (;;) {
-        const long got = syscall(SYS_getdents64, folder, listing, sizeof listing);
-        if (got <= 0) {
-            break;
-        }
-        for (long at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const DirEntry64*>(listing + at);
-            at += entry->reclen;
-            entries.Append(entry->name, entry->type);
-        }
-        entries.Publish(false);
-    }
+    ListFolder(
+        folder, [&entries](const char* name, unsigned char type) { entries.Append(name, type); },
+        [&entries] { entries.Publish(false); });
     entries.Publish(true);
     for (std::thread& reader : readers) {
         reader.join();
