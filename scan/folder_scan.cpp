@@ -99,19 +99,19 @@ struct ReadyEntry {
 // Where the scan's threads meet: a ring of the entries between the oldest one not yet
 // reported and the newest one listed. The calling thread puts entries in and takes
 // them out in listing order; every entry is claimed once, in listing order, by the
-// thread that reads it: one of `readerThreads` reader threads, or the calling thread
-// itself when it would otherwise wait (so with no reader thread, every file is read on
-// the calling thread).
+// thread that reads it: one of `readerThreads` reader threads, or, when there is no
+// reader thread, the calling thread itself.
 //
 // Wake-ups cost system calls, which for files already in memory cost more than reading
 // them, so threads meet through atomics and sleep only when they have nothing to do:
 // entries are handed to the readers a batch at a time, readers claim them with a
 // compare-and-swap, and a reader wakes the calling thread only when it sleeps waiting
 // for exactly the entry just done. How many readers are awake follows how long a read
-// takes: while reads return at once (files in memory) one reader beside the calling
-// thread keeps the processors busy, and more would only take turns on them; once reads
-// wait (on a disk or a server), readers are started and woken while entries wait for
-// one, so that as many reads as there are jobs wait together.
+// takes: while reads return at once (files in memory) one reader keeps the processors
+// busy, and more would only take turns on them; once reads wait (on a disk or a server,
+// or the calling thread has waited long for the oldest entry), readers are started and
+// woken while entries wait for one, so that as many reads as there are jobs wait
+// together.
 class ReadingWindow {
 public:
     ReadingWindow(std::size_t capacity, unsigned readerThreads, const EntryReaderFactory& makeReader,
@@ -181,23 +181,34 @@ public:
     }
 
     // Called when the oldest entry is not done and no entry can be listed: hands every
-    // listed entry to the readers, then reads the next entry no reader has taken, or
-    // when there is none, returns once the oldest entry is done.
+    // listed entry to the readers and returns once the oldest entry is done. With no
+    // reader thread (one job, or none could be started) this thread reads the next entry
+    // itself instead.
     void WorkOrWait() {
         Publish();
         Recruit();
-        std::uint64_t entry = 0;
-        if (Claim(entry)) {
-            if (!ownReader_ && SlotOf(entry).state.load(std::memory_order_relaxed) == State::Listed) {
-                ownReader_ = makeReader_();
+        if (threads_.empty()) {
+            std::uint64_t entry = 0;
+            if (Claim(entry)) {
+                if (!ownReader_ && SlotOf(entry).state.load(std::memory_order_relaxed) == State::Listed) {
+                    ownReader_ = makeReader_();
+                }
+                Finish(ownReader_.get(), entry);
             }
-            Finish(ownReader_.get(), entry);
             return;
         }
         Slot& oldest = SlotOf(head_);
         std::unique_lock lock(mutex_);
         awaited_.store(head_);
-        oldestDone_.wait(lock, [&] { return oldest.state.load() == State::Done; });
+        // A read that does not come back soon waits for a disk or a server, or hangs:
+        // more readers are recruited for the entries waiting meanwhile, so one slow file
+        // never holds up the others.
+        while (!oldestDone_.wait_for(lock, kRecruitAfter, [&] { return oldest.state.load() == State::Done; })) {
+            lock.unlock();
+            slow_.store(true, std::memory_order_relaxed);
+            RecruitOneMore();
+            lock.lock();
+        }
         awaited_.store(kNothing);
     }
 
@@ -215,6 +226,9 @@ private:
     // Far longer than a file in memory takes (a few microseconds), far shorter than a
     // read from a disk or a server.
     static constexpr std::chrono::microseconds kWaitingRead{50};
+    // How long the calling thread waits for the oldest entry before it recruits more
+    // readers.
+    static constexpr std::chrono::milliseconds kRecruitAfter{1};
 
     Slot& SlotOf(std::uint64_t entry) { return slots_[entry % slots_.size()]; }
 
@@ -284,6 +298,17 @@ private:
         }
         const std::uint64_t wanted = awake == 0 ? 1 : waiting - awake;
         for (std::uint64_t started = 0; started < wanted && threads_.size() < maxReaders_; ++started) {
+            StartReader();
+        }
+    }
+
+    // Calling thread only, after the oldest entry kept it waiting: a reader for an entry
+    // waiting, even when every reader counts as awake (they may all be held up).
+    void RecruitOneMore() {
+        if (published_.load() == claimed_.load()) {
+            return;
+        }
+        if (!WakeOne() && threads_.size() < maxReaders_) {
             StartReader();
         }
     }
@@ -469,8 +494,8 @@ ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, cons
     }
     const unsigned jobs = std::min(options.Jobs == 0 ? kDefaultJobs : options.Jobs, kMaxJobs);
     // One job: a window of one entry, read on this thread as soon as it is listed. More:
-    // this thread reads too, beside jobs - 1 reader threads.
-    ReadingWindow window(jobs == 1 ? 1 : kEntriesPerJob * jobs, jobs - 1, makeReader, options.Cancel);
+    // up to `jobs` reader threads, so no file waits on another's slow read.
+    ReadingWindow window(jobs == 1 ? 1 : kEntriesPerJob * jobs, jobs == 1 ? 0 : jobs, makeReader, options.Cancel);
     Reporter reporter(listener, options.Cancel);
     bool listed = false;
     ReadyEntry ready;
