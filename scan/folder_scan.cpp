@@ -203,7 +203,10 @@ public:
         // A read that does not come back soon waits for a disk or a server, or hangs:
         // more readers are recruited for the entries waiting meanwhile, so one slow file
         // never holds up the others.
-        while (!oldestDone_.wait_for(lock, kRecruitAfter, [&] { return oldest.state.load() == State::Done; })) {
+        // A cancelled scan stops waiting: readers take no new entry then.
+        while (!oldestDone_.wait_for(lock, kRecruitAfter, [&] {
+            return oldest.state.load() == State::Done || Cancelled(cancel_);
+        })) {
             lock.unlock();
             slow_.store(true, std::memory_order_relaxed);
             RecruitOneMore();
