@@ -52,26 +52,11 @@ std::string& ResultTable::MutableCell(int column, int row) {
     return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
-void ResultTable::NotifyCell(int column, int row) {
-    if (observer_ != nullptr && row < rowCount_) {
-        observer_->CellChanged(column, row);
-    }
-}
-
 void ResultTable::SetCell(int column, int row, std::string text) {
     if (column < 0 || column >= kColumnCount || row < 0) {
         return;
     }
     MutableCell(column, row) = std::move(text);
-    NotifyCell(column, row);
-}
-
-void ResultTable::AppendToCell(int column, int row, const std::string& text) {
-    if (column < 0 || column >= kColumnCount || row < 0) {
-        return;
-    }
-    MutableCell(column, row).append(text);
-    NotifyCell(column, row);
 }
 
 void ResultTable::ClearRowsFrom(int firstRow) {
@@ -80,24 +65,6 @@ void ResultTable::ClearRowsFrom(int firstRow) {
         return;
     }
     rows_.resize(first);
-    if (observer_ != nullptr) {
-        for (int row = static_cast<int>(first); row < rowCount_; ++row) {
-            for (int column = 0; column < kColumnCount; ++column) {
-                observer_->CellChanged(column, row);
-            }
-        }
-    }
-}
-
-void ResultTable::SetRowCount(int count) {
-    if (count == rowCount_) {
-        return;
-    }
-    const int old = rowCount_;
-    rowCount_ = count;
-    if (observer_ != nullptr) {
-        observer_->RowCountChanged(old, count);
-    }
 }
 
 std::string SummaryList::Text() const {

@@ -21,15 +21,6 @@ enum Column : int {
 };
 inline constexpr int kColumnCount = 6;
 
-// Told when the table changes, so a view can follow without rebuilding itself.
-class ResultTableObserver {
-public:
-    virtual ~ResultTableObserver() = default;
-    virtual void RowCountChanged(int oldCount, int newCount) = 0;
-    // A cell of a shown row (row < RowCount) changed.
-    virtual void CellChanged(int column, int row) = 0;
-};
-
 // Cells hold byte strings. Any row can be written and read, also at or beyond
 // RowCount; a cell never written (or emptied) reads as the empty text.
 class ResultTable {
@@ -38,24 +29,19 @@ public:
 
     const std::string& Cell(int column, int row) const;
     void SetCell(int column, int row, std::string text);
-    // Appends to a cell in place (column 4 grows one ID at a time).
-    void AppendToCell(int column, int row, const std::string& text);
     // Empties every cell of row `firstRow` and below.
     void ClearRowsFrom(int firstRow);
 
     int RowCount() const { return rowCount_; }
-    void SetRowCount(int count);
+    void SetRowCount(int count) { rowCount_ = count; }
 
-    void SetObserver(ResultTableObserver* observer) { observer_ = observer; }
 
 private:
     using Row = std::array<std::string, kColumnCount>;
     std::string& MutableCell(int column, int row);
-    void NotifyCell(int column, int row);
 
     std::vector<Row> rows_;
     int rowCount_ = 2;
-    ResultTableObserver* observer_ = nullptr;
 };
 
 // The ordered summary lines of the last scan.

@@ -120,27 +120,5 @@ TEST(ResultTable, ResetEmptiesEverythingBelowTheTitlesAndKeepsTitles) {
     EXPECT_EQ(results.Table.Cell(kColRegions, 0), "changed too") << "titles 4 and 5 are left alone";
 }
 
-class RecordingObserver final : public ResultTableObserver {
-public:
-    void RowCountChanged(int oldCount, int newCount) override { counts.emplace_back(oldCount, newCount); }
-    void CellChanged(int column, int row) override { cells.emplace_back(column, row); }
-    std::vector<std::pair<int, int>> counts;
-    std::vector<std::pair<int, int>> cells;
-};
-
-TEST(ResultTable, ObserverHearsOfShownCellsAndRowCountOnly) {
-    ResultTable table;
-    RecordingObserver observer;
-    table.SetObserver(&observer);
-    table.SetCell(1, 5, "hidden");
-    EXPECT_TRUE(observer.cells.empty()) << "row 5 is not shown yet";
-    table.SetCell(1, 1, "shown");
-    table.AppendToCell(4, 1, "X ");
-    EXPECT_EQ(observer.cells, (std::vector<std::pair<int, int>>{{1, 1}, {4, 1}}));
-    table.SetRowCount(6);
-    table.SetRowCount(6);
-    EXPECT_EQ(observer.counts, (std::vector<std::pair<int, int>>{{2, 6}}));
-}
-
 }  // namespace
 }  // namespace korvane
