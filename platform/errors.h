@@ -32,6 +32,12 @@ public:
 class EWriteError : public EStreamError {
 public:
     using EStreamError::EStreamError;
+    // The message stays the system's own; the file and the reason are told apart, for
+    // the places (a terminal) where they are shown too.
+    EWriteError(std::string message, std::string path, std::string reason)
+        : EStreamError(std::move(message)), Path(std::move(path)), Reason(std::move(reason)) {}
+    std::string Path;    // the file that could not be written whole
+    std::string Reason;  // the system's description of why
 };
 
 }  // namespace korvane

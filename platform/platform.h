@@ -14,7 +14,12 @@ namespace korvane::platform {
 // An OS error number (errno on POSIX, GetLastError() on Windows); 0 means success.
 using ErrorCode = int;
 
-// The system's own description of an error number, unchanged.
+// No error of the system's own: a file that must be a regular file is a pipe, a
+// socket, a device or another special file. A number no system error has.
+inline constexpr ErrorCode kNotARegularFile = 0x20000001;
+
+// The system's own description of an error number, unchanged ("Not a regular file"
+// for kNotARegularFile).
 std::string SystemErrorText(ErrorCode code);
 
 // What a folder entry is. Unknown means the listing could not say and the caller asks
@@ -81,12 +86,18 @@ private:
 // `path` (beside the file its symbolic links lead to, when it is one), WriteAll fills
 // it, Flush puts its bytes on the disk and Replace gives it the old file's place in
 // one step. Until Replace succeeds the old file is untouched; the new file is removed
-// when anything fails before that, or when the WritableFile is destroyed first.
+// when anything fails before that, when the WritableFile is destroyed first, and (on
+// POSIX) when SIGINT or SIGTERM ends the program meanwhile.
+// Only a regular file is ever replaced: a pipe, a socket or a device at `path` is
+// refused at once with kNotARegularFile (without waiting on it), a folder with the
+// system's own error. A symbolic link is followed only where the system's protection
+// of links in shared folders would follow it: not when it lies in a sticky folder
+// that everybody may write and belongs neither to the user running the program nor
+// to the folder's owner (refused with the system's "permission denied" error).
 // The old file must be writable, as it would have to be to be rewritten. The new file
 // gets the old one's permission bits (and, where the system allows, its owner and
-// group); without an old file, normal permissions. A device or other special file
-// cannot be replaced and is written in place. Shared with no other opener where the
-// OS has share modes.
+// group); without an old file, normal permissions. Shared with no other opener where
+// the OS has share modes.
 class WritableFile {
 public:
     WritableFile() = default;
@@ -95,8 +106,8 @@ public:
     WritableFile& operator=(const WritableFile&) = delete;
 
     ErrorCode Create(const std::string& path);
-    // Writes the whole buffer; false when the system took fewer bytes.
-    bool WriteAll(const void* data, std::size_t count);
+    // Writes the whole buffer; the system's error when it took fewer bytes.
+    ErrorCode WriteAll(const void* data, std::size_t count);
     // Puts the written bytes on the disk and closes the new file; the system's error
     // when they may not all have got there.
     ErrorCode Flush();
@@ -108,8 +119,10 @@ public:
 private:
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t handle_ = kNoHandle;
-    std::string target_;     // the file replaced
-    std::string temporary_;  // the new file until Replace; empty when writing in place
+    std::intptr_t folder_ = kNoHandle;  // POSIX: the folder the file replaced lies in
+    int removal_ = -1;                  // POSIX: the new file's place among those a signal removes
+    std::string target_;                // the file replaced (POSIX: its name in folder_)
+    std::string temporary_;             // the new file until Replace (POSIX: its name in folder_)
 };
 
 // The full path of the running executable.

@@ -1,12 +1,17 @@
 // POSIX implementation of the platform services.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/platform.h"
@@ -32,6 +37,9 @@ int AsFd(std::intptr_t handle) { return static_cast<int>(handle); }
 }  // namespace
 
 std::string SystemErrorText(ErrorCode code) {
+    if (code == kNotARegularFile) {
+        return "Not a regular file";
+    }
     char buffer[256] = {};
     // The GNU strerror_r may return a static text instead of filling the buffer.
     const char* text = strerror_r(code, buffer, sizeof buffer);
@@ -190,11 +198,56 @@ std::int64_t ReadOnlyFile::Size() {
 
 namespace {
 
-// The text of the symbolic link at `path`.
-ErrorCode ReadLink(const std::string& path, std::string& text) {
+// An open file descriptor, closed when it goes.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { Reset(-1); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void Reset(int fd) {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// O_PATH opens a name without opening what it names for reading or writing: a pipe
+// does not wait for a partner, a device is not woken, a symbolic link (with
+// O_NOFOLLOW) is opened itself.
+constexpr int kLookFlags = O_PATH | O_CLOEXEC;
+
+// The rule the kernel applies to symbolic links in shared folders: a link in a sticky
+// folder that everybody may write is followed only by its owner, or when it belongs to
+// the folder's owner. `link` and `folder` are the open link and its folder.
+ErrorCode MayFollowLink(const struct stat& link, int folder) {
+    if (link.st_uid == geteuid()) {
+        return 0;
+    }
+    struct stat status {};
+    if (fstat(folder, &status) != 0) {
+        return errno;
+    }
+    const bool shared = (status.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || status.st_uid == link.st_uid ? 0 : EACCES;
+}
+
+// The text of the symbolic link open as `link`.
+ErrorCode ReadLink(int link, std::string& text) {
     std::string buffer(256, '\0');
     for (;;) {
-        const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+        const ssize_t n = readlinkat(link, "", buffer.data(), buffer.size());
         if (n < 0) {
             return errno;
         }
@@ -206,30 +259,189 @@ ErrorCode ReadLink(const std::string& path, std::string& text) {
     }
 }
 
-// Follows the symbolic links at `path` to the file they lead to, and tells that file's
-// status; `exists` is false when there is none yet (a link to a missing file too), and
-// the file will be made there.
-ErrorCode FollowLinks(std::string& path, struct stat& status, bool& exists) {
+// Opens the folder part of `path` (as the system resolves it, relative to `at`) and
+// leaves the last name in `name`.
+ErrorCode OpenFolderOf(int at, const std::string& path, Fd& folder, std::string& name) {
+    const std::string folderPart = FolderOfPath(path);
+    name = path.substr(folderPart.size());
+    const int fd = openat(at, folderPart.empty() ? "." : folderPart.c_str(), kLookFlags | O_DIRECTORY);
+    if (fd < 0) {
+        return errno;
+    }
+    folder.Reset(fd);
+    return name.empty() ? EISDIR : 0;
+}
+
+// Follows the symbolic links at `path`, one at a time and each by its open handle, to
+// the file they lead to: `folder` and `name` are where it is (or is to be made);
+// `file` is it, opened by kLookFlags, or -1 when there is none yet.
+ErrorCode FindListFile(const std::string& path, Fd& folder, std::string& name, Fd& file) {
+    if (const ErrorCode error = OpenFolderOf(AT_FDCWD, path, folder, name); error != 0) {
+        return error;
+    }
     constexpr int kMaxLinks = 40;  // as many as the kernel follows in one path
     for (int links = 0; links <= kMaxLinks; ++links) {
-        if (lstat(path.c_str(), &status) != 0) {
-            if (errno != ENOENT) {
-                return errno;
-            }
-            exists = false;
-            return 0;
+        Fd entry(openat(folder.Get(), name.c_str(), kLookFlags | O_NOFOLLOW));
+        if (entry.Get() < 0) {
+            return errno == ENOENT ? 0 : errno;
+        }
+        struct stat status {};
+        if (fstat(entry.Get(), &status) != 0) {
+            return errno;
         }
         if (!S_ISLNK(status.st_mode)) {
-            exists = true;
+            file.Reset(entry.Release());
             return 0;
         }
-        std::string link;
-        if (const ErrorCode error = ReadLink(path, link); error != 0) {
+        std::string text;
+        if (ErrorCode error = MayFollowLink(status, folder.Get()); error != 0 || (error = ReadLink(entry.Get(), text)) != 0) {
             return error;
         }
-        path = link.front() == '/' ? link : FolderOfPath(path) + link;
+        Fd next;
+        if (const ErrorCode error = OpenFolderOf(folder.Get(), text, next, name); error != 0) {
+            return error;
+        }
+        folder.Reset(next.Release());
     }
     return ELOOP;
+}
+
+// ---- Removing the new file when a signal ends the program
+
+// The new files a signal has to remove: a few saves may run at once; one more saves
+// without this care. A place's state says what the handler may do with it.
+enum RemovalState : int {
+    kFree,      // nobody's
+    kClaimed,   // taken by a save that is filling it in: not to be touched
+    kCreating,  // the file is being made under the name: not to be removed yet
+    kCreated,   // the file exists: removed by the handler
+    kRemoving,  // the handler removes it and ends the program
+    kInterrupted = 100,  // plus the signal's number: it came while the file was made
+};
+struct Removal {
+    std::atomic<int> state{kFree};
+    int folder = -1;
+    char name[NAME_MAX + 1] = {};
+};
+constexpr int kRemovals = 4;
+Removal removals[kRemovals];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler uses the states");
+
+// Ends the program by `signal` as its default action does.
+[[noreturn]] void DieBy(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    raise(signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    _exit(128 + signal);  // not reached: the signal ends the program first
+}
+
+// Removes every new file there is (async-signal-safe).
+void RemoveNewFiles() {
+    for (Removal& removal : removals) {
+        int state = kCreated;
+        if (removal.state.compare_exchange_strong(state, kRemoving)) {
+            unlinkat(removal.folder, removal.name, 0);
+        }
+    }
+}
+
+// Runs instead of the default action of SIGINT and SIGTERM, on whichever thread gets
+// them: removes every new file there is and ends the program by the same signal.
+// A file that is just being made is left to its save, which removes it and ends
+// the program as soon as its system call returns.
+void RemoveNewFilesAndDie(int signal) {
+    const int savedErrno = errno;
+    bool beingMade = false;
+    for (Removal& removal : removals) {
+        int state = kCreating;
+        beingMade = removal.state.compare_exchange_strong(state, kInterrupted + signal) || beingMade;
+    }
+    RemoveNewFiles();
+    if (beingMade) {
+        errno = savedErrno;
+        return;
+    }
+    DieBy(signal);
+}
+
+// Puts the handler in place of the default action of SIGINT and SIGTERM, once; a
+// signal the program ignores or handles itself is left to it.
+void CatchEndingSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int signal : {SIGINT, SIGTERM}) {
+            struct sigaction current {};
+            if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+                current.sa_handler != SIG_DFL) {
+                continue;
+            }
+            struct sigaction action {};
+            action.sa_handler = RemoveNewFilesAndDie;
+            sigfillset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            sigaction(signal, &action, nullptr);
+        }
+    });
+}
+
+// Takes a free place for a new file, or -1 when there is none.
+int ClaimRemoval(int folder) {
+    for (int i = 0; i < kRemovals; ++i) {
+        int state = kFree;
+        if (removals[i].state.compare_exchange_strong(state, kClaimed)) {
+            removals[i].folder = folder;
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Gives a place back once its file is gone or in the old one's place. When a
+// signal's handler is removing the file, it ends the program: this thread waits for it.
+void ReleaseRemoval(int& place) {
+    if (place < 0) {
+        return;
+    }
+    int state = kCreated;
+    if (!removals[place].state.compare_exchange_strong(state, kFree) && state == kRemoving) {
+        for (;;) {
+            pause();
+        }
+    }
+    removals[place].state.store(kFree);
+    place = -1;
+}
+
+// Makes the new file `name` in `folder` if nobody has one by that name (O_EXCL),
+// under the eye of the handler when it has a place: the file is never left behind by
+// a signal, not even one that comes while it is made.
+int CreateNewFile(int folder, const std::string& name, int place) {
+    Removal* removal = place >= 0 ? &removals[place] : nullptr;
+    if (removal != nullptr) {
+        name.copy(removal->name, sizeof removal->name - 1);
+        removal->name[std::min(name.size(), sizeof removal->name - 1)] = '\0';
+        removal->state.store(kCreating);
+    }
+    const int fd = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int savedErrno = errno;
+    if (removal != nullptr) {
+        int state = kCreating;
+        if (!removal->state.compare_exchange_strong(state, fd >= 0 ? kCreated : kClaimed)) {
+            if (fd >= 0) {
+                unlinkat(folder, name.c_str(), 0);
+            }
+            RemoveNewFiles();
+            DieBy(state - kInterrupted);
+        }
+    }
+    errno = savedErrno;
+    return fd;
 }
 
 }  // namespace
@@ -238,52 +450,62 @@ WritableFile::~WritableFile() { Discard(); }
 
 ErrorCode WritableFile::Create(const std::string& path) {
     Discard();
-    std::string target = path;
-    struct stat status {};
-    bool exists = false;
-    if (const ErrorCode error = FollowLinks(target, status, exists); error != 0) {
+    Fd folder;
+    Fd old;
+    std::string name;
+    if (const ErrorCode error = FindListFile(path, folder, name, old); error != 0) {
         return error;
     }
-    if (exists && S_ISDIR(status.st_mode)) {
-        return EISDIR;
-    }
-    if (exists && !S_ISREG(status.st_mode)) {
-        const int fd = open(target.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
+    struct stat status {};
+    if (old.Get() >= 0) {
+        if (fstat(old.Get(), &status) != 0) {
             return errno;
         }
-        handle_ = fd;
-        target_ = target;
-        return 0;
-    }
-    if (exists) {
-        const int probe = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (probe < 0) {
+        if (S_ISDIR(status.st_mode)) {
+            return EISDIR;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            return kNotARegularFile;
+        }
+        // It must be writable, as rewriting it would need. The name may lead elsewhere
+        // by now: only the same file counts, and nothing else is ever opened for writing
+        // (O_NONBLOCK: a pipe put there meanwhile does not hold the program up).
+        Fd probe(openat(folder.Get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (probe.Get() < 0) {
+            return errno == ELOOP || errno == ENXIO ? kNotARegularFile : errno;
+        }
+        struct stat probed {};
+        if (fstat(probe.Get(), &probed) != 0) {
             return errno;
         }
-        close(probe);
+        if (!S_ISREG(probed.st_mode) || probed.st_dev != status.st_dev || probed.st_ino != status.st_ino) {
+            return kNotARegularFile;
+        }
     }
 
     // A name of its own in the same folder (so the rename stays on one file system),
     // hidden, and free: O_EXCL never opens a file that is already there.
-    const std::string folder = FolderOfPath(target);
-    const std::string base = target.substr(folder.size(), 200);
+    CatchEndingSignals();
+    removal_ = ClaimRemoval(folder.Get());
+    const std::string base = name.substr(0, 200);
     constexpr int kAttempts = 100;
     for (int attempt = 0;; ++attempt) {
-        std::string temporary =
-            folder + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(attempt);
-        const int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        std::string temporary = "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        const int fd = CreateNewFile(folder.Get(), temporary, removal_);
         if (fd >= 0) {
             handle_ = fd;
             temporary_ = std::move(temporary);
             break;
         }
-        if (errno != EEXIST || attempt + 1 == kAttempts) {
-            return errno;
+        const ErrorCode error = errno;
+        if (error != EEXIST || attempt + 1 == kAttempts) {
+            ReleaseRemoval(removal_);
+            return error;
         }
     }
-    target_ = target;
-    if (exists) {
+    folder_ = folder.Release();
+    target_ = name;
+    if (old.Get() >= 0) {
         // The old file's owner and group where the system allows (the owner only for
         // root, the group for its members); otherwise the new file keeps ours. Its mode
         // after that, as changing the owner may clear bits.
@@ -298,9 +520,9 @@ ErrorCode WritableFile::Create(const std::string& path) {
     return 0;
 }
 
-bool WritableFile::WriteAll(const void* data, std::size_t count) {
+ErrorCode WritableFile::WriteAll(const void* data, std::size_t count) {
     if (handle_ == kNoHandle) {
-        return false;
+        return EBADF;
     }
     const auto* in = static_cast<const char*>(data);
     std::size_t done = 0;
@@ -309,12 +531,15 @@ bool WritableFile::WriteAll(const void* data, std::size_t count) {
         if (put < 0 && errno == EINTR) {
             continue;
         }
-        if (put <= 0) {
-            return false;
+        if (put < 0) {
+            return errno;
+        }
+        if (put == 0) {
+            return EIO;
         }
         done += static_cast<std::size_t>(put);
     }
-    return true;
+    return 0;
 }
 
 ErrorCode WritableFile::Flush() {
@@ -322,8 +547,7 @@ ErrorCode WritableFile::Flush() {
         return EBADF;
     }
     ErrorCode error = 0;
-    // A device written in place has nothing to put on a disk (and may refuse fsync).
-    if (!temporary_.empty() && fsync(AsFd(handle_)) != 0) {
+    if (fsync(AsFd(handle_)) != 0) {
         error = errno;
     }
     if (close(AsFd(handle_)) != 0 && error == 0) {
@@ -335,23 +559,26 @@ ErrorCode WritableFile::Flush() {
 
 ErrorCode WritableFile::Replace() {
     if (temporary_.empty()) {
-        return 0;
+        return EBADF;
     }
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+    // By name within the folder held open: the rename never follows a link put in the
+    // old file's place meanwhile, it replaces the link.
+    if (renameat(AsFd(folder_), temporary_.c_str(), AsFd(folder_), target_.c_str()) != 0) {
         const ErrorCode error = errno;
         Discard();
         return error;
     }
     temporary_.clear();
+    ReleaseRemoval(removal_);
     // The rename itself lasts once the folder is on the disk too.
-    const std::string folder = FolderOfPath(target_);
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openat(AsFd(folder_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         if (fsync(fd) != 0) {
             // the new list is in place; only its durability across a crash is less sure
         }
         close(fd);
     }
+    Discard();
     return 0;
 }
 
@@ -361,9 +588,15 @@ void WritableFile::Discard() {
         handle_ = kNoHandle;
     }
     if (!temporary_.empty()) {
-        unlink(temporary_.c_str());
+        unlinkat(AsFd(folder_), temporary_.c_str(), 0);
         temporary_.clear();
     }
+    ReleaseRemoval(removal_);
+    if (folder_ != kNoHandle) {
+        close(AsFd(folder_));
+        folder_ = kNoHandle;
+    }
+    target_.clear();
 }
 
 // ---- The executable -------------------------------------------------------------

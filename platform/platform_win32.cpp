@@ -29,6 +29,9 @@ FindState* AsFind(void* handle) { return static_cast<FindState*>(handle); }
 }  // namespace
 
 std::string SystemErrorText(ErrorCode code) {
+    if (code == kNotARegularFile) {
+        return "Not a regular file";
+    }
     char* text = nullptr;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -188,7 +191,14 @@ ErrorCode WritableFile::Create(const std::string& path) {
             return static_cast<ErrorCode>(error);
         }
     } else {
+        // Only a disk file is replaced: a pipe or a device under that name is refused.
+        // (Win32 tells what a name is only once it is open; the probe asks for no more
+        // than a writer would, and a pipe's open never waits.)
+        const DWORD type = GetFileType(probe);
         CloseHandle(probe);
+        if (type != FILE_TYPE_DISK) {
+            return kNotARegularFile;
+        }
     }
 
     // A name of its own in the same folder, so the move stays on one volume; CREATE_NEW
@@ -215,9 +225,9 @@ ErrorCode WritableFile::Create(const std::string& path) {
     }
 }
 
-bool WritableFile::WriteAll(const void* data, std::size_t count) {
+ErrorCode WritableFile::WriteAll(const void* data, std::size_t count) {
     if (handle_ == kNoHandle) {
-        return false;
+        return ERROR_INVALID_HANDLE;
     }
     // One WriteFile for the whole text; a disk file takes it whole or fails. Asking
     // again is only for a request beyond 4 GiB or a system that took part of it.
@@ -226,12 +236,15 @@ bool WritableFile::WriteAll(const void* data, std::size_t count) {
     while (done < count) {
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count - done, std::numeric_limits<DWORD>::max()));
         DWORD put = 0;
-        if (!WriteFile(AsHandle(handle_), in + done, wanted, &put, nullptr) || put == 0) {
-            return false;
+        if (!WriteFile(AsHandle(handle_), in + done, wanted, &put, nullptr)) {
+            return static_cast<ErrorCode>(GetLastError());
+        }
+        if (put == 0) {
+            return ERROR_WRITE_FAULT;
         }
         done += put;
     }
-    return true;
+    return 0;
 }
 
 ErrorCode WritableFile::Flush() {

@@ -32,8 +32,12 @@ void SaveList(const std::string& folder, const SummaryList& summary) {
         throw createError(error);
     }
     const std::string text = summary.Text();
-    if ((!text.empty() && !file.WriteAll(text.data(), text.size())) || file.Flush() != 0) {
-        throw EWriteError("Stream write error");
+    platform::ErrorCode error = text.empty() ? 0 : file.WriteAll(text.data(), text.size());
+    if (const platform::ErrorCode flushError = file.Flush(); error == 0) {
+        error = flushError;
+    }
+    if (error != 0) {
+        throw EWriteError("Stream write error", path, TrimmedErrorText(error));
     }
     if (const platform::ErrorCode error = file.Replace(); error != 0) {
         throw createError(error);

@@ -2,7 +2,10 @@
 // filled by a scan on the scan's own thread, "Scan" and "Save list" pressed with the
 // mouse, the error box, sorting, copying, tooltips, dropping a folder and closing during
 // a scan.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -367,6 +370,39 @@ TEST_F(Form2Test, AListFileThatCannotBeCreatedShowsTheErrorBoxAndTheWindowGoesOn
     Write("beta.tu", Plan("Beta", 0x55667788, {}));
     ScanAndWait();
     EXPECT_EQ(View()->rowCount(), 2);
+    Press(form_->Button2);
+    EXPECT_EQ(testing::ReadFileText(ListFile()), CoreList());
+}
+
+// A pipe in the list file's place (with a reader, which would take a list written
+// into it, or without, which would hold a writer up) is refused at once: the box
+// tells so and the window goes on.
+TEST_F(Form2Test, AListFileThatIsAPipeIsRefusedWithTheErrorBoxAndTheWindowGoesOn) {
+    for (int i = 0; i < 600; ++i) {  // a list far beyond what a pipe holds
+        Write("package_" + std::to_string(i) + ".tu", Plan("A long enough patch name", 0x11223344, {}));
+    }
+    ShowWithClientSize(881, 522);
+    ScanAndWait();
+    ASSERT_EQ(mkfifo(ListFile().c_str(), 0644), 0);
+    for (const bool reader : {false, true}) {
+        const int fd = reader ? open(ListFile().c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        ErrorBoxWatcher::Seen seen;
+        {
+            ErrorBoxWatcher watcher;
+            Press(form_->Button2);
+            seen = watcher.seen();
+        }
+        EXPECT_EQ(seen.boxes, 1);
+        EXPECT_EQ(seen.text, "Cannot create file \"" + ListFile() + "\". Not a regular file.");
+        if (fd >= 0) {
+            char byte = 0;
+            EXPECT_LE(read(fd, &byte, 1), 0) << "nothing reaches the pipe's reader";
+            close(fd);
+        }
+    }
+    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + folder_.Path() + ": 600 packages");
+
+    std::filesystem::remove(ListFile());
     Press(form_->Button2);
     EXPECT_EQ(testing::ReadFileText(ListFile()), CoreList());
 }

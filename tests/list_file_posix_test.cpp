@@ -7,7 +7,9 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +20,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/platform.h"
 #include "results/list_file.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
@@ -105,7 +109,8 @@ std::string SaveLongListThatFails(const std::string& folder) {
         SaveList(folder, LongList());
         outcome = "saved";
     } catch (const EWriteError& e) {
-        outcome = "EWriteError: " + e.Message;
+        outcome = "EWriteError: " + e.Message + " (" + (e.Path == folder + kListFileName ? "the list file" : e.Path) +
+                  ": " + e.Reason + ")";
     } catch (const Exception& e) {
         outcome = "other error: " + e.Message;
     }
@@ -170,19 +175,6 @@ TEST(SaveList, CreationFailureNamesThePathAndTheSystemsReason) {
     }
 }
 
-TEST(SaveList, WriteFailureRaisesStreamWriteError) {
-    TempFolder folder;
-    ASSERT_EQ(symlink("/dev/full", folder.File("Title_Update_List.txt").c_str()), 0);
-    try {
-        SaveList(folder.Folder(), ListOf({"line"}));
-        ADD_FAILURE() << "writing to a full device succeeded";
-    } catch (const EWriteError& e) {
-        EXPECT_EQ(e.Message, "Stream write error");
-    }
-    // An empty list writes nothing, so nothing can fail.
-    EXPECT_NO_THROW(SaveList(folder.Folder(), SummaryList{}));
-}
-
 // The file system fills up while the new list is written: the old list stays byte for
 // byte and no new file is left behind. Once there is room again, the save works.
 TEST(SaveList, FullFileSystemKeepsTheOldList) {
@@ -210,7 +202,8 @@ TEST(SaveList, FullFileSystemKeepsTheOldList) {
     }
     EXPECT_EQ(outcome,
               "filled: No space left on device"
-              " | EWriteError: Stream write error | list: old list\r\n | entries: Title_Update_List.txt filler"
+              " | EWriteError: Stream write error (the list file: No space left on device) | list: old list\r\n"
+              " | entries: Title_Update_List.txt filler"
               " | then: new\r\n | Title_Update_List.txt");
 }
 
@@ -226,7 +219,9 @@ TEST(SaveList, FailedWriteKeepsTheOldList) {
         }
         return SaveLongListThatFails(folder.Folder());
     });
-    EXPECT_EQ(outcome, "EWriteError: Stream write error | list: old list\r\n | entries: Title_Update_List.txt");
+    EXPECT_EQ(outcome,
+              "EWriteError: Stream write error (the list file: File too large) | list: old list\r\n"
+              " | entries: Title_Update_List.txt");
 }
 
 // A list file that is a symbolic link stays one: the file it leads to gets the new
@@ -328,6 +323,213 @@ TEST(SaveList, ReadOnlyListFileIsRefusedAndKept) {
     EXPECT_EQ(outcome, "Cannot create file \"" + path + "\". Permission denied");
     EXPECT_EQ(ReadFileText(path), "old list\r\n");
     EXPECT_EQ(EntriesOf(folder.Path()), "Title_Update_List.txt");
+}
+
+// A list file that is no regular file is refused at once, whoever listens on it: a
+// pipe or device is neither written nor waited on, and left as it was.
+TEST(SaveList, SpecialFilesAreRefusedAtOnceAndLeftAlone) {
+    struct Case {
+        const char* what;
+        std::function<int(const TempFolder&)> make;  // makes the list file; returns a descriptor to close, or -1
+        std::string entries;
+    };
+    const auto fifo = [](const std::string& path) { EXPECT_EQ(mkfifo(path.c_str(), 0666), 0) << path; };
+    const std::vector<Case> cases = {
+        {"a pipe nobody reads",
+         [&](const TempFolder& f) {
+             fifo(f.File(kListFileName));
+             return -1;
+         },
+         "Title_Update_List.txt"},
+        {"a pipe with a reader",
+         [&](const TempFolder& f) {
+             fifo(f.File(kListFileName));
+             return open(f.File(kListFileName).c_str(), O_RDONLY | O_NONBLOCK);
+         },
+         "Title_Update_List.txt"},
+        {"a link to a pipe",
+         [&](const TempFolder& f) {
+             fifo(f.File("pipe"));
+             EXPECT_EQ(symlink("pipe", f.File(kListFileName).c_str()), 0);
+             return -1;
+         },
+         "Title_Update_List.txt pipe"},
+        {"a socket",
+         [](const TempFolder& f) {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             f.File(kListFileName).copy(address.sun_path, sizeof address.sun_path - 1);
+             EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+             return fd;
+         },
+         "Title_Update_List.txt"},
+        {"a link to /dev/full",
+         [](const TempFolder& f) {
+             EXPECT_EQ(symlink("/dev/full", f.File(kListFileName).c_str()), 0);
+             return -1;
+         },
+         "Title_Update_List.txt"},
+        {"a link to /dev/null",
+         [](const TempFolder& f) {
+             EXPECT_EQ(symlink("/dev/null", f.File(kListFileName).c_str()), 0);
+             return -1;
+         },
+         "Title_Update_List.txt"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const int held = c.make(folder);
+        struct stat before {};
+        ASSERT_EQ(stat(folder.File(kListFileName).c_str(), &before), 0) << c.what;
+        alarm(60);  // a save that waits on the pipe ends the test instead of holding it up
+        std::string outcome = "saved";
+        try {
+            SaveList(folder.Folder(), LongList());
+        } catch (const EFCreateError& e) {
+            outcome = e.Message;
+        }
+        alarm(0);
+        EXPECT_EQ(outcome, "Cannot create file \"" + folder.File(kListFileName) + "\". Not a regular file") << c.what;
+        struct stat after {};
+        ASSERT_EQ(stat(folder.File(kListFileName).c_str(), &after), 0) << c.what;
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << c.what;
+        EXPECT_EQ(EntriesOf(folder.Path()), c.entries) << c.what;
+        if (held >= 0) {
+            char byte = 0;
+            EXPECT_LE(read(held, &byte, 1), 0) << c.what << ": nothing reaches the reader";
+            close(held);
+        }
+    }
+}
+
+// Links to the list file in a sticky folder that everybody may write are followed as
+// the kernel follows links there: only the user's own and the folder owner's. The
+// program runs as root; another user's link is made by changing its owner.
+TEST(SaveList, LinksInSharedStickyFoldersAreFollowedOnlyWhenTheSystemWould) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making a link another user owns needs root";
+    }
+    constexpr uid_t kOther = 65534;
+    const std::string refused = "Permission denied";
+    struct Case {
+        const char* what;
+        mode_t mode;        // the shared folder's
+        uid_t folderOwner;  // the shared folder's
+        uid_t linkOwner;    // the link's in the shared folder
+        bool throughHop;    // the list file is our own link in a folder of ours to the shared link
+        std::string outcome;
+    };
+    const std::vector<Case> cases = {
+        {"another user's link in a sticky world-writable folder", 01777, 0, kOther, false, refused},
+        {"the same, reached through a link of our own", 01777, 0, kOther, true, refused},
+        {"our own link there", 01777, 0, 0, false, "saved"},
+        {"the folder owner's link there", 01777, kOther, kOther, false, "saved"},
+        {"another user's link in a folder that is not sticky", 00777, 0, kOther, false, "saved"},
+        {"another user's link in a sticky folder not everybody may write", 01775, 0, kOther, false, "saved"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string shared = folder.File("shared");
+        const std::string mine = folder.File("mine.txt");
+        testing::WriteFileText(mine, "old list\r\n");
+        ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(chown(shared.c_str(), c.folderOwner, 0), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.mode), 0);
+        const std::string sharedLink = shared + "/" + kListFileName;
+        ASSERT_EQ(symlink(mine.c_str(), sharedLink.c_str()), 0);
+        ASSERT_EQ(lchown(sharedLink.c_str(), c.linkOwner, c.linkOwner), 0);
+        std::string saveIn = shared + "/";
+        if (c.throughHop) {
+            ASSERT_EQ(mkdir(folder.File("own").c_str(), 0755), 0);
+            ASSERT_EQ(symlink(sharedLink.c_str(), folder.File("own/Title_Update_List.txt").c_str()), 0);
+            saveIn = folder.File("own/");
+        }
+
+        std::string outcome = "saved";
+        try {
+            SaveList(saveIn, ListOf({"new"}));
+        } catch (const EFCreateError& e) {
+            outcome = e.Message;
+        }
+        const std::string prefix = "Cannot create file \"" + saveIn + kListFileName + "\". ";
+        if (outcome.rfind(prefix, 0) == 0) {
+            outcome.erase(0, prefix.size());
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+        EXPECT_EQ(ReadFileText(mine), c.outcome == "saved" ? "new\r\n" : "old list\r\n") << c.what;
+        EXPECT_EQ(EntriesOf(shared), "Title_Update_List.txt") << c.what;
+        EXPECT_EQ(EntriesOf(folder.Path()), c.throughHop ? "mine.txt own shared" : "mine.txt shared") << c.what;
+    }
+}
+
+// SIGINT or SIGTERM while the new list is being written ends the program as ever, but
+// the new file goes with it and the old list stays; a signal the program ignores or
+// handles itself is left to it, and the save ends normally.
+TEST(WritableFile, AnEndingSignalDuringASaveRemovesTheNewFile) {
+    enum class Taker { SavingThread, OtherThread, Ignored, OwnHandler };
+    struct Case {
+        const char* what;
+        int signal;
+        Taker taker;
+        std::string outcome;
+        std::string list;
+    };
+    const std::vector<Case> cases = {
+        {"SIGINT", SIGINT, Taker::SavingThread, "ended by signal 2", "old list\r\n"},
+        {"SIGTERM", SIGTERM, Taker::SavingThread, "ended by signal 15", "old list\r\n"},
+        {"SIGTERM taken by another thread", SIGTERM, Taker::OtherThread, "ended by signal 15", "old list\r\n"},
+        {"SIGTERM ignored", SIGTERM, Taker::Ignored, "exit 0", "new"},
+        {"SIGINT with the program's own handler", SIGINT, Taker::OwnHandler, "exit 0", "new"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.File(kListFileName);
+        testing::WriteFileText(path, "old list\r\n");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (c.taker == Taker::Ignored) {
+                std::signal(c.signal, SIG_IGN);
+            } else if (c.taker == Taker::OwnHandler) {
+                std::signal(c.signal, [](int) {});
+            }
+            int never[2];
+            if (pipe(never) != 0) {
+                _exit(3);
+            }
+            platform::WritableFile file;
+            if (file.Create(path) != 0 || file.WriteAll("new", 3) != 0) {
+                _exit(4);
+            }
+            if (c.taker == Taker::OtherThread) {
+                // A thread that takes the signal, and this thread waits for ever with it blocked.
+                std::thread([fd = never[0]] {
+                    char byte;
+                    while (read(fd, &byte, 1) != 0) {
+                    }
+                }).detach();
+                sigset_t set;
+                sigemptyset(&set);
+                sigaddset(&set, c.signal);
+                pthread_sigmask(SIG_BLOCK, &set, nullptr);
+                kill(getpid(), c.signal);
+                char byte;
+                while (read(never[0], &byte, 1) != 0) {
+                }
+                _exit(5);
+            }
+            kill(getpid(), c.signal);
+            _exit(file.Flush() == 0 && file.Replace() == 0 ? 0 : 6);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string outcome = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                                        : "exit " + std::to_string(WEXITSTATUS(status));
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+        EXPECT_EQ(ReadFileText(path), c.list) << c.what;
+        EXPECT_EQ(EntriesOf(folder.Path()), "Title_Update_List.txt") << c.what;
+    }
 }
 
 }  // namespace

@@ -281,6 +281,27 @@ TEST(Win32FileTest, SaveListIntoMissingFolderNamesThePathAndTheSystemText) {
     }
 }
 
+// A list file that is no disk file (a named pipe here; a pipe's folder is "\\.\pipe\")
+// is refused with the creation error, and nothing reaches the pipe.
+TEST(Win32FileTest, SaveListIntoAPipeIsRefused) {
+    const std::string folder = "\\\\.\\pipe\\";
+    const HANDLE pipe = CreateNamedPipeA((folder + kListFileName).c_str(), PIPE_ACCESS_INBOUND,
+                                         PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 0, 65536, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+    SummaryList summary;
+    summary.Add("line");
+    try {
+        SaveList(folder, summary);
+        ADD_FAILURE() << "SaveList wrote into a pipe";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message, "Cannot create file \"" + folder + kListFileName + "\". Not a regular file");
+    }
+    char byte = 0;
+    DWORD got = 0;
+    EXPECT_FALSE(ReadFile(pipe, &byte, 1, &got, nullptr) && got > 0) << "nothing reaches the pipe";
+    CloseHandle(pipe);
+}
+
 // ---- The program folder -------------------------------------------------------------
 
 struct FolderCase {
