@@ -18,7 +18,10 @@ using korvane::cli::kProgramName;
 
 static_assert(korvane::kDefaultJobs == 64, "the help of --jobs in cli/options.h names the default");
 
-void Complain(const std::string& message) { std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str()); }
+// One message, one line: the names in it cannot break it up or command the terminal.
+void Complain(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, korvane::cli::TerminalText(message).c_str());
+}
 
 class StderrListener final : public korvane::ScanListener {
 public:
@@ -173,6 +176,10 @@ int main(int argc, char** argv) {
     if (options.save) {
         try {
             korvane::SaveList(scanFolder, results.Summary);
+        } catch (const korvane::EWriteError& e) {
+            // The window's box shows the message alone; here the file and the reason follow.
+            Complain(e.Message + ": \"" + e.Path + "\": " + e.Reason);
+            status = 1;
         } catch (const korvane::Exception& e) {
             Complain(e.Message);
             status = 1;

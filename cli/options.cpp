@@ -70,7 +70,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const O
     ParseResult result;
     const auto fail = [&result](const std::string& message) {
         result.exitCode = 2;
-        result.error = std::string(kProgramName) + ": " + message + "\n" + kTryHelp;
+        result.error = std::string(kProgramName) + ": " + TerminalText(message) + "\n" + kTryHelp;
         return result;
     };
     // Runs an option's action; false when it refused the value (the result says why).
@@ -164,6 +164,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const O
     if (result.options.tsv && result.options.json) {
         return fail("--tsv and --json cannot be used together");
     }
+    if (!operands.empty() && operands.front().empty()) {
+        // As other tools treat "": no name, not the current folder (a script's unset
+        // variable must not scan or save where it happens to run).
+        return fail("cannot access '': the folder name is empty");
+    }
     if (!operands.empty()) {
         result.options.folder = operands.front();
     }
@@ -197,6 +202,37 @@ std::string UsageText(std::span<const OptionSpec> table) {
         "Exit status: 0 on success; 1 when the folder cannot be listed, the list file\n"
         "cannot be written or the output fails; 2 for wrong arguments.\n";
     return text;
+}
+
+std::string TerminalText(std::string_view message) {
+    const auto octal = [](unsigned char byte) {
+        return std::string{'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                           static_cast<char>('0' + (byte & 7))};
+    };
+    std::string out;
+    out.reserve(message.size());
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(message[i]);
+        switch (byte) {
+            case '\a': out += "\\a"; continue;
+            case '\b': out += "\\b"; continue;
+            case '\t': out += "\\t"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\v': out += "\\v"; continue;
+            case '\f': out += "\\f"; continue;
+            case '\r': out += "\\r"; continue;
+            default: break;
+        }
+        if (byte < 0x20 || byte == 0x7F) {
+            out += octal(byte);
+        } else if (byte == 0xC2 && i + 1 < message.size() && static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(message[i + 1]) <= 0x9F) {
+            out += octal(byte) + octal(static_cast<unsigned char>(message[++i]));
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
 }
 
 std::string VersionText() { return std::string(kProgramName) + " " + KORVANE_VERSION + "\n"; }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::cli {
@@ -78,6 +79,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const O
 ParseResult ParseOptions(int argc, const char* const* argv);
 
 std::string UsageText(std::span<const OptionSpec> table = kOptions);
+
+// A message as it may reach a terminal: every control character written as an escape
+// ("\n", "\t", "\033" ...), so that a name can neither split the message into lines
+// nor send the terminal commands. Backslashes stay as they are (they separate Windows
+// folders); so do other bytes, UTF-8 or not, except the C1 controls U+0080 to U+009F
+// in UTF-8, which some terminals obey.
+std::string TerminalText(std::string_view message);
 // "korvane-scan 0.4" and a line feed.
 std::string VersionText();
 

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -149,21 +150,72 @@ TEST(KorvaneScan, ReportsFoldersItCannotListAndFilesItSkips) {
     EXPECT_EQ(skipped.out, "pkg - P [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\n");
 }
 
+// The list is printed before a save fails; the failure is told on one line and the
+// command ends with 1. A pipe or device in the list file's place is refused at once,
+// and a write that fails names the file and the system's reason.
 TEST(KorvaneScan, SaveErrorsPrintTheMessageAndFail) {
-    TempFolder blocked;
-    ASSERT_EQ(mkdir(blocked.File("Title_Update_List.txt").c_str(), 0755), 0);
-    const auto create = RunCommand({kScan, "--save", blocked.Path()});
-    EXPECT_EQ(create.exitCode, 1);
-    EXPECT_EQ(create.err, "korvane-scan: Cannot create file \"" + blocked.File("Title_Update_List.txt") + "\". Is a directory\n");
+    const std::string line = "p - P [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\n";
+    struct Case {
+        const char* what;
+        std::function<void(const TempFolder&)> make;
+        std::string reason;  // after "Cannot create file "PATH". "
+    };
+    const std::vector<Case> cases = {
+        {"a folder",
+         [](const TempFolder& f) { ASSERT_EQ(mkdir(f.File("Title_Update_List.txt").c_str(), 0755), 0); },
+         "Is a directory"},
+        {"a pipe", [](const TempFolder& f) { ASSERT_EQ(mkfifo(f.File("Title_Update_List.txt").c_str(), 0644), 0); },
+         "Not a regular file"},
+        {"a link to /dev/full",
+         [](const TempFolder& f) { ASSERT_EQ(symlink("/dev/full", f.File("Title_Update_List.txt").c_str()), 0); },
+         "Not a regular file"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        WriteTwoExecutablePackage(folder, "p", "P");
+        c.make(folder);
+        const auto result = RunCommand({kScan, "--save", folder.Path()});
+        EXPECT_EQ(result.exitCode, 1) << c.what;
+        EXPECT_EQ(result.err, "korvane-scan: Cannot create file \"" + folder.File("Title_Update_List.txt") + "\". " +
+                                  c.reason + "\n")
+            << c.what;
+        EXPECT_EQ(result.out, line) << c.what;
+    }
 
-    TempFolder full;
-    WriteTwoExecutablePackage(full, "p", "P");
-    ASSERT_EQ(symlink("/dev/full", full.File("Title_Update_List.txt").c_str()), 0);
-    const auto write = RunCommand({kScan, "--save", full.Path()});
-    EXPECT_EQ(write.exitCode, 1);
-    EXPECT_EQ(write.err, "korvane-scan: Stream write error\n");
-    EXPECT_EQ(write.out, "p - P [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\n")
-        << "the list is printed before the save fails";
+    // A file size limit of 512 bytes (SIGXFSZ ignored) makes the write fail; standard
+    // output goes to /dev/null, which no limit holds.
+    TempFolder folder;
+    for (int i = 0; i < 10; ++i) {
+        WriteTwoExecutablePackage(folder, "package_" + std::to_string(i), "A patch name long enough to fill the line");
+    }
+    const auto full = RunCommand({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1 && exec \"$0\" --save \"$1\" >/dev/null",
+                                  kScan, folder.Path()});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err,
+              "korvane-scan: Stream write error: \"" + folder.File("Title_Update_List.txt") + "\": File too large\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Title_Update_List.txt")));
+}
+
+// Names reach stderr with their control characters escaped: one message per line, and
+// no escape sequence reaches the terminal.
+TEST(KorvaneScan, ControlCharactersInNamesAreEscapedOnStderr) {
+    TempFolder base;
+    const std::string folder = base.File("odd\033]0;title\a\nfolder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    PackagePlan bad;
+    bad.entries = {PatchEntry(1, IdFromValue(1), 0xFF)};
+    bad.entries[0].executable->xex2 = false;
+    ASSERT_TRUE(tools::WritePackage(folder + "/red\033[31m\nline\ttab\x7f", bad));
+    ASSERT_EQ(mkfifo((folder + "/Title_Update_List.txt").c_str(), 0644), 0);
+
+    const auto result = RunCommand({kScan, "--save", folder});
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string shownFolder = base.File("odd\\033]0;title\\a\\nfolder");
+    EXPECT_EQ(result.err,
+              "korvane-scan: \"red\\033[31m\\nline\\ttab\\177\" is damaged: a patch executable does not begin with "
+              "\"XEX2\"\n"
+              "korvane-scan: Cannot create file \"" +
+                  shownFolder + "/Title_Update_List.txt\". Not a regular file\n");
 }
 
 // File names are bytes here: the records show them as UTF-8 (Windows-1252 when they are

@@ -90,6 +90,8 @@ TEST(KorvaneScan, CommandLineConventions) {
         {{"{}", "B"}, 2, "", "korvane-scan: extra operand 'B'\n" + tryHelp},
         {{"--", "{}", "--tsv"}, 2, "", "korvane-scan: extra operand '--tsv'\n" + tryHelp},
         {{"--json", "--tsv", "{}"}, 2, "", "korvane-scan: --tsv and --json cannot be used together\n" + tryHelp},
+        {{""}, 2, "", "korvane-scan: cannot access '': the folder name is empty\n" + tryHelp},
+        {{"--save", "--", ""}, 2, "", "korvane-scan: cannot access '': the folder name is empty\n" + tryHelp},
         {{"--", "-x"}, 0, "in_x.bin - X [11223344]", ""},
         {{"{}", "--tsv"}, 0, "\tFilename\tPatch Name\t", ""},
         {{}, 0, line, ""},
@@ -115,6 +117,7 @@ TEST(KorvaneScan, CommandLineConventions) {
         }
         EXPECT_EQ(err, c.err) << shown;
     }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Title_Update_List.txt"))) << "an empty folder saves nowhere";
 }
 
 TEST(KorvaneScan, SaveWritesTheListFileIntoTheFolder) {

@@ -71,6 +71,25 @@ TEST(ParseOptions, ValuesGroupsPrefixesAndTheirErrors) {
     }
 }
 
+TEST(TerminalText, EscapesControlCharactersAndNothingElse) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"plain \"name\" C:\\dir\\", "plain \"name\" C:\\dir\\"},
+        {"\a\b\t\n\v\f\r", "\\a\\b\\t\\n\\v\\f\\r"},
+        {"\033[31mred", "\\033[31mred"},
+        {std::string("nul\0del\x7F", 8), "nul\\000del\\177"},
+        {"caf\xC3\xA9 \xE3\x82\xBF", "caf\xC3\xA9 \xE3\x82\xBF"},  // UTF-8 stays
+        {"\xC2\x9B" "2J \xC2\xA0", "\\302\\2332J \xC2\xA0"},     // C1 CSI escaped, no-break space kept
+        {"lone \x9B and \xC2", "lone \x9B and \xC2"},             // bytes that are no UTF-8 stay
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TerminalText(c.text), c.shown);
+    }
+}
+
 TEST(UsageText, ListsEveryOptionWithItsValueInOneColumn) {
     const std::string usage = UsageText(kTable);
     EXPECT_NE(usage.find("\n  -s, --save     save\n"), std::string::npos) << usage;
