@@ -50,7 +50,6 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     korvane::Results plain;
-    korvane::InitResults(plain);
 
     const auto scanWindow = [&] {
         const Clock::time_point start = Clock::now();
@@ -82,13 +81,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (form.Controller().CurrentResults().Summary.Lines() != plain.Summary.Lines()) {
+    if (korvane::BuildSummaryList(form.Controller().CurrentResults()).Lines() != korvane::BuildSummaryList(plain).Lines()) {
         std::fputs("korvane-bench-window: the window and the core listed different packages\n", stderr);
         return 1;
     }
     const double windowMs = Median(window);
     const double coreMs = Median(core);
-    std::printf("packages %zu rounds %d window_ms %.3f core_ms %.3f ratio %.3f\n", plain.Summary.Lines().size(),
+    std::printf("packages %zu rounds %d window_ms %.3f core_ms %.3f ratio %.3f\n", korvane::BuildSummaryList(plain).Lines().size(),
                 rounds, windowMs, coreMs, windowMs / coreMs);
     return 0;
 }

@@ -4,13 +4,14 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cli/options.h"
-#include "platform/errors.h"
 #include "platform/platform.h"
 #include "results/json_record.h"
 #include "results/list_file.h"
 #include "results/scan_results.h"
+#include "results/tsv.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ private:
 // file is saved all the same).
 class Output {
 public:
-    void Write(const std::string& bytes) {
+    void Write(std::string_view bytes) {
         if (error_ != 0) {
             return;
         }
@@ -82,41 +83,21 @@ private:
     int error_ = 0;
 };
 
-// Backslash, TAB, LF and CR are escaped so every row stays one line of six cells.
-std::string EscapedCell(const std::string& cell) {
-    std::string out;
-    out.reserve(cell.size());
-    for (const char c : cell) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c; break;
-        }
-    }
-    return out;
-}
-
+// The title line, then one line per row.
 void WriteTable(Output& out, const korvane::Results& results) {
-    for (int row = 0; row < results.CurrentRow; ++row) {
-        std::string line;
-        for (int column = 0; column < korvane::kColumnCount; ++column) {
-            if (column > 0) {
-                line += '\t';
-            }
-            line += EscapedCell(results.Table.Cell(column, row));
-        }
-        line += '\n';
-        out.Write(line);
+    out.Write(korvane::TsvTitleLine());
+    std::int32_t number = 0;
+    for (const korvane::ResultRow& row : results.Rows) {
+        out.Write(korvane::TsvLine(++number, row));
     }
 }
 
-// One JSON record per package, in row order (JSON Lines).
+// One JSON record per package, in row order (JSON Lines), each written as it is built.
 void WriteJsonLines(Output& out, const korvane::Results& results) {
-    for (int row = 1; row < results.CurrentRow; ++row) {
-        out.Write(korvane::JsonLine(row, results.Table.Cell(korvane::kColFileName, row),
-                                    results.Packages[static_cast<std::size_t>(row - 1)]));
+    const korvane::JsonSink sink = [&out](std::string_view piece) { out.Write(piece); };
+    std::int32_t number = 0;
+    for (const korvane::ResultRow& row : results.Rows) {
+        korvane::WriteJsonLine(++number, row, sink);
     }
 }
 
@@ -141,17 +122,11 @@ int main(int argc, char** argv) {
     }
 
     // The scan joins the folder and each entry name directly, so the folder ends with
-    // its separator; no folder means the current one. A folder that already ends with
-    // one of the platform's separators (on Windows also "/" or a drive's ":") is its
-    // own folder part.
+    // its separator; no folder means the current one.
     const std::string folder = options.folder.value_or("");
-    std::string scanFolder = folder;
-    if (!scanFolder.empty() && korvane::platform::FolderOfPath(scanFolder) != scanFolder) {
-        scanFolder += korvane::platform::PathSeparator();
-    }
+    const std::string scanFolder = korvane::platform::FolderWithSeparator(folder);
 
     korvane::Results results;
-    korvane::InitResults(results);
     StderrListener listener(!options.json);
     korvane::ScanOptions scanOptions;
     scanOptions.Jobs = options.jobs;
@@ -167,21 +142,22 @@ int main(int argc, char** argv) {
     } else if (options.tsv) {
         WriteTable(out, results);
     } else {
-        for (const std::string& line : results.Summary.Lines()) {
-            out.Write(line + '\n');
+        for (const korvane::ResultRow& row : results.Rows) {
+            out.Write(korvane::BuildSummaryLine(row) + '\n');
         }
     }
     int status = out.Finish();
 
     if (options.save) {
         try {
-            korvane::SaveList(scanFolder, results.Summary);
-        } catch (const korvane::EWriteError& e) {
-            // The window's box shows the message alone; here the file and the reason follow.
-            Complain(e.Message + ": \"" + e.Path + "\": " + e.Reason);
-            status = 1;
-        } catch (const korvane::Exception& e) {
-            Complain(e.Message);
+            korvane::SaveList(scanFolder, korvane::BuildSummaryList(results));
+        } catch (const korvane::SaveError& e) {
+            if (e.FailedStep == korvane::SaveError::Step::Write) {
+                // The window's box shows the message alone; here the file and the reason follow.
+                Complain(e.Message + ": \"" + e.Path + "\": " + e.Reason);
+            } else {
+                Complain(e.Message);
+            }
             status = 1;
         }
     }

@@ -122,24 +122,24 @@ bool IsRegionsText(const std::string& text) {
     }
 }
 
-std::string CheckColumns(const ResultTable& table, int row) {
-    const std::string& name = table.Cell(kColPatchName, row);
+std::string CheckColumns(const RowCells& cells) {
+    const std::string& name = cells[kColPatchName];
     if (name.size() > 128) return "patch name longer than 128 bytes";
     if (name.find('\0') != std::string::npos) return "patch name holds a zero byte";
-    const std::string& media = table.Cell(kColMediaId, row);
+    const std::string& media = cells[kColMediaId];
     if (media.size() != 8 || !IsId(media, 0)) return "column 3 is not eight upper-case hex digits: " + media;
-    const std::string& ids = table.Cell(kColXexMediaIds, row);
+    const std::string& ids = cells[kColXexMediaIds];
     if (ids.size() % 9 != 0) return "column 4 is not a run of IDs each followed by a blank: " + ids;
     for (std::size_t at = 0; at < ids.size(); at += 9) {
         if (!IsId(ids, at) || ids[at + 8] != ' ') return "column 4 is not a run of IDs each followed by a blank: " + ids;
     }
-    const std::string& regions = table.Cell(kColRegions, row);
+    const std::string& regions = cells[kColRegions];
     if (!IsRegionsText(regions)) return "column 5 is not an ID, \" - \" and region names: " + regions;
     if (ids.empty() != regions.empty()) return "columns 4 and 5 disagree on whether an executable was found";
     return {};
 }
 
-std::string CompareWithModel(const ResultTable& table, int row, const ExpectedRow& model) {
+std::string CompareWithModel(const RowCells& cells, const ExpectedRow& model) {
     struct Pair {
         int column;
         const std::string* expected;
@@ -149,25 +149,24 @@ std::string CompareWithModel(const ResultTable& table, int row, const ExpectedRo
                           {kColXexMediaIds, &model.xexMediaIds},
                           {kColRegions, &model.regions}};
     for (const Pair& pair : pairs) {
-        if (table.Cell(pair.column, row) != *pair.expected) {
-            return "column " + std::to_string(pair.column) + " is \"" + table.Cell(pair.column, row) +
+        const std::string& cell = cells[static_cast<std::size_t>(pair.column)];
+        if (cell != *pair.expected) {
+            return "column " + std::to_string(pair.column) + " is \"" + cell +
                    "\", the model says \"" + *pair.expected + "\"";
         }
     }
     return {};
 }
 
-bool ReadInMemory(std::span<const std::uint8_t> bytes, ResultTable& table, bool* damaged = nullptr) {
+// The cells of row 1 for the package in `bytes`, all empty when it is none.
+bool ReadInMemory(std::span<const std::uint8_t> bytes, RowCells& cells, bool* damaged = nullptr) {
     platform::MemorySource source(bytes);
     const std::optional<Package> package = ReadPackage(source);
     if (damaged != nullptr) {
         *damaged = package && package->Damaged();
     }
     if (package) {
-        const ResultRow row = MakeResultRow(1, kEntryName, *package);
-        for (int column = 0; column < kColumnCount; ++column) {
-            table.SetCell(column, 1, row[static_cast<std::size_t>(column)]);
-        }
+        cells = MakeCells(1, {kEntryName, *package});
     }
     return package.has_value();
 }
@@ -276,9 +275,9 @@ ExpectedRow ModelRow(std::span<const std::uint8_t> bytes) {
 }
 
 std::string CheckReaderOnBytes(std::span<const std::uint8_t> bytes) {
-    ResultTable table;
+    RowCells cells;
     bool damaged = false;
-    const bool listed = ReadInMemory(bytes, table, &damaged);
+    const bool listed = ReadInMemory(bytes, cells, &damaged);
     const ExpectedRow model = ModelRow(bytes);
     if (listed != model.listed) {
         return listed ? "listed without \"LIVE\" at 0 and \"TUPD\" at 38682" : "not listed with both markers";
@@ -286,17 +285,13 @@ std::string CheckReaderOnBytes(std::span<const std::uint8_t> bytes) {
     if (damaged != model.damaged) {
         return damaged ? "read as damaged, the model finds it whole" : "read as whole, the model finds it damaged";
     }
-    if (table.RowCount() != 2) return "the reader changed the row count";
     if (!listed) {
-        for (int column = 0; column < kColumnCount; ++column) {
-            if (!table.Cell(column, 1).empty()) return "a file that is no package wrote column " + std::to_string(column);
-        }
         return {};
     }
-    if (table.Cell(kColNumber, 1) != "1") return "column 0 is not the row number";
-    if (table.Cell(kColFileName, 1) != kEntryName) return "column 1 is not the entry name";
-    if (std::string problem = CheckColumns(table, 1); !problem.empty()) return problem;
-    return CompareWithModel(table, 1, model);
+    if (cells[kColNumber] != "1") return "column 0 is not the row number";
+    if (cells[kColFileName] != kEntryName) return "column 1 is not the entry name";
+    if (std::string problem = CheckColumns(cells); !problem.empty()) return problem;
+    return CompareWithModel(cells, model);
 }
 
 std::string CheckPackageReaderInput(std::span<const std::uint8_t> bytes) {
@@ -309,25 +304,26 @@ std::string CheckPackageReaderInput(std::span<const std::uint8_t> bytes) {
 }
 
 std::string CheckScanOfFolder(const std::string& folder, std::span<const std::uint8_t> bytes) {
-    ResultTable inMemory;
+    RowCells inMemory;
     const bool listed = ReadInMemory(bytes, inMemory);
 
     Results results;
-    InitResults(results);
     SkipRecorder recorder;
     if (const platform::ErrorCode error = ScanFolder(folder, results, &recorder); error != 0) {
         return "the folder could not be listed: " + std::to_string(error);
     }
     if (!recorder.skipped.empty()) return "the scan skipped " + recorder.skipped;
     const std::size_t expectedLines = listed ? 1 : 0;
-    if (results.Summary.Lines().size() != expectedLines) return "the scan's summary list does not match the reader";
-    if (results.CurrentRow != static_cast<std::int32_t>(1 + expectedLines)) return "CurrentRow does not match";
+    if (results.Rows.size() != expectedLines) return "the scan's rows do not match the reader";
+    if (CurrentRow(results) != static_cast<std::int32_t>(1 + expectedLines)) return "CurrentRow does not match";
+    if (!listed) return {};
+    const RowCells scanned = MakeCells(1, results.Rows[0]);
     for (int column = 0; column < kColumnCount; ++column) {
-        if (results.Table.Cell(column, 1) != inMemory.Cell(column, 1)) {
+        if (scanned[static_cast<std::size_t>(column)] != inMemory[static_cast<std::size_t>(column)]) {
             return "the scan's column " + std::to_string(column) + " differs from the reader over memory";
         }
     }
-    if (listed && results.Summary.Lines()[0] != BuildSummaryLine(inMemory, 1)) {
+    if (BuildSummaryLine(results.Rows[0]) != BuildSummaryLine(inMemory)) {
         return "the scan's summary line differs from the reader over memory";
     }
     return {};

@@ -132,5 +132,15 @@ std::string ExecutablePath();
 std::string FolderOfPath(const std::string& path);
 // The text that joins a folder to an entry name ("/" on POSIX).
 const char* PathSeparator();
+// A folder as the user names it made into the form the scan and the list file want:
+// with its final separator. A folder that already ends with one of the platform's
+// separators (on Windows also "/" or a drive's ":") is its own folder part; the empty
+// text (the current folder) stays empty.
+inline std::string FolderWithSeparator(const std::string& folder) {
+    if (folder.empty() || FolderOfPath(folder) == folder) {
+        return folder;
+    }
+    return folder + PathSeparator();
+}
 
 }  // namespace korvane::platform

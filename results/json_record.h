@@ -1,19 +1,24 @@
 // korvane-scan --json: each package as one JSON object on one line (JSON Lines), in
 // UTF-8. The texts are shown as everywhere else (display_text.h); the IDs and region
 // flags as upper-case hexadecimal digits like the table's.
+//
+// A record is written as it is built, in pieces, so a package with a huge file table
+// costs no more than its executables already do: nothing holds the whole record.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
-#include <nlohmann/json.hpp>
-
-#include "scan/package.h"
+#include "results/result_table.h"
 
 namespace korvane {
 
-// The record of the package in row `number`, read from the entry `entryName`, its
-// fields in this order:
+// Takes the record's bytes in order, in pieces of at most about 64 KiB.
+using JsonSink = std::function<void(std::string_view)>;
+
+// Writes the record of row `number` followed by LF, its fields in this order:
 //   number       the row number
 //   file         the entry name (UTF-8 when valid, otherwise Windows-1252)
 //   patch_name   the whole display name
@@ -25,10 +30,11 @@ namespace korvane {
 //   damaged      true when something in the package did not come whole or is wrong
 //   problem      what is wrong when damaged, otherwise null (always present, so every
 //                record has the same fields)
-nlohmann::ordered_json JsonRecord(std::int32_t number, const std::string& entryName, const Package& package);
+// No blanks between the tokens; characters beyond ASCII are written as UTF-8, not
+// escaped; quotation mark, backslash and the control characters are escaped.
+void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& sink);
 
-// The record as one line ending with LF; characters beyond ASCII are written as
-// UTF-8, not escaped.
-std::string JsonLine(std::int32_t number, const std::string& entryName, const Package& package);
+// The same line as one text.
+std::string JsonLine(std::int32_t number, const ResultRow& row);
 
 }  // namespace korvane

@@ -22,7 +22,7 @@ std::string TrimmedErrorText(platform::ErrorCode code) {
 void SaveList(const std::string& folder, const SummaryList& summary) {
     const std::string path = folder + kListFileName;
     const auto createError = [&path](platform::ErrorCode error) {
-        return EFCreateError("Cannot create file \"" + path + "\". " + TrimmedErrorText(error));
+        return SaveError(SaveError::Step::Create, "Cannot create file \"" + path + "\". " + TrimmedErrorText(error));
     };
     // The new list goes beside the old one and takes its place only when all of it
     // is on the disk; whatever fails before, the old list stays as it was (the
@@ -37,7 +37,7 @@ void SaveList(const std::string& folder, const SummaryList& summary) {
         error = flushError;
     }
     if (error != 0) {
-        throw EWriteError("Stream write error", path, TrimmedErrorText(error));
+        throw SaveError(SaveError::Step::Write, "Stream write error", path, TrimmedErrorText(error));
     }
     if (const platform::ErrorCode error = file.Replace(); error != 0) {
         throw createError(error);

@@ -1,14 +1,14 @@
 #include "results/result_table.h"
 
+#include <string_view>
 #include <utility>
 
+#include "results/field_text.h"
 #include "scan/package_reader.h"
 
 namespace korvane {
 
 namespace {
-
-const std::string kEmpty;
 
 // Bytes of 0x20 and below (the blank and the control characters) count as blanks;
 // bytes of 0x80 and above never do.
@@ -26,45 +26,57 @@ std::string_view Trim(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-void WriteTitles(ResultTable& table, int lastColumn) {
-    static const char* const kTitles[kColumnCount] = {"", "Filename", "Patch Name", "MediaID",
-                                                      "MediaID (XEXs)", "Region (XEXs)"};
-    for (int column = 1; column <= lastColumn; ++column) {
-        table.SetCell(column, 0, kTitles[column]);
-    }
-}
-
 }  // namespace
 
-ResultTable::ResultTable() : rows_(1) {}
-
-const std::string& ResultTable::Cell(int column, int row) const {
-    if (column < 0 || column >= kColumnCount || row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
-        return kEmpty;
+std::string ExecutableIdsCell(const Package& package) {
+    std::string ids;
+    ids.reserve(package.Executables.size() * 9);
+    for (const PatchExecutable& executable : package.Executables) {
+        ids += HexBytes(executable.MediaId);
+        ids += ' ';
     }
-    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return ids;
 }
 
-std::string& ResultTable::MutableCell(int column, int row) {
-    if (static_cast<std::size_t>(row) >= rows_.size()) {
-        rows_.resize(static_cast<std::size_t>(row) + 1);
+std::string RegionsCell(const Package& package) {
+    if (package.Executables.empty()) {
+        return {};
     }
-    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    const Bytes4& regions = package.Executables.back().Regions;
+    return HexBytes(regions) + " - " + RegionNamesText(ReadBigEndian32(regions.data()));
 }
 
-void ResultTable::SetCell(int column, int row, std::string text) {
-    if (column < 0 || column >= kColumnCount || row < 0) {
-        return;
-    }
-    MutableCell(column, row) = std::move(text);
+RowCells MakeCells(std::int32_t number, const ResultRow& row) {
+    RowCells cells;
+    cells[kColNumber] = std::to_string(number);
+    cells[kColFileName] = row.Name;
+    cells[kColPatchName] = row.Package.PatchName;
+    cells[kColMediaId] = HexBytes(row.Package.MediaId);
+    cells[kColXexMediaIds] = ExecutableIdsCell(row.Package);
+    cells[kColRegions] = RegionsCell(row.Package);
+    return cells;
 }
 
-void ResultTable::ClearRowsFrom(int firstRow) {
-    const std::size_t first = static_cast<std::size_t>(firstRow < 0 ? 0 : firstRow);
-    if (first >= rows_.size()) {
-        return;
-    }
-    rows_.resize(first);
+std::string BuildSummaryLine(const RowCells& cells) {
+    const std::string_view xexIds = Trim(cells[kColXexMediaIds]);
+    std::string line;
+    line.reserve(cells[kColFileName].size() + cells[kColPatchName].size() + cells[kColMediaId].size() +
+                 xexIds.size() + cells[kColRegions].size() + 12);
+    line += cells[kColFileName];
+    line += " - ";
+    line += cells[kColPatchName];
+    line += " [";
+    line += cells[kColMediaId];
+    line += "] [";
+    line += xexIds;
+    line += "] - ";
+    line += cells[kColRegions];
+    return line;
+}
+
+std::string BuildSummaryLine(const ResultRow& row) {
+    // The number plays no part in the line.
+    return BuildSummaryLine(MakeCells(0, row));
 }
 
 std::string SummaryList::Text() const {
@@ -81,80 +93,20 @@ std::string SummaryList::Text() const {
     return text;
 }
 
-void InitResults(Results& results) {
-    results.Table.SetRowCount(2);
-    WriteTitles(results.Table, kColRegions);
-    results.Summary.Clear();
+void ResetResults(Results& results) { results.Rows.clear(); }
+
+void FinishRow(Results& results, std::string entryName, Package package) {
+    results.Rows.push_back({std::move(entryName), std::move(package)});
 }
 
-void ResetResults(Results& results) {
-    results.CurrentRow = 1;
-    results.Table.SetRowCount(2);
-    results.Table.ClearRowsFrom(1);
-    WriteTitles(results.Table, kColMediaId);
-    results.Summary.Clear();
-    results.Packages.clear();
-}
+std::int32_t CurrentRow(const Results& results) { return static_cast<std::int32_t>(results.Rows.size()) + 1; }
 
-ResultRow MakeResultRow(std::int32_t number, const std::string& entryName, const Package& package) {
-    ResultRow row;
-    row[kColNumber] = std::to_string(number);
-    row[kColFileName] = entryName;
-    row[kColPatchName] = package.PatchName;
-    row[kColMediaId] = HexBytes(package.MediaId.data(), package.MediaId.size());
-    std::string& ids = row[kColXexMediaIds];
-    for (const PatchExecutable& executable : package.Executables) {
-        ids += HexBytes(executable.MediaId.data(), executable.MediaId.size());
-        ids += ' ';
+SummaryList BuildSummaryList(const Results& results) {
+    SummaryList list;
+    for (const ResultRow& row : results.Rows) {
+        list.Add(BuildSummaryLine(row));
     }
-    if (!package.Executables.empty()) {
-        const Bytes4& regions = package.Executables.back().Regions;
-        row[kColRegions] = HexBytes(regions.data(), regions.size()) + " - " + DecodeRegions(ReadBigEndian32(regions.data()));
-    }
-    return row;
-}
-
-void FinishRow(Results& results, const std::string& entryName, Package package) {
-    ResultRow row = MakeResultRow(results.CurrentRow, entryName, package);
-    results.Summary.Add(BuildSummaryLine(row));
-    for (int column = 0; column < kColumnCount; ++column) {
-        results.Table.SetCell(column, results.CurrentRow, std::move(row[static_cast<std::size_t>(column)]));
-    }
-    results.Packages.push_back(std::move(package));
-    results.CurrentRow += 1;
-    results.Table.SetRowCount(results.CurrentRow);
-}
-
-namespace {
-
-std::string JoinSummaryLine(std::string_view fileName, std::string_view patchName, std::string_view mediaId,
-                            std::string_view xexIds, std::string_view regions) {
-    xexIds = Trim(xexIds);
-    std::string line;
-    line.reserve(fileName.size() + patchName.size() + mediaId.size() + xexIds.size() + regions.size() + 12);
-    line += fileName;
-    line += " - ";
-    line += patchName;
-    line += " [";
-    line += mediaId;
-    line += "]";
-    line += " [";
-    line += xexIds;
-    line += "] - ";
-    line += regions;
-    return line;
-}
-
-}  // namespace
-
-std::string BuildSummaryLine(const ResultTable& table, int row) {
-    return JoinSummaryLine(table.Cell(kColFileName, row), table.Cell(kColPatchName, row), table.Cell(kColMediaId, row),
-                           table.Cell(kColXexMediaIds, row), table.Cell(kColRegions, row));
-}
-
-std::string BuildSummaryLine(const ResultRow& row) {
-    return JoinSummaryLine(row[kColFileName], row[kColPatchName], row[kColMediaId], row[kColXexMediaIds],
-                           row[kColRegions]);
+    return list;
 }
 
 }  // namespace korvane

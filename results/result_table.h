@@ -1,5 +1,7 @@
-// The result table (six text columns, a title row and one row per package), the
-// summary list built from it, and the row counter of a scan.
+// The scan's result as values: an ordered list of rows, each the name of the entry a
+// package was read from and the package. Everything shown or saved of a row (its six
+// cells, its summary line, its TSV line, its JSON record) is a free function of the row
+// and its number; nothing derived is stored.
 #pragma once
 
 #include <array>
@@ -21,30 +23,33 @@ enum Column : int {
 };
 inline constexpr int kColumnCount = 6;
 
-// Cells hold byte strings. Any row can be written and read, also at or beyond
-// RowCount; a cell never written (or emptied) reads as the empty text.
-class ResultTable {
-public:
-    ResultTable();
+// The columns' titles (the number column has none).
+inline constexpr std::array<const char*, kColumnCount> kColumnTitles = {
+    "", "Filename", "Patch Name", "MediaID", "MediaID (XEXs)", "Region (XEXs)"};
 
-    const std::string& Cell(int column, int row) const;
-    void SetCell(int column, int row, std::string text);
-    // Empties every cell of row `firstRow` and below.
-    void ClearRowsFrom(int firstRow);
-
-    int RowCount() const { return rowCount_; }
-    void SetRowCount(int count) { rowCount_ = count; }
-
-
-private:
-    using Row = std::array<std::string, kColumnCount>;
-    std::string& MutableCell(int column, int row);
-
-    std::vector<Row> rows_;
-    int rowCount_ = 2;
+// One package the scan found.
+struct ResultRow {
+    std::string Name;  // the entry name, its path below the scanned folder under -r
+    korvane::Package Package;
 };
 
-// The ordered summary lines of the last scan.
+// The six texts of a row, as the table of --tsv shows them (bytes unchanged).
+using RowCells = std::array<std::string, kColumnCount>;
+
+// The cells of `row` when it is numbered `number`: the number, the name, the patch
+// name, the media ID, every patch executable's media ID followed by a blank, and the
+// region flags and names of the last one (empty without executables).
+RowCells MakeCells(std::int32_t number, const ResultRow& row);
+// Column 4 and column 5 alone.
+std::string ExecutableIdsCell(const Package& package);
+std::string RegionsCell(const Package& package);
+
+// "<file> - <patch name> [<media ID>] [<XEX media IDs>] - <regions>": columns 1 to 5
+// joined, column 4 trimmed of bytes of 0x20 and below at both ends.
+std::string BuildSummaryLine(const RowCells& cells);
+std::string BuildSummaryLine(const ResultRow& row);
+
+// The ordered summary lines of a scan.
 class SummaryList {
 public:
     const std::vector<std::string>& Lines() const { return lines_; }
@@ -57,33 +62,18 @@ private:
     std::vector<std::string> lines_;
 };
 
-// The six texts of one result row.
-using ResultRow = std::array<std::string, kColumnCount>;
-
-// What a scan fills: the table, the summary list, the package of each row (row r's at
-// r - 1) and the row to be filled next.
+// What a scan found, in the order it reports packages; row r (from 1) is Rows[r - 1].
 struct Results {
-    ResultTable Table;
-    SummaryList Summary;
-    std::vector<Package> Packages;
-    std::int32_t CurrentRow = 1;
+    std::vector<ResultRow> Rows;
 };
 
-// Sets up the table when the window is created: RowCount 2, the titles of
-// columns 1 to 5, and an empty summary list.
-void InitResults(Results& results);
-// Starts a scan: CurrentRow 1, RowCount 2, rows 1 and below emptied, the titles of
-// columns 1 to 3 written again, the summary list emptied.
+// Starts a scan: no rows.
 void ResetResults(Results& results);
-// The texts of row `number` for the package read from the entry `entryName`: the
-// number, the name, the patch name, the media ID, every patch executable's media ID
-// followed by a blank, and the region flags and names of the last one.
-ResultRow MakeResultRow(std::int32_t number, const std::string& entryName, const Package& package);
-// Fills the row CurrentRow with the package, appends its summary line, advances
-// CurrentRow and shows the row.
-void FinishRow(Results& results, const std::string& entryName, Package package);
-// "<file> - <patch name> [<media ID>] [<trimmed XEX media IDs>] - <regions>"
-std::string BuildSummaryLine(const ResultTable& table, int row);
-std::string BuildSummaryLine(const ResultRow& row);
+// Appends the row of the package read from the entry `entryName`.
+void FinishRow(Results& results, std::string entryName, Package package);
+// The number the next finished row gets: 1 with no rows.
+std::int32_t CurrentRow(const Results& results);
+// The summary line of every row, in row order.
+SummaryList BuildSummaryList(const Results& results);
 
 }  // namespace korvane

@@ -51,16 +51,6 @@ std::uint32_t ReadBigEndian32(const std::uint8_t* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 8 | static_cast<std::uint32_t>(bytes[3]);
 }
 
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text(count * 2, '0');
-    for (std::size_t i = 0; i < count; ++i) {
-        text[2 * i] = kDigits[bytes[i] >> 4];
-        text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-    }
-    return text;
-}
-
 std::uint64_t BlockOffset(std::uint32_t block) {
     // Every 170 blocks of data are followed by hash blocks: one level of them from
     // block 170 on, two from 170 * 170, three from 170 * 170 * 170.
@@ -71,44 +61,6 @@ std::uint64_t BlockOffset(std::uint32_t block) {
         offset += (b + 1) * BlockSize;
     }
     return offset;
-}
-
-std::string DecodeRegions(std::uint32_t v) {
-    std::string text;
-    if ((v & 0x00FF0000u) == 0x00FF0000u) {
-        text += "PAL ";
-    } else {
-        if ((v & 0x00010000u) != 0) {
-            text += "PAL(A) ";
-        }
-        if ((v & 0x00FE0000u) == 0x00FE0000u) {
-            text += "PAL(E) ";
-        }
-    }
-    if ((v & 0x0000FF00u) == 0x0000FF00u) {
-        text += "NTSC/J ";
-    } else {
-        if ((v & 0x00000100u) != 0) {
-            text += "NTSC/J(J) ";
-        }
-        if ((v & 0x00000200u) != 0) {
-            text += "NTSC/J(C) ";
-        }
-        if ((v & 0x0000FC00u) == 0x0000FC00u) {
-            text += "NTSC/J(0) ";
-        }
-    }
-    if ((v & 0x000000FFu) == 0x000000FFu) {
-        text += "NTSC/U ";
-    }
-    if (v == 0xFFFFFFFFu) {
-        text = "Region Free";
-    }
-    // Only the trailing blank of the last name can need trimming.
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
-        text.pop_back();
-    }
-    return text;
 }
 
 void ReadPatchExecutables(InputStream& stream, Package& package) {

@@ -24,10 +24,7 @@ void ReadPatchExecutables(platform::InputStream& stream, Package& package);
 
 // The file offset of a package block.
 std::uint64_t BlockOffset(std::uint32_t block);
-// The region names of a region flags value.
-std::string DecodeRegions(std::uint32_t flags);
+// Four bytes as a number, the first byte most significant.
 std::uint32_t ReadBigEndian32(const std::uint8_t* bytes);
-// Each byte as two upper-case hexadecimal digits, in storage order.
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count);
 
 }  // namespace korvane

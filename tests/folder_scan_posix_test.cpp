@@ -37,15 +37,14 @@ TEST(ScanFolder, UnlistableFolderResetsAndReportsTheError) {
     TempFolder folder;
     ASSERT_TRUE(tools::WritePackage(folder.File("p"), SamplePackage(1, "P")));
     Results results;
-    InitResults(results);
     ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
-    ASSERT_EQ(results.Summary.Lines().size(), 1u);
+    ASSERT_EQ(testing::SummaryLines(results).size(), 1u);
 
     EXPECT_EQ(ScanFolder(folder.Folder() + "missing/", results), ENOENT);
-    EXPECT_TRUE(results.Summary.Lines().empty());
-    EXPECT_EQ(results.Table.RowCount(), 2);
-    EXPECT_EQ(results.Table.Cell(kColFileName, 1), "");
-    EXPECT_EQ(results.CurrentRow, 1);
+    EXPECT_TRUE(testing::SummaryLines(results).empty());
+    EXPECT_EQ(testing::TableRowCount(results), 2);
+    EXPECT_EQ(testing::TableCell(results, kColFileName, 1), "");
+    EXPECT_EQ(CurrentRow(results), 1);
     EXPECT_EQ(ScanFolder(folder.File("p") + "/", results), ENOTDIR);
 }
 
@@ -61,10 +60,9 @@ TEST(ScanFolder, FileThatCannotBeOpenedIsSkippedAndTheScanGoesOn) {
     ASSERT_EQ(symlink("loop_a", folder.File("loop_b").c_str()), 0);
 
     Results results;
-    InitResults(results);
     RecordingListener listener;
     ASSERT_EQ(ScanFolder(folder.Folder(), results, &listener), 0);
-    EXPECT_EQ(results.Summary.Lines().size(), 8u);
+    EXPECT_EQ(testing::SummaryLines(results).size(), 8u);
     EXPECT_EQ(listener.skipped, (std::map<std::string, platform::ErrorCode>{
                                     {"dangling", ENOENT}, {"loop_a", ELOOP}, {"loop_b", ELOOP}}));
 }
@@ -76,11 +74,10 @@ TEST(ScanFolder, SymbolicLinksAreFollowedToFilesButNotToFolders) {
     ASSERT_EQ(symlink(elsewhere.File("real").c_str(), folder.File("link_to_package").c_str()), 0);
     ASSERT_EQ(symlink(elsewhere.Path().c_str(), folder.File("link_to_folder").c_str()), 0);
     Results results;
-    InitResults(results);
     RecordingListener listener;
     ASSERT_EQ(ScanFolder(folder.Folder(), results, &listener), 0);
-    ASSERT_EQ(results.Summary.Lines().size(), 1u);
-    EXPECT_EQ(results.Table.Cell(kColFileName, 1), "link_to_package");
+    ASSERT_EQ(testing::SummaryLines(results).size(), 1u);
+    EXPECT_EQ(testing::TableCell(results, kColFileName, 1), "link_to_package");
     EXPECT_TRUE(listener.skipped.empty());
 }
 
@@ -223,10 +220,11 @@ TEST(ParallelScan, NoThreadOutlivesTheScan) {
     EXPECT_EQ(cancelling.packages.size(), 5u);
     expectThreadsGone("after a cancelled scan");
 
+    struct Stop {};
     struct ThrowingLog final : EventLog {
-        void PackageFound(const std::string&, Package) override { throw EAbort("stop"); }
+        void PackageFound(const std::string&, Package) override { throw Stop{}; }
     } throwing;
-    EXPECT_THROW(ScanFolder(folder.Folder(), throwing, {.Jobs = 16}), EAbort);
+    EXPECT_THROW(ScanFolder(folder.Folder(), throwing, {.Jobs = 16}), Stop);
     expectThreadsGone("after the listener threw");
 }
 

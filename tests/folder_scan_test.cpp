@@ -56,7 +56,6 @@ TEST(ScanFolder, ListsPackagesInListingOrderAndNothingElse) {
     ASSERT_TRUE(tools::WritePackage(folder.File("folder_like_a_package.bin") + "/inner", SamplePackage(9, "inner")));
 
     Results results;
-    InitResults(results);
     RecordingListener listener;
     ASSERT_EQ(ScanFolder(folder.Folder(), results, &listener), 0);
     EXPECT_TRUE(listener.skipped.empty());
@@ -67,12 +66,12 @@ TEST(ScanFolder, ListsPackagesInListingOrderAndNothingElse) {
             lines.push_back(expected[name]);
         }
     }
-    EXPECT_EQ(results.Summary.Lines(), lines);
-    EXPECT_EQ(results.CurrentRow, 7);
-    EXPECT_EQ(results.Table.RowCount(), 7);
+    EXPECT_EQ(testing::SummaryLines(results), lines);
+    EXPECT_EQ(CurrentRow(results), 7);
+    EXPECT_EQ(testing::TableRowCount(results), 7);
     for (int row = 1; row <= 6; ++row) {
-        EXPECT_EQ(results.Table.Cell(kColNumber, row), std::to_string(row));
-        EXPECT_EQ(BuildSummaryLine(results.Table, row), lines[static_cast<std::size_t>(row - 1)]);
+        EXPECT_EQ(testing::TableCell(results, kColNumber, row), std::to_string(row));
+        EXPECT_EQ(BuildSummaryLine(results.Rows[static_cast<std::size_t>(row - 1)]), lines[static_cast<std::size_t>(row - 1)]);
     }
 }
 
@@ -82,20 +81,19 @@ TEST(ScanFolder, RescanGivesTheSameRowsAndDropsRowsOfEarlierScans) {
         ASSERT_TRUE(tools::WritePackage(folder.File("p" + std::to_string(i)), SamplePackage(0xA0 + i, "P")));
     }
     Results results;
-    InitResults(results);
     ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
-    const std::vector<std::string> first = results.Summary.Lines();
+    const std::vector<std::string> first = testing::SummaryLines(results);
     ASSERT_EQ(first.size(), 3u);
     ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
-    EXPECT_EQ(results.Summary.Lines(), first);
-    EXPECT_EQ(results.Table.Cell(kColXexMediaIds, 1).size(), 9u) << "column 4 holds one ID, not two scans' worth";
+    EXPECT_EQ(testing::SummaryLines(results), first);
+    EXPECT_EQ(testing::TableCell(results, kColXexMediaIds, 1).size(), 9u) << "column 4 holds one ID, not two scans' worth";
 
     std::filesystem::remove(folder.File("p0"));
     std::filesystem::remove(folder.File("p1"));
     ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
-    EXPECT_EQ(results.Summary.Lines().size(), 1u);
-    EXPECT_EQ(results.Table.RowCount(), 2);
-    EXPECT_EQ(results.Table.Cell(kColFileName, 2), "") << "rows of the earlier scan are emptied";
+    EXPECT_EQ(testing::SummaryLines(results).size(), 1u);
+    EXPECT_EQ(testing::TableRowCount(results), 2);
+    EXPECT_EQ(testing::TableCell(results, kColFileName, 2), "") << "rows of the earlier scan are emptied";
 }
 
 TEST(ScanFolder, DamagedFileNeverSpoilsTheNextOne) {
@@ -110,13 +108,12 @@ TEST(ScanFolder, DamagedFileNeverSpoilsTheNextOne) {
         ASSERT_TRUE(tools::WritePackage(folder.File("full" + std::to_string(i)), full));
     }
     Results results;
-    InitResults(results);
     ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
-    ASSERT_EQ(results.Summary.Lines().size(), 12u);
+    ASSERT_EQ(testing::SummaryLines(results).size(), 12u);
     for (int row = 1; row <= 12; ++row) {
-        const bool isFull = results.Table.Cell(kColFileName, row).rfind("full", 0) == 0;
-        EXPECT_EQ(results.Table.Cell(kColXexMediaIds, row), isFull ? "3F00EE00 " : "") << row;
-        EXPECT_EQ(results.Table.Cell(kColRegions, row), isFull ? "000000FF - NTSC/U" : "") << row;
+        const bool isFull = testing::TableCell(results, kColFileName, row).rfind("full", 0) == 0;
+        EXPECT_EQ(testing::TableCell(results, kColXexMediaIds, row), isFull ? "3F00EE00 " : "") << row;
+        EXPECT_EQ(testing::TableCell(results, kColRegions, row), isFull ? "000000FF - NTSC/U" : "") << row;
     }
 }
 
@@ -129,10 +126,9 @@ TEST(ScanFolder, PackageWithDataBeyondFourGibibytesIsReadWhole) {
         GTEST_SKIP() << "the temporary folder cannot hold a sparse file this large: " << error;
     }
     Results results;
-    InitResults(results);
     ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
-    ASSERT_EQ(results.Summary.Lines().size(), 1u);
-    EXPECT_EQ(results.Summary.Lines()[0], "huge - Huge [0BEEF000] [76543210] - FFFFFFFF - Region Free");
+    ASSERT_EQ(testing::SummaryLines(results).size(), 1u);
+    EXPECT_EQ(testing::SummaryLines(results)[0], "huge - Huge [0BEEF000] [76543210] - FFFFFFFF - Region Free");
 }
 
 }  // namespace

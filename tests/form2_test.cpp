@@ -136,9 +136,8 @@ protected:
     // What the core's scan of the folder saves: the list in listing order.
     std::string CoreList() const {
         Results results;
-        InitResults(results);
         ScanFolder(folder_.Folder(), results);
-        return results.Summary.Text();
+        return BuildSummaryList(results).Text();
     }
 
     std::string ListFile() const { return folder_.File(kListFileName); }
@@ -407,7 +406,7 @@ TEST_F(Form2Test, AListFileThatIsAPipeIsRefusedWithTheErrorBoxAndTheWindowGoesOn
     EXPECT_EQ(testing::ReadFileText(ListFile()), CoreList());
 }
 
-TEST(Form2ErrorBox, TheMessageIsPlainTextAndAnAbortShowsNoBox) {
+TEST(Form2ErrorBox, TheMessageIsPlainTextAndEveryErrorShowsOneBox) {
     const auto show = [](std::exception_ptr error) {
         ErrorBoxWatcher watcher;
         TForm2::ShowError(nullptr, error);
@@ -416,7 +415,7 @@ TEST(Form2ErrorBox, TheMessageIsPlainTextAndAnAbortShowsNoBox) {
     EXPECT_EQ(show(std::make_exception_ptr(Exception("<b>x</b> & y"))).text, "<b>x</b> & y.");
     EXPECT_EQ(show(std::make_exception_ptr(std::runtime_error("bad thing"))).text, "Unexpected error: bad thing.");
     EXPECT_EQ(show(std::make_exception_ptr(Exception("Caf\xE9"))).text, "Caf\u00E9.");  // bytes shown decoded
-    EXPECT_EQ(show(std::make_exception_ptr(EAbort("quietly"))).boxes, 0);
+    EXPECT_EQ(show(std::make_exception_ptr(SaveError(SaveError::Step::Write, "Stream write error"))).boxes, 1);
 }
 
 TEST_F(Form2Test, TheNumberColumnGrowsToFitItsWidestNumber) {

@@ -56,8 +56,8 @@ std::vector<std::string> ListingOrder(const std::string& folder) {
 
 std::set<std::string> ListedFiles(const Results& results) {
     std::set<std::string> names;
-    for (int row = 1; row < results.CurrentRow; ++row) {
-        names.insert(results.Table.Cell(kColFileName, row));
+    for (int row = 1; row < CurrentRow(results); ++row) {
+        names.insert(testing::TableCell(results, kColFileName, row));
     }
     return names;
 }
@@ -101,7 +101,6 @@ TEST(HostileFolder, SpecialEntriesArePassedOverAndPackagesAroundThemListed) {
     ASSERT_EQ(symlink(elsewhere.File("real.pkg").c_str(), folder.File("link_to_package").c_str()), 0);
 
     Results results;
-    InitResults(results);
     RecordingListener listener;
     {
         Watchdog watchdog;
@@ -168,7 +167,6 @@ TEST(HostileFolder, EntryRemovedBetweenListingAndOpenIsSkipped) {
     listener.folder = folder.Folder();
 
     Results results;
-    InitResults(results);
     // One job: the entry after the trigger is opened only after the trigger's report.
     ASSERT_EQ(ScanFolder(folder.Folder(), results, &listener, {.Jobs = 1}), 0);
     ASSERT_EQ(listener.skipped.count(victim), 1u) << "the listing no longer yielded the removed entry";
@@ -215,14 +213,13 @@ TEST(HostileFolder, PackageStillBeingWrittenIsReadConsistently) {
     while (writing) {
         writing = waitpid(writer, &status, WNOHANG) == 0;
         Results results;
-        InitResults(results);
         ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
         ++scans;
-        ASSERT_EQ(results.CurrentRow, 2);
-        EXPECT_EQ(results.Table.Cell(kColPatchName, 1), "Hostile");
-        EXPECT_EQ(results.Table.Cell(kColMediaId, 1), "5EED0000");
-        const std::string& ids = results.Table.Cell(kColXexMediaIds, 1);
-        const std::string& regions = results.Table.Cell(kColRegions, 1);
+        ASSERT_EQ(CurrentRow(results), 2);
+        EXPECT_EQ(testing::TableCell(results, kColPatchName, 1), "Hostile");
+        EXPECT_EQ(testing::TableCell(results, kColMediaId, 1), "5EED0000");
+        const std::string& ids = testing::TableCell(results, kColXexMediaIds, 1);
+        const std::string& regions = testing::TableCell(results, kColRegions, 1);
         const bool done = ids == "12345678 " && regions == "00FF0000 - PAL";
         EXPECT_TRUE(done || (ids.empty() && regions.empty())) << "[" << ids << "] [" << regions << "]";
         if (!writing) {
@@ -269,7 +266,6 @@ TEST(HostileFolder, ScanLeavesEveryFileUnchanged) {
     }
     for (int scan = 0; scan < 2; ++scan) {
         Results results;
-        InitResults(results);
         ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
         EXPECT_EQ(ListedFiles(results), (std::set<std::string>{"whole.pkg", "cut.pkg", "far.pkg"}));
     }

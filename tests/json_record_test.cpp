@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/byte_source.h"
+#include "results/display_text.h"
+#include "results/field_text.h"
 #include "scan/package_reader.h"
 #include "tools/package_writer.h"
 
@@ -26,6 +30,15 @@ Package ReadBack(const PackagePlan& plan) {
     std::optional<Package> package = ReadPackage(source);
     EXPECT_TRUE(package.has_value()) << "the writer's plan makes no package";
     return package.value_or(Package{});
+}
+
+std::string JsonLine(std::int32_t number, const std::string& file, const Package& package) {
+    return korvane::JsonLine(number, {file, package});
+}
+
+// The record read back by a JSON parser.
+ordered_json JsonRecord(std::int32_t number, const std::string& file, const Package& package) {
+    return ordered_json::parse(JsonLine(number, file, package));
 }
 
 PackagePlan BasicPlan() {
@@ -153,6 +166,85 @@ TEST(JsonRecord, TextsAreUtf8FromFileNameBytesAndTheWholeDisplayName) {
         EXPECT_EQ(parsed["file"], c.fileShown) << c.what;
         EXPECT_EQ(parsed["patch_name"], c.patchNameShown) << c.what;
     }
+}
+
+// The record as a general JSON library builds and writes it, field by field.
+std::string ReferenceLine(std::int32_t number, const std::string& file, const Package& package) {
+    ordered_json executables = ordered_json::array();
+    for (const PatchExecutable& executable : package.Executables) {
+        std::vector<std::string> names;
+        for (const std::string_view name : DecodeRegions(ReadBigEndian32(executable.Regions.data()))) {
+            names.emplace_back(name);
+        }
+        executables.push_back({{"media_id", HexBytes(executable.MediaId)},
+                               {"regions", HexBytes(executable.Regions)},
+                               {"region_names", names}});
+    }
+    ordered_json record;
+    record["number"] = number;
+    record["file"] = DisplayTextUtf8(file);
+    record["patch_name"] = DisplayNameUtf8(package);
+    record["media_id"] = HexBytes(package.MediaId);
+    record["title_id"] = HexBytes(package.TitleId);
+    record["executables"] = std::move(executables);
+    record["damaged"] = package.Damaged();
+    record["problem"] = package.Damaged() ? ordered_json(package.Problem) : ordered_json();
+    return record.dump() + "\n";
+}
+
+TEST(JsonLine, SameBytesAsAGeneralJsonWriter) {
+    std::string everyByte;
+    for (int c = 1; c < 0x80; ++c) {
+        everyByte.push_back(static_cast<char>(c));
+    }
+    std::u16string everyUnit;
+    for (char16_t c = 1; c < 0x100; ++c) {
+        everyUnit.push_back(c);
+    }
+    everyUnit += u"\u30BF\U0001F3AE";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::u16string displayName;
+        std::vector<tools::TableEntry> entries;
+        std::optional<std::uint64_t> cut;
+    };
+    std::vector<tools::TableEntry> many;
+    const std::uint32_t flags[] = {0, 0xFF, 0x00FF0000, 0x00010300, 0x00FEFC00, 0xFFFFFFFF, 0x7FFFFFFF, 0xFFFFFFFE};
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        many.push_back(PatchEntry(1 + i, IdFromValue(0x01000000u * i + i), flags[i % std::size(flags)]));
+    }
+    const Case cases[] = {
+        {"every ASCII byte in the name", everyByte, u"Update", {}, std::nullopt},
+        {"Windows-1252 name, every display unit", "\x80\xE9\xFF.bin", everyUnit, {}, std::nullopt},
+        {"many executables with every region shape", "p.bin", u"X", many, std::nullopt},
+        {"damaged", "d", u"", {PatchEntry(5000, IdFromValue(3), 0xFF)}, FileTableOffset + 2 * 64},
+    };
+    for (const Case& c : cases) {
+        PackagePlan plan = BasicPlan();
+        plan.displayName = c.displayName;
+        plan.entries = c.entries;
+        plan.truncateAt = c.cut;
+        const Package package = ReadBack(plan);
+        for (const std::int32_t number : {1, 2147483647}) {
+            EXPECT_EQ(JsonLine(number, c.file, package), ReferenceLine(number, c.file, package)) << c.what;
+        }
+    }
+}
+
+TEST(JsonLine, AHugeRecordComesInBoundedPiecesThatMakeTheSameLine) {
+    Package package;
+    package.Executables.assign(20000, PatchExecutable{IdFromValue(0x1A2B3C4D), IdFromValue(0x00FF00FF)});
+    package.Problem = "a patch executable does not begin with \"XEX2\"";
+    std::string joined;
+    std::size_t pieces = 0;
+    WriteJsonLine(7, {"big.bin", package}, [&](std::string_view piece) {
+        ++pieces;
+        EXPECT_LE(piece.size(), 66u * 1024u);
+        joined += piece;
+    });
+    EXPECT_GT(pieces, 10u) << "written as it is built, not held whole";
+    EXPECT_EQ(joined, ReferenceLine(7, "big.bin", package));
 }
 
 TEST(JsonLine, OneLineWhateverTheNamesHoldAndUtf8Unescaped) {

@@ -108,9 +108,9 @@ std::string SaveLongListThatFails(const std::string& folder) {
     try {
         SaveList(folder, LongList());
         outcome = "saved";
-    } catch (const EWriteError& e) {
-        outcome = "EWriteError: " + e.Message + " (" + (e.Path == folder + kListFileName ? "the list file" : e.Path) +
-                  ": " + e.Reason + ")";
+    } catch (const SaveError& e) {
+        outcome = (e.FailedStep == SaveError::Step::Write ? "write error: " : "create error: ") + e.Message + " (" +
+                  (e.Path == folder + kListFileName ? "the list file" : e.Path) + ": " + e.Reason + ")";
     } catch (const Exception& e) {
         outcome = "other error: " + e.Message;
     }
@@ -169,7 +169,8 @@ TEST(SaveList, CreationFailureNamesThePathAndTheSystemsReason) {
         try {
             SaveList(c.folder, ListOf({"line"}));
             ADD_FAILURE() << "no error for " << c.folder;
-        } catch (const EFCreateError& e) {
+        } catch (const SaveError& e) {
+            EXPECT_EQ(e.FailedStep, SaveError::Step::Create);
             EXPECT_EQ(e.Message, c.message);
         }
     }
@@ -202,7 +203,7 @@ TEST(SaveList, FullFileSystemKeepsTheOldList) {
     }
     EXPECT_EQ(outcome,
               "filled: No space left on device"
-              " | EWriteError: Stream write error (the list file: No space left on device) | list: old list\r\n"
+              " | write error: Stream write error (the list file: No space left on device) | list: old list\r\n"
               " | entries: Title_Update_List.txt filler"
               " | then: new\r\n | Title_Update_List.txt");
 }
@@ -220,7 +221,7 @@ TEST(SaveList, FailedWriteKeepsTheOldList) {
         return SaveLongListThatFails(folder.Folder());
     });
     EXPECT_EQ(outcome,
-              "EWriteError: Stream write error (the list file: File too large) | list: old list\r\n"
+              "write error: Stream write error (the list file: File too large) | list: old list\r\n"
               " | entries: Title_Update_List.txt");
 }
 
@@ -267,7 +268,8 @@ TEST(SaveList, LinksThatGoRoundInACircleCannotBeSaved) {
     try {
         SaveList(folder.Folder(), ListOf({"new"}));
         ADD_FAILURE() << "saved through a circle of links";
-    } catch (const EFCreateError& e) {
+    } catch (const SaveError& e) {
+        EXPECT_EQ(e.FailedStep, SaveError::Step::Create);
         EXPECT_EQ(e.Message, "Cannot create file \"" + folder.File(kListFileName) +
                                  "\". Too many levels of symbolic links");
     }
@@ -313,7 +315,7 @@ TEST(SaveList, ReadOnlyListFileIsRefusedAndKept) {
         try {
             SaveList(folder.Folder(), ListOf({"new"}));
             return std::string("saved");
-        } catch (const EFCreateError& e) {
+        } catch (const SaveError& e) {
             return e.Message;
         }
     });
@@ -386,7 +388,7 @@ TEST(SaveList, SpecialFilesAreRefusedAtOnceAndLeftAlone) {
         std::string outcome = "saved";
         try {
             SaveList(folder.Folder(), LongList());
-        } catch (const EFCreateError& e) {
+        } catch (const SaveError& e) {
             outcome = e.Message;
         }
         alarm(0);
@@ -449,7 +451,7 @@ TEST(SaveList, LinksInSharedStickyFoldersAreFollowedOnlyWhenTheSystemWould) {
         std::string outcome = "saved";
         try {
             SaveList(saveIn, ListOf({"new"}));
-        } catch (const EFCreateError& e) {
+        } catch (const SaveError& e) {
             outcome = e.Message;
         }
         const std::string prefix = "Cannot create file \"" + saveIn + kListFileName + "\". ";

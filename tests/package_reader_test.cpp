@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/byte_source.h"
+#include "results/field_text.h"
 #include "results/result_table.h"
 #include "tools/package_writer.h"
 
@@ -30,7 +31,7 @@ Row Read(const Bytes& bytes, const std::string& name = "pkg", std::int32_t row =
     const std::optional<Package> package = ReadPackage(source);
     result.listed = package.has_value();
     if (package) {
-        const ResultRow texts = MakeResultRow(row, name, *package);
+        const RowCells texts = MakeCells(row, {name, *package});
         for (int column = 0; column < kColumnCount; ++column) {
             result.cells[column] = texts[static_cast<std::size_t>(column)];
         }
@@ -306,7 +307,7 @@ TEST(DecodeRegions, NamesFollowTheFlagRules) {
         {0xFFFFFFFE, "PAL NTSC/J"},
     };
     for (const auto& [flags, names] : cases) {
-        EXPECT_EQ(DecodeRegions(flags), names) << std::hex << flags;
+        EXPECT_EQ(RegionNamesText(flags), names) << std::hex << flags;
     }
 }
 
@@ -364,7 +365,7 @@ TEST(PackageReader, DamagedPackagesAreListedAndSayWhy) {
         const std::optional<Package> package = ReadPackage(source);
         ASSERT_TRUE(package) << c.what;
         EXPECT_EQ(package->Problem, c.problem) << c.what;
-        EXPECT_EQ(MakeResultRow(1, "f", *package)[kColXexMediaIds], c.xexIds) << c.what;
+        EXPECT_EQ(MakeCells(1, {"f", *package})[kColXexMediaIds], c.xexIds) << c.what;
     }
 
     // The executable's data offset lies past the end of the file.

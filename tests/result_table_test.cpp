@@ -4,8 +4,15 @@
 
 #include <vector>
 
+#include "results/field_text.h"
+#include "results/tsv.h"
+#include "tests/test_fixtures.h"
+
 namespace korvane {
 namespace {
+
+using testing::TableCell;
+using testing::TableRowCount;
 
 Bytes4 Word(std::uint32_t value) {
     return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
@@ -24,29 +31,18 @@ void FillRow(Results& results, const std::string& file, const std::string& name,
     FinishRow(results, file, std::move(package));
 }
 
-TEST(ResultTable, InitShowsTitlesAndOneEmptyRow) {
+TEST(ResultTable, BeforeAnyScanThereAreTitlesAndNoRows) {
     Results results;
-    results.Summary.Add("Memo1");
-    InitResults(results);
-    EXPECT_EQ(results.Table.RowCount(), 2);
+    EXPECT_EQ(TableRowCount(results), 2);
     const std::vector<std::string> titles = {"", "Filename", "Patch Name", "MediaID", "MediaID (XEXs)",
                                              "Region (XEXs)"};
     for (int column = 0; column < kColumnCount; ++column) {
-        EXPECT_EQ(results.Table.Cell(column, 0), titles[static_cast<std::size_t>(column)]);
-        EXPECT_EQ(results.Table.Cell(column, 1), "");
+        EXPECT_EQ(TableCell(results, column, 0), titles[static_cast<std::size_t>(column)]);
+        EXPECT_EQ(TableCell(results, column, 1), "");
     }
-    EXPECT_TRUE(results.Summary.Lines().empty());
-    EXPECT_EQ(results.CurrentRow, 1);
-}
-
-TEST(ResultTable, CellsBeyondRowCountCanBeWrittenAndRead) {
-    ResultTable table;
-    table.SetCell(2, 40, "far");
-    EXPECT_EQ(table.Cell(2, 40), "far");
-    EXPECT_EQ(table.Cell(2, 39), "");
-    EXPECT_EQ(table.Cell(5, 1000000), "");
-    EXPECT_EQ(table.Cell(9, 1), "") << "columns outside the six read as empty";
-    EXPECT_EQ(table.RowCount(), 2);
+    EXPECT_TRUE(BuildSummaryList(results).Lines().empty());
+    EXPECT_EQ(CurrentRow(results), 1);
+    EXPECT_EQ(TsvTitleLine(), "\tFilename\tPatch Name\tMediaID\tMediaID (XEXs)\tRegion (XEXs)\n");
 }
 
 TEST(ResultTable, SummaryLineJoinsColumnsAndTrimsOnlyColumnFour) {
@@ -68,56 +64,66 @@ TEST(ResultTable, SummaryLineJoinsColumnsAndTrimsOnlyColumnFour) {
         {"column 4 of blanks only becomes empty", {"f", "n", "m", " \x1F ", ""}, "f - n [m] [] - "},
     };
     for (const Case& c : cases) {
-        ResultTable table;
+        RowCells cells;
         for (int column = 1; column <= 5; ++column) {
-            table.SetCell(column, 3, c.cells[static_cast<std::size_t>(column - 1)]);
+            cells[static_cast<std::size_t>(column)] = c.cells[static_cast<std::size_t>(column - 1)];
         }
-        table.SetCell(kColNumber, 3, "3");
-        EXPECT_EQ(BuildSummaryLine(table, 3), c.line) << c.what;
+        cells[kColNumber] = "3";
+        EXPECT_EQ(BuildSummaryLine(cells), c.line) << c.what;
     }
 }
 
 TEST(ResultTable, FinishRowAppendsLineAdvancesAndShowsTheRow) {
     Results results;
-    InitResults(results);
     ResetResults(results);
     FillRow(results, "one", "One", 0x00000001, {});
-    EXPECT_EQ(results.CurrentRow, 2);
-    EXPECT_EQ(results.Table.RowCount(), 2) << "the first package leaves RowCount at 2";
+    EXPECT_EQ(CurrentRow(results), 2);
+    EXPECT_EQ(TableRowCount(results), 2) << "the first package leaves RowCount at 2";
     FillRow(results, "two", "Two", 0x00000002, {{0xAAAAAAAA, 0x000000FF}});
-    EXPECT_EQ(results.CurrentRow, 3);
-    EXPECT_EQ(results.Table.RowCount(), 3);
-    ASSERT_EQ(results.Summary.Lines().size(), 2u);
-    EXPECT_EQ(results.Table.Cell(kColXexMediaIds, 2), "AAAAAAAA ");
-    EXPECT_EQ(results.Table.Cell(kColRegions, 2), "000000FF - NTSC/U");
-    EXPECT_EQ(results.Packages.size(), 2u);
-    EXPECT_EQ(results.Summary.Lines()[1], "two - Two [00000002] [AAAAAAAA] - 000000FF - NTSC/U");
-    EXPECT_EQ(results.Summary.Text(),
-              "one - One [00000001] [] - \r\ntwo - Two [00000002] [AAAAAAAA] - 000000FF - NTSC/U\r\n");
+    EXPECT_EQ(CurrentRow(results), 3);
+    EXPECT_EQ(TableRowCount(results), 3);
+    const SummaryList summary = BuildSummaryList(results);
+    ASSERT_EQ(summary.Lines().size(), 2u);
+    EXPECT_EQ(TableCell(results, kColXexMediaIds, 2), "AAAAAAAA ");
+    EXPECT_EQ(TableCell(results, kColRegions, 2), "000000FF - NTSC/U");
+    EXPECT_EQ(results.Rows.size(), 2u);
+    EXPECT_EQ(summary.Lines()[1], "two - Two [00000002] [AAAAAAAA] - 000000FF - NTSC/U");
+    EXPECT_EQ(summary.Text(), "one - One [00000001] [] - \r\ntwo - Two [00000002] [AAAAAAAA] - 000000FF - NTSC/U\r\n");
 }
 
-TEST(ResultTable, ResetEmptiesEverythingBelowTheTitlesAndKeepsTitles) {
+TEST(ResultTable, ResetEmptiesEverythingBelowTheTitles) {
     Results results;
-    InitResults(results);
     ResetResults(results);
     for (int i = 0; i < 3; ++i) {
         FillRow(results, "f", "n", 0x12345678, {{0x11111111, 0xFFFFFFFF}});
     }
-    results.Table.SetCell(kColPatchName, 0, "changed");
-    results.Table.SetCell(kColRegions, 0, "changed too");
     ResetResults(results);
-    EXPECT_EQ(results.CurrentRow, 1);
-    EXPECT_EQ(results.Table.RowCount(), 2);
-    EXPECT_TRUE(results.Summary.Lines().empty());
-    EXPECT_EQ(results.Summary.Text(), "");
-    EXPECT_TRUE(results.Packages.empty());
+    EXPECT_EQ(CurrentRow(results), 1);
+    EXPECT_EQ(TableRowCount(results), 2);
+    EXPECT_TRUE(BuildSummaryList(results).Lines().empty());
+    EXPECT_EQ(BuildSummaryList(results).Text(), "");
+    EXPECT_TRUE(results.Rows.empty());
     for (int row = 1; row <= 4; ++row) {
         for (int column = 0; column < kColumnCount; ++column) {
-            EXPECT_EQ(results.Table.Cell(column, row), "") << column << "," << row;
+            EXPECT_EQ(TableCell(results, column, row), "") << column << "," << row;
         }
     }
-    EXPECT_EQ(results.Table.Cell(kColPatchName, 0), "Patch Name") << "titles 1 to 3 are written again";
-    EXPECT_EQ(results.Table.Cell(kColRegions, 0), "changed too") << "titles 4 and 5 are left alone";
+    EXPECT_EQ(TableCell(results, kColPatchName, 0), "Patch Name");
+}
+
+TEST(ResultTable, TsvLineEscapesEachCellAndKeepsTheCellsBytes) {
+    const Package package = [] {
+        Package p;
+        p.PatchName = "tab\there\\ \r\n \xE9";
+        p.MediaId = Word(0x4D53078A);
+        p.Executables = {{Word(0x1A2B3C4D), Word(0x00FF00FF)}, {Word(0x5E6F7081), Word(0xFFFFFFFF)}};
+        return p;
+    }();
+    EXPECT_EQ(TsvLine(12, {"a\tb.bin", package}),
+              "12\ta\\tb.bin\ttab\\there\\\\ \\r\\n \xE9\t4D53078A\t1A2B3C4D 5E6F7081 \tFFFFFFFF - Region Free\n");
+    std::u16string wide;
+    AppendTsvCell(wide, std::u16string_view(u"x\\\t\n\r\u00E9"));
+    EXPECT_EQ(wide, u"x\\\\\\t\\n\\r\u00E9");
 }
 
 }  // namespace

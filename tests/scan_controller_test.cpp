@@ -133,16 +133,14 @@ TEST_F(ScanControllerTest, RowsArriveInListingOrderAsTheCoresScanMakesThem) {
     RunToEnd();
 
     Results expected;
-    InitResults(expected);
     ASSERT_EQ(ScanFolder(folder_.Folder(), expected), 0);
-    ASSERT_EQ(expected.Packages.size(), 41u);
+    ASSERT_EQ(expected.Rows.size(), 41u);
     const Results& results = controller_.CurrentResults();
-    EXPECT_EQ(results.Summary.Lines(), expected.Summary.Lines());
-    EXPECT_EQ(results.CurrentRow, 42);
+    EXPECT_EQ(testing::SummaryLines(results), testing::SummaryLines(expected));
+    EXPECT_EQ(CurrentRow(results), 42);
     ASSERT_EQ(controller_.RowCount(), 41);
     for (int row = 0; row < 41; ++row) {
-        const ResultRow cells = MakeResultRow(row + 1, expected.Table.Cell(kColFileName, row + 1),
-                                              expected.Packages[static_cast<std::size_t>(row)]);
+        const RowCells cells = MakeCells(row + 1, expected.Rows[static_cast<std::size_t>(row)]);
         EXPECT_EQ(Utf16ToUtf8(controller_.Row(row)[kColFileName]), cells[kColFileName]);
         EXPECT_EQ(Utf16ToUtf8(controller_.Row(row)[kColNumber]), std::to_string(row + 1));
     }
@@ -178,7 +176,7 @@ TEST_F(ScanControllerTest, SaveIsOffUntilAScanHasEndedAndNeverTouchesAnEarlierLi
     EXPECT_TRUE(controller_.ScanEnabled());
     EXPECT_TRUE(controller_.SaveEnabled());
     EXPECT_TRUE(controller_.Save());
-    EXPECT_EQ(testing::ReadFileText(ListFile()), controller_.CurrentResults().Summary.Text());
+    EXPECT_EQ(testing::ReadFileText(ListFile()), BuildSummaryList(controller_.CurrentResults()).Text());
     EXPECT_EQ(controller_.Status().SavedTo, ListFile());
     EXPECT_EQ(view_.states.back().status,
               "Scanned " + folder_.Path() + ": 2 packages. Saved to " + ListFile());

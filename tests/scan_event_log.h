@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scan/folder_scan.h"
+#include "results/field_text.h"
 #include "scan/package_reader.h"
 
 namespace korvane::testing {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -76,6 +77,23 @@ inline std::vector<std::string> ListingOrder(const std::string& folder) {
     }
     return names;
 }
+
+// The rows seen as the grid the window once held: row 0 the column titles, row r (from
+// 1) the cells of the r-th row, empty beyond the rows; at least one empty row shown.
+inline std::string TableCell(const Results& results, int column, int row) {
+    if (column < 0 || column >= kColumnCount || row < 0) {
+        return {};
+    }
+    if (row == 0) {
+        return kColumnTitles[static_cast<std::size_t>(column)];
+    }
+    if (static_cast<std::size_t>(row) > results.Rows.size()) {
+        return {};
+    }
+    return MakeCells(row, results.Rows[static_cast<std::size_t>(row) - 1])[static_cast<std::size_t>(column)];
+}
+inline int TableRowCount(const Results& results) { return std::max(2, static_cast<int>(CurrentRow(results))); }
+inline std::vector<std::string> SummaryLines(const Results& results) { return BuildSummaryList(results).Lines(); }
 
 inline SummaryList ListOf(std::initializer_list<std::string> lines) {
     SummaryList list;

@@ -113,8 +113,8 @@ void WritePackageNamed(const TempFolder& folder, const std::string& name, std::u
 
 std::set<std::string> FileNamesOfRows(const Results& results) {
     std::set<std::string> names;
-    for (int row = 1; row < results.CurrentRow; ++row) {
-        names.insert(results.Table.Cell(kColFileName, row));
+    for (int row = 1; row < CurrentRow(results); ++row) {
+        names.insert(testing::TableCell(results, kColFileName, row));
     }
     return names;
 }
@@ -132,7 +132,6 @@ TEST(Win32SharingTest, ScanPassesOverFileHeldWithoutSharing) {
     ASSERT_TRUE(holder.Holding());
 
     Results results;
-    InitResults(results);
     RecordingListener listener;
     ASSERT_EQ(ScanFolder(folder.Folder(), results, &listener), 0);
 
@@ -150,7 +149,6 @@ TEST(Win32SharingTest, ScanReadsFileOpenForWritingElsewhere) {
     ASSERT_TRUE(holder.Holding());
 
     Results results;
-    InitResults(results);
     ASSERT_EQ(ScanFolder(folder.Folder(), results), 0);
     EXPECT_EQ(FileNamesOfRows(results), (std::set<std::string>{"busy.bin"}));
 }
@@ -172,7 +170,7 @@ TEST(Win32SharingTest, SaveListOntoHeldListFileFailsAndKeepsItsContent) {
         try {
             SaveList(folder.Folder(), summary);
             ADD_FAILURE() << "SaveList replaced a file held with sharing " << share;
-        } catch (const EFCreateError& e) {
+        } catch (const SaveError& e) {
             const std::string start = "Cannot create file \"" + listPath + "\". ";
             ASSERT_EQ(e.Message.substr(0, start.size()), start) << share;
             const std::string reason = e.Message.substr(start.size());
@@ -271,7 +269,7 @@ TEST(Win32FileTest, SaveListIntoMissingFolderNamesThePathAndTheSystemText) {
     try {
         SaveList(missing, SummaryList());
         FAIL() << "SaveList created a file in a folder that does not exist";
-    } catch (const EFCreateError& e) {
+    } catch (const SaveError& e) {
         std::string expected = platform::SystemErrorText(ERROR_PATH_NOT_FOUND);
         while (!expected.empty() && (static_cast<unsigned char>(expected.back()) <= 0x20 || expected.back() == '.')) {
             expected.pop_back();
@@ -293,7 +291,7 @@ TEST(Win32FileTest, SaveListIntoAPipeIsRefused) {
     try {
         SaveList(folder, summary);
         ADD_FAILURE() << "SaveList wrote into a pipe";
-    } catch (const EFCreateError& e) {
+    } catch (const SaveError& e) {
         EXPECT_EQ(e.Message, "Cannot create file \"" + folder + kListFileName + "\". Not a regular file");
     }
     char byte = 0;

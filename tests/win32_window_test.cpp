@@ -320,7 +320,7 @@ TEST_F(Win32Window, ScanRunsOffTheWindowsThreadAndSaveListWritesTheListFile) {
     const Results& results = form_->Controller().CurrentResults();
     for (int row = 0; row < 2; ++row) {
         EXPECT_EQ(CellText(form_->ListView, row, 0), std::to_wstring(row + 1));
-        EXPECT_EQ(CellText(form_->ListView, row, kColFileName), FromAnsi(results.Table.Cell(kColFileName, row + 1)));
+        EXPECT_EQ(CellText(form_->ListView, row, kColFileName), FromAnsi(testing::TableCell(results, kColFileName, row + 1)));
         EXPECT_EQ(CellText(form_->ListView, row, kColXexMediaIds), L"1A2B3C4D 5E6F7081 ");
         EXPECT_EQ(CellText(form_->ListView, row, kColRegions), L"FFFFFFFF - Region Free");
     }
@@ -330,7 +330,7 @@ TEST_F(Win32Window, ScanRunsOffTheWindowsThreadAndSaveListWritesTheListFile) {
 
     SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     Pump();
-    EXPECT_EQ(testing::ReadFileText(folder_.File(kListFileName)), results.Summary.Text());
+    EXPECT_EQ(testing::ReadFileText(folder_.File(kListFileName)), BuildSummaryList(results).Text());
     EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages. Saved to " +
                                              FromAnsi(folder_.Folder() + kListFileName));
 }
@@ -521,7 +521,7 @@ protected:
 };
 
 TEST_F(Win32WindowRows, ClickingAColumnTitleSortsTheViewAndTheListFileKeepsTheListingOrder) {
-    const std::string listFile = form_->Controller().CurrentResults().Summary.Text();
+    const std::string listFile = BuildSummaryList(form_->Controller().CurrentResults()).Text();
     const struct {
         int column;
         std::vector<std::wstring> fileNames;  // the view's order after the click

@@ -9,6 +9,7 @@
 #include "gui/shared/window_design.h"
 #include "gui/shared/window_texts.h"
 #include "platform/errors.h"
+#include "results/list_file.h"
 #include "results/display_text.h"
 
 namespace korvane::gui {
@@ -117,10 +118,9 @@ TEST(ErrorBoxText, APeriodIsAddedWhenTheLastByteSortsAfterThePeriod) {
 }
 
 TEST(ErrorBoxText, WhatAnOperationRaisedIsShownByItsKind) {
-    EXPECT_EQ(ErrorBoxTextFor(std::make_exception_ptr(EFCreateError("Cannot create file \"/x/y\". Is a directory"))),
+    EXPECT_EQ(ErrorBoxTextFor(std::make_exception_ptr(SaveError(SaveError::Step::Create, "Cannot create file \"/x/y\". Is a directory"))),
               "Cannot create file \"/x/y\". Is a directory.");
-    EXPECT_EQ(ErrorBoxTextFor(std::make_exception_ptr(EWriteError("Stream write error"))), "Stream write error.");
-    EXPECT_EQ(ErrorBoxTextFor(std::make_exception_ptr(EAbort("quietly"))), std::nullopt);
+    EXPECT_EQ(ErrorBoxTextFor(std::make_exception_ptr(SaveError(SaveError::Step::Write, "Stream write error"))), "Stream write error.");
     EXPECT_EQ(ErrorBoxTextFor(std::make_exception_ptr(std::runtime_error("bad thing"))),
               "Unexpected error: bad thing.");
     EXPECT_EQ(ErrorBoxTextFor(std::make_exception_ptr(42)), "Unexpected error of an unknown kind.");
@@ -188,15 +188,14 @@ TEST(DisplayRow, ThePatchNameComesFromTheWholeDisplayNameAndTheOtherCellsAreDeco
         package.DisplayName[2 * i + 1] = static_cast<std::uint8_t>(name[i] & 0xFF);
     }
     Results results;
-    InitResults(results);
     FinishRow(results, "caf\xE9.bin", package);
 
-    const DisplayRow row = MakeDisplayRow(results.Table, 1, results.Packages[0]);
+    const DisplayRow row = MakeDisplayRow(1, results.Rows[0]);
     EXPECT_EQ(Utf8(row[kColNumber]), "1");
     EXPECT_EQ(Utf8(row[kColFileName]), "caf\xC3\xA9.bin");
     EXPECT_EQ(row[kColPatchName], u"\u30C8\u30C3");
     // The list keeps the bytes.
-    EXPECT_EQ(results.Summary.Lines()[0], "caf\xE9.bin - \xC8\xC3 [00000000] [] - ");
+    EXPECT_EQ(BuildSummaryList(results).Lines()[0], "caf\xE9.bin - \xC8\xC3 [00000000] [] - ");
 }
 
 TEST(CellToolTip, ShowsAClippedCellsTextAndADamagedPackagesReason) {

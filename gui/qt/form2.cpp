@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QUrl>
 #include <algorithm>
-#include <optional>
 
 #include "gui/shared/window_design.h"
 #include "results/display_text.h"
@@ -135,12 +134,9 @@ void TForm2::ShowAsDesigned() {
 }
 
 void TForm2::ShowError(QWidget* parent, std::exception_ptr error) {
-    const std::optional<std::string> text = gui::ErrorBoxTextFor(error);
-    if (!text) {
-        return;
-    }
+    const std::string text = gui::ErrorBoxTextFor(error);
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kDesign.ErrorCaption),
-                    QString::fromStdU16String(DisplayText(*text)), QMessageBox::Ok, parent);
+                    QString::fromStdU16String(DisplayText(text)), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();

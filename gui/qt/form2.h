@@ -39,8 +39,7 @@ public:
     ResultModel* Rows() const { return rows_; }
     ResultDelegate* Cells() const { return cells_; }
 
-    // Shows what an operation raised in the error box (captioned "KRV04"); EAbort
-    // shows nothing.
+    // Shows what an operation raised in the error box (captioned "KRV04").
     static void ShowError(QWidget* parent, std::exception_ptr error);
 
 public slots:

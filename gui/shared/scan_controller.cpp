@@ -9,15 +9,6 @@ namespace korvane::gui {
 
 std::string ProgramFolder() { return platform::FolderOfPath(platform::ExecutablePath()); }
 
-std::string FolderFromArgument(const std::string& argument) {
-    // A folder that already ends with one of the platform's separators (on Windows also
-    // "/" or a drive's ":") is its own folder part; the empty text is the current folder.
-    if (argument.empty() || platform::FolderOfPath(argument) == argument) {
-        return argument;
-    }
-    return argument + platform::PathSeparator();
-}
-
 // Runs on the scan's thread: queues what the scan finds, in the order it is told.
 class ScanController::QueueListener final : public ScanListener {
 public:
@@ -35,9 +26,7 @@ private:
 };
 
 ScanController::ScanController(std::string folder, std::function<void()> wake, ControllerView* view)
-    : folder_(std::move(folder)), wake_(std::move(wake)), view_(view) {
-    InitResults(results_);
-}
+    : folder_(std::move(folder)), wake_(std::move(wake)), view_(view) {}
 
 ScanController::~ScanController() { Cancel(); }
 
@@ -47,7 +36,7 @@ bool ScanController::StartScan() {
     }
     const int oldRowCount = RowCount();
     ResetResults(results_);
-    rows_.clear();
+    shown_.clear();
     running_ = true;
     scanned_ = false;
     folderError_ = 0;
@@ -91,7 +80,7 @@ bool ScanController::Save() {
     if (!SaveEnabled()) {
         return false;
     }
-    SaveList(folder_, results_.Summary);
+    SaveList(folder_, BuildSummaryList(results_));
     savedTo_ = folder_ + kListFileName;
     if (view_ != nullptr) {
         view_->StateChanged();
@@ -131,8 +120,8 @@ void ScanController::Drain() {
                 if (event.package.Damaged()) {
                     ++damaged_;
                 }
-                FinishRow(results_, event.name, std::move(event.package));
-                rows_.push_back(MakeDisplayRow(results_.Table, results_.CurrentRow - 1, results_.Packages.back()));
+                FinishRow(results_, std::move(event.name), std::move(event.package));
+                shown_.push_back(MakeDisplayRow(CurrentRow(results_) - 1, results_.Rows.back()));
                 break;
             case Event::Kind::Skipped:
                 ++skipped_;
@@ -195,7 +184,7 @@ StatusFacts ScanController::Status() const {
     facts.Scanning = running_;
     facts.Scanned = scanned_;
     facts.FolderError = folderError_;
-    facts.Packages = results_.Packages.size();
+    facts.Packages = results_.Rows.size();
     facts.Damaged = damaged_;
     facts.Skipped = skipped_;
     facts.SavedTo = savedTo_;

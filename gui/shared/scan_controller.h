@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gui/shared/window_texts.h"
+#include "platform/platform.h"
 #include "results/result_table.h"
 #include "scan/folder_scan.h"
 
@@ -27,8 +28,10 @@ namespace korvane::gui {
 // when the program is started without one.
 std::string ProgramFolder();
 // A folder as the user names it (argument, dropped folder) made into the form the scan
-// and the list file want: with its final separator.
-std::string FolderFromArgument(const std::string& argument);
+// and the list file want: with its final separator (platform::FolderWithSeparator).
+inline std::string FolderFromArgument(const std::string& argument) {
+    return platform::FolderWithSeparator(argument);
+}
 
 // Told on the window's thread what changed.
 class ControllerView {
@@ -60,7 +63,8 @@ public:
     bool StartScan(std::string folder);
     // "Save list": writes the summary list of the last scan to the list file in
     // Folder(). Before any scan has ended, or while one runs, does nothing and returns
-    // false; an earlier list file is left as it is. Raises what SaveList raises.
+    // false; an earlier list file is left as it is. Raises what SaveList raises
+    // (SaveError).
     bool Save();
     // Finishes the rows the scan has found since the last call, and the scan itself
     // when it has ended. Raises, once, what the scan's thread raised.
@@ -80,11 +84,12 @@ public:
     StatusFacts Status() const;
     std::u16string StatusText() const { return gui::StatusText(Status()); }
 
+    // The rows finished so far, from 0, in listing order: as values, and as the grid
+    // shows them (the one display cache, made once per row when it is finished).
     const Results& CurrentResults() const { return results_; }
-    // The rows finished so far, from 0, in listing order.
-    int RowCount() const { return static_cast<int>(rows_.size()); }
-    const DisplayRow& Row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
-    const Package& PackageOf(int index) const { return results_.Packages[static_cast<std::size_t>(index)]; }
+    int RowCount() const { return static_cast<int>(shown_.size()); }
+    const DisplayRow& Row(int index) const { return shown_[static_cast<std::size_t>(index)]; }
+    const Package& PackageOf(int index) const { return results_.Rows[static_cast<std::size_t>(index)].Package; }
     // The rows with these indexes as copied text, in the order given.
     std::u16string CopyText(const std::vector<int>& indexes) const;
 
@@ -108,7 +113,7 @@ private:
 
     // The window's thread only.
     Results results_;
-    std::vector<DisplayRow> rows_;
+    std::vector<DisplayRow> shown_;
     bool running_ = false;
     bool scanned_ = false;
     platform::ErrorCode folderError_ = 0;

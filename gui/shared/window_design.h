@@ -61,7 +61,7 @@ inline constexpr WindowDesign kForm2Design{
     .Grid = {5, 8, 870, 445},
     .SaveButton = {761, 472, 75, 25},
     .SaveCaption = "Save list",
-    .ColumnTitles = {"", "Filename", "Patch Name", "MediaID", "MediaID (XEXs)", "Region (XEXs)"},
+    .ColumnTitles = kColumnTitles,
     .ColumnWidths = {20, 243, 344, 64, 174, 512},
     .RowHeight = 20,
     .ErrorCaption = "KRV04",

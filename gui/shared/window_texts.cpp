@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "results/display_text.h"
 #include "results/list_file.h"
+#include "results/tsv.h"
 
 namespace korvane::gui {
 
@@ -29,11 +30,12 @@ std::string FolderShown(std::string folder) {
 
 }  // namespace
 
-DisplayRow MakeDisplayRow(const ResultTable& table, int row, const Package& package) {
+DisplayRow MakeDisplayRow(std::int32_t number, const ResultRow& row) {
+    const RowCells cells = MakeCells(number, row);
     DisplayRow shown;
     for (int column = 0; column < kColumnCount; ++column) {
         shown[static_cast<std::size_t>(column)] =
-            column == kColPatchName ? DisplayName(package) : DisplayText(table.Cell(column, row));
+            column == kColPatchName ? DisplayName(row.Package) : DisplayText(cells[static_cast<std::size_t>(column)]);
     }
     return shown;
 }
@@ -45,11 +47,9 @@ std::string ErrorBoxText(const std::string& message) {
     return message;
 }
 
-std::optional<std::string> ErrorBoxTextFor(std::exception_ptr error) {
+std::string ErrorBoxTextFor(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
-    } catch (const EAbort&) {
-        return std::nullopt;
     } catch (const Exception& exception) {
         return ErrorBoxText(exception.Message);
     } catch (const std::exception& exception) {
@@ -114,15 +114,7 @@ std::u16string CopyText(const std::vector<const DisplayRow*>& rows) {
             if (column > 0) {
                 text += u'\t';
             }
-            for (const char16_t c : cell) {
-                switch (c) {
-                    case u'\\': text += u"\\\\"; break;
-                    case u'\t': text += u"\\t"; break;
-                    case u'\n': text += u"\\n"; break;
-                    case u'\r': text += u"\\r"; break;
-                    default: text += c; break;
-                }
-            }
+            AppendTsvCell(text, cell);
         }
         text += u'\n';
     }

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <exception>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,17 +16,17 @@
 
 namespace korvane::gui {
 
-// One row as the grid shows it: the byte texts decoded for display, the patch name from
-// the package's whole display name.
+// One row as the grid shows it: the cells of the row numbered `number`, the byte texts
+// decoded for display, the patch name from the package's whole display name.
 using DisplayRow = std::array<std::u16string, kColumnCount>;
-DisplayRow MakeDisplayRow(const ResultTable& table, int row, const Package& package);
+DisplayRow MakeDisplayRow(std::int32_t number, const ResultRow& row);
 
 // The error box's text for a message: a period is added when the message's last byte
 // sorts after the period (so "error" gets one, "Done." and "Stop!" do not).
 std::string ErrorBoxText(const std::string& message);
-// The error box's text for what an operation raised, or nothing for EAbort (which ends
-// an operation quietly). Anything that is no Exception reads "Unexpected error: ...".
-std::optional<std::string> ErrorBoxTextFor(std::exception_ptr error);
+// The error box's text for what an operation raised. Anything that is no Exception
+// reads "Unexpected error: ...".
+std::string ErrorBoxTextFor(std::exception_ptr error);
 
 // What the status line tells.
 struct StatusFacts {

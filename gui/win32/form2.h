@@ -109,8 +109,8 @@ private:
     gui::ScanController controller_;
 };
 
-// Shows the error box "KRV04" for what an operation raised (nothing for EAbort), modal
-// to `owner` (or to the program when it is null).
+// Shows the error box "KRV04" for what an operation raised, modal to `owner` (or to
+// the program when it is null).
 void ShowErrorBox(HWND owner, std::exception_ptr error);
 
 // Runs the message loop until the window of a form made with `endsProgram` is
