@@ -23,9 +23,15 @@ public:
     // A JSON string of a valid UTF-8 text.
     void String(std::string_view text) {
         buffer_ += '"';
-        for (const char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            switch (c) {
+        std::size_t plain = 0;  // where the run of bytes written as they are begins
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte >= 0x20 && byte != '"' && byte != '\\') {
+                continue;
+            }
+            buffer_.append(text.substr(plain, i - plain));
+            plain = i + 1;
+            switch (byte) {
                 case '"': buffer_ += "\\\""; break;
                 case '\\': buffer_ += "\\\\"; break;
                 case '\b': buffer_ += "\\b"; break;
@@ -33,22 +39,35 @@ public:
                 case '\n': buffer_ += "\\n"; break;
                 case '\r': buffer_ += "\\r"; break;
                 case '\t': buffer_ += "\\t"; break;
-                default:
-                    if (byte < 0x20) {
-                        static constexpr char kDigits[] = "0123456789abcdef";
-                        buffer_ += "\\u00";
-                        buffer_ += kDigits[byte >> 4];
-                        buffer_ += kDigits[byte & 0x0F];
-                    } else {
-                        buffer_ += c;
-                    }
+                default: {
+                    static constexpr char kDigits[] = "0123456789abcdef";
+                    buffer_ += "\\u00";
+                    buffer_ += kDigits[byte >> 4];
+                    buffer_ += kDigits[byte & 0x0F];
                     break;
+                }
             }
             if (buffer_.size() >= kPiece) {
                 Flush();
             }
         }
+        buffer_.append(text.substr(plain));
         buffer_ += '"';
+        if (buffer_.size() >= kPiece) {
+            Flush();
+        }
+    }
+
+    // Four bytes as a JSON string of eight upper-case hexadecimal digits.
+    void Hex(const Bytes4& bytes) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        char text[10] = {'"'};
+        for (std::size_t i = 0; i < 4; ++i) {
+            text[1 + 2 * i] = kDigits[bytes[i] >> 4];
+            text[2 + 2 * i] = kDigits[bytes[i] & 0x0F];
+        }
+        text[9] = '"';
+        Raw(std::string_view(text, sizeof text));
     }
 
     void Flush() {
@@ -64,6 +83,35 @@ private:
     std::string buffer_;
 };
 
+// The region names of a flags value as a JSON array, remembered for the next
+// executable, which mostly has the same flags.
+class RegionNamesJson {
+public:
+    const std::string& For(std::uint32_t flags) {
+        if (!valid_ || flags != flags_) {
+            std::string array = "[";
+            for (const std::string_view name : DecodeRegions(flags)) {
+                if (array.size() > 1) {
+                    array += ',';
+                }
+                array += '"';
+                array += name;  // the names hold nothing JSON escapes
+                array += '"';
+            }
+            array += ']';
+            text_ = std::move(array);
+            flags_ = flags;
+            valid_ = true;
+        }
+        return text_;
+    }
+
+private:
+    bool valid_ = false;
+    std::uint32_t flags_ = 0;
+    std::string text_;
+};
+
 }  // namespace
 
 void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& sink) {
@@ -76,27 +124,21 @@ void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& si
     out.Raw(",\"patch_name\":");
     out.String(DisplayNameUtf8(package));
     out.Raw(",\"media_id\":");
-    out.String(HexBytes(package.MediaId));
+    out.Hex(package.MediaId);
     out.Raw(",\"title_id\":");
-    out.String(HexBytes(package.TitleId));
+    out.Hex(package.TitleId);
     out.Raw(",\"executables\":[");
+    RegionNamesJson regionNames;
     bool first = true;
     for (const PatchExecutable& executable : package.Executables) {
         out.Raw(first ? "{\"media_id\":" : ",{\"media_id\":");
         first = false;
-        out.String(HexBytes(executable.MediaId));
+        out.Hex(executable.MediaId);
         out.Raw(",\"regions\":");
-        out.String(HexBytes(executable.Regions));
-        out.Raw(",\"region_names\":[");
-        bool firstName = true;
-        for (const std::string_view name : DecodeRegions(ReadBigEndian32(executable.Regions.data()))) {
-            if (!firstName) {
-                out.Raw(",");
-            }
-            firstName = false;
-            out.String(name);
-        }
-        out.Raw("]}");
+        out.Hex(executable.Regions);
+        out.Raw(",\"region_names\":");
+        out.Raw(regionNames.For(ReadBigEndian32(executable.Regions.data())));
+        out.Raw("}");
     }
     out.Raw("],\"damaged\":");
     out.Raw(package.Damaged() ? "true" : "false");

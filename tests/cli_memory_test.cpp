@@ -1,0 +1,162 @@
+// korvane-scan's memory over a hostile package: a file table that names "default.xexp"
+// a million times, each entry leading to the same whole executable. The package's
+// useful content is its million executables; the program's peak memory must stay
+// under twice the file's size, whatever the output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "scan/package_layout.h"
+#include "tests/test_support.h"
+#include "tools/package_writer.h"
+
+extern char** environ;
+
+namespace korvane {
+namespace {
+
+const std::string kScan = KORVANE_SCAN_EXE;
+
+// A package of about 64 MB whose table holds `count` entries named "default.xexp", all
+// with their data at the first block past the table.
+std::uint64_t WriteHugeTable(const std::string& path, std::uint64_t count) {
+    const std::uint64_t tableEnd = FileTableOffset + (count + 1) * kTableEntrySize;
+    std::uint32_t block = 0;
+    while (tools::DataOffset(block) < tableEnd) {
+        ++block;
+    }
+    tools::PackagePlan plan;
+    plan.mediaId = tools::IdFromValue(0x4B525600);
+    plan.patchName = "Huge table";
+    plan.entries = {tools::PatchEntry(block, tools::IdFromValue(0x1A2B3C4D), 0x00FF00FF)};
+    std::vector<std::uint8_t> bytes = tools::BuildPackage(plan);
+    // The one entry the writer made, repeated; the terminating entry after them.
+    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(FileTableOffset);
+    for (std::uint64_t k = 1; k < count; ++k) {
+        std::copy(first, first + kTableEntrySize, first + static_cast<std::ptrdiff_t>(k * kTableEntrySize));
+    }
+    EXPECT_TRUE(tools::WriteBytes(path, bytes));
+    return bytes.size();
+}
+
+struct CountedRun {
+    int status = -1;
+    long peakKiB = 0;  // the child's largest resident set
+    std::uint64_t outBytes = 0;
+    std::string head;  // the first bytes of its output
+    std::string tail;  // the last bytes
+};
+
+// Runs korvane-scan, reading its output as it comes without keeping it.
+CountedRun RunCounted(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {kScan};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) {
+        pointers.push_back(arg.data());
+    }
+    pointers.push_back(nullptr);
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = -1;
+    CountedRun run;
+    const int spawned = posix_spawn(&pid, kScan.c_str(), &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    EXPECT_EQ(spawned, 0) << std::strerror(spawned);
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = read(fds[0], buffer.data(), buffer.size());
+        if (got <= 0) {
+            break;
+        }
+        if (run.head.size() < 200) {
+            run.head.append(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(got), 200));
+        }
+        run.tail.append(buffer.data(), static_cast<std::size_t>(got));
+        if (run.tail.size() > 400) {
+            run.tail.erase(0, run.tail.size() - 200);
+        }
+        run.outBytes += static_cast<std::uint64_t>(got);
+    }
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    if (spawned == 0 && wait4(pid, &status, 0, &usage) == pid) {
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.peakKiB = usage.ru_maxrss;
+    }
+    return run;
+}
+
+bool UnderASanitizer() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+TEST(KorvaneScanMemory, AMillionExecutablesStayUnderTwiceTheFilesSize) {
+    testing::TempFolder folder;
+    constexpr std::uint64_t kEntries = 1'000'000;
+    const std::uint64_t fileBytes = WriteHugeTable(folder.File("huge.pkg"), kEntries);
+    ASSERT_GT(fileBytes, 64'000'000u);
+
+    // The JSON record (the output that built a whole document before), the summary line
+    // and the table.
+    const std::string record = R"({"media_id":"1A2B3C4D","regions":"00FF00FF","region_names":["PAL","NTSC/U"]})";
+    struct Case {
+        std::vector<std::string> args;
+        std::string head;
+        std::string tail;
+        std::uint64_t outBytes;
+    };
+    const std::string jsonHead = R"({"number":1,"file":"huge.pkg","patch_name":"Huge table","media_id":"4B525600",)";
+    const std::string jsonMiddle = R"("title_id":"00000000","executables":[)";
+    const std::string jsonEnd = R"(],"damaged":false,"problem":null})" "\n";
+    const Case cases[] = {
+        {{"--json", folder.Path()}, jsonHead + jsonMiddle + record + ",", record + jsonEnd,
+         jsonHead.size() + jsonMiddle.size() + kEntries * (record.size() + 1) - 1 + jsonEnd.size()},
+        {{folder.Path()}, "huge.pkg - Huge table [4B525600] [1A2B3C4D 1A2B3C4D ",
+         "1A2B3C4D] - 00FF00FF - PAL NTSC/U\n", 0},
+        {{"--tsv", folder.Path()}, "\tFilename\t", "1A2B3C4D \t00FF00FF - PAL NTSC/U\n", 0},
+    };
+    for (const Case& c : cases) {
+        const CountedRun run = RunCounted(c.args);
+        const std::string what = c.args.front();
+        EXPECT_EQ(run.status, 0) << what;
+        EXPECT_EQ(run.head.substr(0, c.head.size()), c.head) << what;
+        ASSERT_GE(run.tail.size(), c.tail.size()) << what;
+        EXPECT_EQ(run.tail.substr(run.tail.size() - c.tail.size()), c.tail) << what;
+        if (c.outBytes != 0) {
+            EXPECT_EQ(run.outBytes, c.outBytes) << what;
+        }
+        if (UnderASanitizer()) {
+            continue;  // shadow memory and quarantine make the resident set no measure
+        }
+        EXPECT_LT(static_cast<std::uint64_t>(run.peakKiB) * 1024, 2 * fileBytes)
+            << what << ": peak " << run.peakKiB / 1024 << " MiB for a file of " << fileBytes / (1024 * 1024) << " MiB";
+    }
+}
+
+}  // namespace
+}  // namespace korvane
