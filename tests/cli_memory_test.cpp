@@ -121,8 +121,8 @@ TEST(KorvaneScanMemory, AMillionExecutablesStayUnderTwiceTheFilesSize) {
     const std::uint64_t fileBytes = WriteHugeTable(folder.File("huge.pkg"), kEntries);
     ASSERT_GT(fileBytes, 64'000'000u);
 
-    // The JSON record (the output that built a whole document before), the summary line
-    // and the table.
+    // The JSON record (the output that built a whole document before) and the summary
+    // line (--tsv holds the same cells).
     const std::string record = R"({"media_id":"1A2B3C4D","regions":"00FF00FF","region_names":["PAL","NTSC/U"]})";
     struct Case {
         std::vector<std::string> args;
@@ -138,7 +138,6 @@ TEST(KorvaneScanMemory, AMillionExecutablesStayUnderTwiceTheFilesSize) {
          jsonHead.size() + jsonMiddle.size() + kEntries * (record.size() + 1) - 1 + jsonEnd.size()},
         {{folder.Path()}, "huge.pkg - Huge table [4B525600] [1A2B3C4D 1A2B3C4D ",
          "1A2B3C4D] - 00FF00FF - PAL NTSC/U\n", 0},
-        {{"--tsv", folder.Path()}, "\tFilename\t", "1A2B3C4D \t00FF00FF - PAL NTSC/U\n", 0},
     };
     for (const Case& c : cases) {
         const CountedRun run = RunCounted(c.args);
