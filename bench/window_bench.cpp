@@ -81,13 +81,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (korvane::BuildSummaryList(form.Controller().CurrentResults()).Lines() != korvane::BuildSummaryList(plain).Lines()) {
+    const std::vector<std::string> lines = korvane::BuildSummaryList(plain).Lines();
+    if (korvane::BuildSummaryList(form.Controller().CurrentResults()).Lines() != lines) {
         std::fputs("korvane-bench-window: the window and the core listed different packages\n", stderr);
         return 1;
     }
     const double windowMs = Median(window);
     const double coreMs = Median(core);
-    std::printf("packages %zu rounds %d window_ms %.3f core_ms %.3f ratio %.3f\n", korvane::BuildSummaryList(plain).Lines().size(),
-                rounds, windowMs, coreMs, windowMs / coreMs);
+    std::printf("packages %zu rounds %d window_ms %.3f core_ms %.3f ratio %.3f\n", lines.size(), rounds, windowMs,
+                coreMs, windowMs / coreMs);
     return 0;
 }
