@@ -116,6 +116,9 @@ bool UnderASanitizer() {
 }
 
 TEST(KorvaneScanMemory, AMillionExecutablesStayUnderTwiceTheFilesSize) {
+    if (UnderASanitizer()) {
+        GTEST_SKIP() << "shadow memory and quarantine make the resident set no measure";
+    }
     testing::TempFolder folder;
     constexpr std::uint64_t kEntries = 1'000'000;
     const std::uint64_t fileBytes = WriteHugeTable(folder.File("huge.pkg"), kEntries);
@@ -148,9 +151,6 @@ TEST(KorvaneScanMemory, AMillionExecutablesStayUnderTwiceTheFilesSize) {
         EXPECT_EQ(run.tail.substr(run.tail.size() - c.tail.size()), c.tail) << what;
         if (c.outBytes != 0) {
             EXPECT_EQ(run.outBytes, c.outBytes) << what;
-        }
-        if (UnderASanitizer()) {
-            continue;  // shadow memory and quarantine make the resident set no measure
         }
         EXPECT_LT(static_cast<std::uint64_t>(run.peakKiB) * 1024, 2 * fileBytes)
             << what << ": peak " << run.peakKiB / 1024 << " MiB for a file of " << fileBytes / (1024 * 1024) << " MiB";
