@@ -39,6 +39,10 @@ public:
         Complain("skipped \"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
     }
 
+    void FileFailed(const std::string& entryName, korvane::platform::ErrorCode error) override {
+        Complain("\"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
+    }
+
     void FolderSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
         Complain("skipped folder \"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
     }
@@ -131,11 +135,9 @@ int main(int argc, char** argv) {
     korvane::ScanOptions scanOptions;
     scanOptions.Jobs = options.jobs;
     scanOptions.Recursive = options.recursive;
-    if (const auto error = korvane::ScanFolder(scanFolder, results, &listener, scanOptions); error != 0) {
-        Complain("cannot list folder \"" + (options.folder ? folder : std::string(".")) +
-                 "\": " + korvane::platform::SystemErrorText(error));
-        return 1;
-    }
+    // A listing that failed part-way still shows what it read; the list file is then
+    // left as it was, as a list missing packages must not replace it.
+    const korvane::platform::ErrorCode listError = korvane::ScanFolder(scanFolder, results, &listener, scanOptions);
 
     if (options.json) {
         WriteJsonLines(out, results);
@@ -147,6 +149,11 @@ int main(int argc, char** argv) {
         }
     }
     int status = out.Finish();
+    if (listError != 0) {
+        Complain("cannot list folder \"" + (options.folder ? folder : std::string(".")) +
+                 "\": " + korvane::platform::SystemErrorText(listError));
+        return 1;
+    }
 
     if (options.save) {
         try {

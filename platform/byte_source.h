@@ -11,8 +11,8 @@ class ByteSource {
 public:
     virtual ~ByteSource() = default;
     // Copies up to `count` bytes from `offset` into `destination`. Returns how many
-    // came (fewer only at the end of the source, 0 at or past it), or -1 on a hard
-    // error.
+    // came, or -1 on a hard error. Fewer than asked may come before the end (a network
+    // or user-space file system gives what it has); 0 only at or past the end.
     virtual std::int64_t ReadAt(std::uint64_t offset, void* destination, std::size_t count) = 0;
     // The size in bytes, or -1 when it cannot be told.
     virtual std::int64_t Size() = 0;

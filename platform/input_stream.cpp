@@ -32,15 +32,15 @@ InputStream::Buffer* InputStream::BufferFor(std::uint64_t offset) {
     Buffer& buffer = buffers_[other];
     const std::int64_t got = source_->ReadAt(offset, buffer.bytes.data(), buffer.bytes.size());
     if (got <= 0) {
-        // A source that fails once is not asked again for anything at or after here.
+        // The end of the data, or a source that failed: not asked again for anything
+        // at or after here.
         knownEnd_ = offset;
         return nullptr;
     }
+    // Fewer bytes than asked need not be the end (a network or user-space file system
+    // may give a part); a read that needs the bytes after them asks for them next.
     buffer.start = offset;
     buffer.length = static_cast<std::size_t>(got);
-    if (buffer.length < buffer.bytes.size()) {
-        knownEnd_ = offset + buffer.length;
-    }
     recent_ = other;
     return &buffer;
 }

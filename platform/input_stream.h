@@ -21,7 +21,9 @@ public:
     void Detach();
 
     // Copies up to `count` bytes at `offset` into `destination` and returns how many
-    // came: fewer at the end of the data, none past it or when the source fails.
+    // came: fewer at the end of the data, none past it or when the source fails. A
+    // source that gives fewer bytes than asked is asked again for the rest, until all
+    // came, it gives none (the end) or it fails.
     // Bytes of `destination` beyond those that came are left as they were.
     std::size_t ReadAt(std::uint64_t offset, void* destination, std::size_t count);
 
@@ -47,7 +49,8 @@ private:
     // A fill replaces the one used less recently.
     std::array<Buffer, 2> buffers_{};
     std::size_t recent_ = 0;
-    // Where a short fill or a failure showed the data to end; reads there need no call.
+    // Where a fill that gave nothing, or failed, showed the data to end; reads there
+    // need no call.
     std::uint64_t knownEnd_ = kUnknownEnd;
 };
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/byte_source.h"
 
@@ -30,8 +32,7 @@ enum class EntryKind { Unknown, File, Folder, FolderLink, Other };
 
 // An open enumeration of every entry of one folder, in the file system's order.
 // "." and ".." are yielded too (as folders) where the file system yields them.
-// Next belongs to one thread; StatusOf, OpenSubfolder and ReadOnlyFile::OpenEntry change
-// nothing in the listing and may be called on other threads while it stays open.
+// Belongs to one thread.
 class FolderListing {
 public:
     FolderListing() = default;
@@ -39,26 +40,64 @@ public:
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;
 
-    // Opens the listing of `folder`. An empty text lists the current working folder.
-    ErrorCode Open(const std::string& folder);
-    // Opens the listing of the entry `name` of `parent`, which must be a folder itself
-    // and no link to one (a link fails to open).
-    ErrorCode OpenSubfolder(const FolderListing& parent, const std::string& name);
-    // The next entry; false once the listing is exhausted (or reading it fails).
+    // Opens the listing of `folder` (ending with its separator). An empty text lists
+    // the current working folder. With `noLink`, a folder that is itself a link to a
+    // folder fails to open.
+    ErrorCode Open(const std::string& folder, bool noLink = false);
+    // The next entry; false once the listing is exhausted or reading it failed.
     bool Next(std::string& name, EntryKind& kind);
-    // The kind of an entry as its file status tells, following symbolic links (a link
-    // to a folder is a FolderLink). A status that cannot be obtained reads as File, so
-    // the entry is tried as a file.
-    EntryKind StatusOf(const std::string& name) const;
+    // Why the last Next returned false: 0 at the end of the listing, otherwise the
+    // error that kept the rest of it from being read.
+    ErrorCode Error() const { return error_; }
     void Close();
     bool IsOpen() const { return handle_ != nullptr; }
-    const std::string& Folder() const { return folder_; }
 
 private:
     void* handle_ = nullptr;
-    std::string folder_;
-    friend class ReadOnlyFile;
+    ErrorCode error_ = 0;
 };
+
+// The kind of the entry at `path` as its file status tells, following symbolic links
+// (a link to a folder is a FolderLink). A status that cannot be obtained reads as
+// File, so the entry is tried as a file.
+EntryKind StatusOf(const std::string& path);
+
+// Orders two entry names the same way on every system: negative when `a` comes first,
+// 0 only for the same name. On POSIX the bytes with ASCII letters folded to upper
+// case, ties by the raw bytes; on Windows the UTF-16 names compared ordinally ignoring
+// case, ties ordinally.
+int CompareNames(std::string_view a, std::string_view b);
+
+// The entries of one folder: names and kinds kept in one block of memory (about the
+// names' length and 6 bytes each), so a folder of 200,000 entries costs a few MiB.
+class FolderNames {
+public:
+    std::size_t Size() const { return starts_.size(); }
+    std::string_view Name(std::size_t index) const;
+    EntryKind Kind(std::size_t index) const;
+
+    void Add(std::string_view name, EntryKind kind);
+    // Orders the entries by CompareNames.
+    void Sort();
+    void Clear();
+    // Gives back the memory kept for entries to come.
+    void Trim();
+
+private:
+    // Each entry: its kind as one byte, its name, a zero byte.
+    std::string bytes_;
+    // Where each entry starts in bytes_, in the entries' order.
+    std::vector<std::uint32_t> starts_;
+};
+
+// Reads every entry of `folder` but "." and ".." (Open's arguments), closes the
+// listing, and sorts them by name. Returns 0, or the error that kept the folder from
+// being listed: `names` then holds, sorted, those read before the failure (none when
+// the folder could not be opened). No folder handle stays open.
+ErrorCode ListFolder(const std::string& folder, FolderNames& names, bool noLink = false);
+
+// The error that tells that memory could not be had.
+ErrorCode OutOfMemoryError();
 
 // A file opened for reading raw bytes; other programs may go on reading and writing it.
 class ReadOnlyFile final : public ByteSource {
@@ -69,11 +108,11 @@ public:
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     ErrorCode Open(const std::string& path);
-    // Opens the entry `name` of an open listing (the path is the folder followed by it).
-    ErrorCode OpenEntry(const FolderListing& folder, const std::string& name);
     void Close();
     bool IsOpen() const { return handle_ != kNoHandle; }
 
+    // One positioned read, repeated when a signal interrupts it: it may give fewer
+    // bytes than asked before the end of the file (InputStream asks again).
     std::int64_t ReadAt(std::uint64_t offset, void* destination, std::size_t count) override;
     std::int64_t Size() override;
 

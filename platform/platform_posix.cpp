@@ -50,14 +50,29 @@ std::string SystemErrorText(ErrorCode code) {
 
 FolderListing::~FolderListing() { Close(); }
 
-ErrorCode FolderListing::Open(const std::string& folder) {
+ErrorCode FolderListing::Open(const std::string& folder, bool noLink) {
     Close();
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) {
+    error_ = 0;
+    std::string path = folder.empty() ? std::string(".") : folder;
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+    if (noLink) {
+        // A final "/" would have the link followed: O_NOFOLLOW looks at the last name.
+        while (path.size() > 1 && path.back() == '/') {
+            path.pop_back();
+        }
+        flags |= O_NOFOLLOW;
+    }
+    const int fd = open(path.c_str(), flags);
+    if (fd < 0) {
         return errno;
     }
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        const ErrorCode error = errno;
+        close(fd);
+        return error;
+    }
     handle_ = dir;
-    folder_ = folder;
     return 0;
 }
 
@@ -65,8 +80,12 @@ bool FolderListing::Next(std::string& name, EntryKind& kind) {
     if (handle_ == nullptr) {
         return false;
     }
+    // readdir returns null both at the end and on a failure; only errno tells them
+    // apart, so it is cleared first.
+    errno = 0;
     const dirent* entry = readdir(AsDir(handle_));
     if (entry == nullptr) {
+        error_ = errno;
         return false;
     }
     name.assign(entry->d_name);
@@ -82,52 +101,59 @@ bool FolderListing::Next(std::string& name, EntryKind& kind) {
     return true;
 }
 
-ErrorCode FolderListing::OpenSubfolder(const FolderListing& parent, const std::string& name) {
-    Close();
-    if (parent.handle_ == nullptr) {
-        return EBADF;
-    }
-    // O_NOFOLLOW: an entry swapped for a link after the parent's listing named it as a
-    // folder is not followed either.
-    const int fd = openat(dirfd(AsDir(parent.handle_)), name.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return errno;
-    }
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        const ErrorCode error = errno;
-        close(fd);
-        return error;
-    }
-    handle_ = dir;
-    folder_ = parent.folder_ + name + "/";
-    return 0;
-}
-
-EntryKind FolderListing::StatusOf(const std::string& name) const {
-    const int at = handle_ != nullptr ? dirfd(AsDir(handle_)) : AT_FDCWD;
-    const std::string fullPath = handle_ != nullptr ? std::string() : folder_ + name;
-    const char* path = handle_ != nullptr ? name.c_str() : fullPath.c_str();
-    struct stat status {};
-    if (fstatat(at, path, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return EntryKind::File;
-    }
-    if (!S_ISLNK(status.st_mode)) {
-        return KindOfMode(status.st_mode);
-    }
-    if (fstatat(at, path, &status, 0) != 0) {
-        return EntryKind::File;
-    }
-    return S_ISDIR(status.st_mode) ? EntryKind::FolderLink : KindOfMode(status.st_mode);
-}
-
 void FolderListing::Close() {
     if (handle_ != nullptr) {
         closedir(AsDir(handle_));
         handle_ = nullptr;
     }
 }
+
+EntryKind StatusOf(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+        return EntryKind::File;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+        return KindOfMode(status.st_mode);
+    }
+    if (stat(path.c_str(), &status) != 0) {
+        return EntryKind::File;
+    }
+    return S_ISDIR(status.st_mode) ? EntryKind::FolderLink : KindOfMode(status.st_mode);
+}
+
+namespace {
+
+unsigned char FoldedByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
+}  // namespace
+
+int CompareNames(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char x = FoldedByte(a[i]);
+        const unsigned char y = FoldedByte(b[i]);
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    const int raw = a.compare(b);  // byte by byte, as unsigned
+    return raw < 0 ? -1 : (raw > 0 ? 1 : 0);
+}
+
+void FolderNames::Sort() {
+    std::sort(starts_.begin(), starts_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return CompareNames(bytes_.data() + a + 1, bytes_.data() + b + 1) < 0;
+    });
+}
+
+ErrorCode OutOfMemoryError() { return ENOMEM; }
 
 // ---- Reading files ------------------------------------------------------------
 
@@ -149,19 +175,6 @@ ErrorCode ReadOnlyFile::Open(const std::string& path) {
     return 0;
 }
 
-ErrorCode ReadOnlyFile::OpenEntry(const FolderListing& folder, const std::string& name) {
-    if (folder.handle_ == nullptr) {
-        return Open(folder.Folder() + name);
-    }
-    Close();
-    const int fd = openat(dirfd(AsDir(folder.handle_)), name.c_str(), kReadFlags);
-    if (fd < 0) {
-        return errno;
-    }
-    handle_ = fd;
-    return 0;
-}
-
 void ReadOnlyFile::Close() {
     if (handle_ != kNoHandle) {
         close(AsFd(handle_));  // a failure to close is of no consequence for a reader
@@ -173,8 +186,7 @@ std::int64_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* destination, std::
     if (handle_ == kNoHandle) {
         return -1;
     }
-    // One call: a regular file gives fewer bytes than asked only at its end, and
-    // asking again there would cost a second call that returns nothing.
+    // One call; a short read is completed by the caller, which knows how much it needs.
     for (;;) {
         const ssize_t got = pread(AsFd(handle_), destination, count, static_cast<off_t>(offset));
         if (got >= 0) {

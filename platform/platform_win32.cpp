@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/platform_win32.h"
@@ -48,8 +50,22 @@ std::string SystemErrorText(ErrorCode code) {
 
 FolderListing::~FolderListing() { Close(); }
 
-ErrorCode FolderListing::Open(const std::string& folder) {
+ErrorCode FolderListing::Open(const std::string& folder, bool noLink) {
     Close();
+    error_ = 0;
+    if (noLink && !folder.empty()) {
+        // A symbolic link or junction to a folder is a reparse point: never listed through.
+        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            return static_cast<ErrorCode>(GetLastError());
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            return ERROR_CANT_RESOLVE_FILENAME;
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return ERROR_DIRECTORY;
+        }
+    }
     auto* state = new FindState;
     // "*.*" matches every name, also those without a dot.
     state->find = FindFirstFileA((folder + "*.*").c_str(), &state->data);
@@ -65,7 +81,6 @@ ErrorCode FolderListing::Open(const std::string& folder) {
         state->pending = true;
     }
     handle_ = state;
-    folder_ = folder;
     return 0;
 }
 
@@ -75,6 +90,9 @@ bool FolderListing::Next(std::string& name, EntryKind& kind) {
         return false;
     }
     if (!state->pending && !FindNextFileA(state->find, &state->data)) {
+        // Only ERROR_NO_MORE_FILES is the end; any other failure cut the listing short.
+        const DWORD error = GetLastError();
+        error_ = error == ERROR_NO_MORE_FILES ? 0 : static_cast<ErrorCode>(error);
         return false;
     }
     state->pending = false;
@@ -85,26 +103,9 @@ bool FolderListing::Next(std::string& name, EntryKind& kind) {
     return true;
 }
 
-ErrorCode FolderListing::OpenSubfolder(const FolderListing& parent, const std::string& name) {
-    Close();
-    // A symbolic link or junction to a folder is a reparse point: never listed through.
-    const std::string path = parent.folder_ + name;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return static_cast<ErrorCode>(GetLastError());
-    }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        return ERROR_CANT_RESOLVE_FILENAME;
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return ERROR_DIRECTORY;
-    }
-    return Open(path + "\\");
-}
-
-EntryKind FolderListing::StatusOf(const std::string& name) const {
+EntryKind StatusOf(const std::string& path) {
     // The attributes of the entry itself: a link's own attributes say it is one.
-    const DWORD attributes = GetFileAttributesA((folder_ + name).c_str());
+    const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return EntryKind::File;
     }
@@ -121,6 +122,61 @@ void FolderListing::Close() {
     }
 }
 
+namespace {
+
+std::wstring WideName(std::string_view name) {
+    const int size = static_cast<int>(name.size());
+    const int length = size == 0 ? 0 : MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), length);
+    }
+    return wide;
+}
+
+// The order NTFS keeps: UTF-16 code units compared ordinally with case ignored, then
+// ordinally as they are.
+int CompareWideNames(const std::wstring& a, const std::wstring& b) {
+    for (const BOOL ignoreCase : {TRUE, FALSE}) {
+        const int order = CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                               static_cast<int>(b.size()), ignoreCase);
+        if (order != CSTR_EQUAL) {
+            return order == CSTR_LESS_THAN ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int CompareNames(std::string_view a, std::string_view b) {
+    if (const int order = CompareWideNames(WideName(a), WideName(b)); order != 0) {
+        return order;
+    }
+    const int raw = a.compare(b);  // names the code page maps alike
+    return raw < 0 ? -1 : (raw > 0 ? 1 : 0);
+}
+
+void FolderNames::Sort() {
+    // Each name converted once, not at every comparison.
+    std::vector<std::pair<std::wstring, std::uint32_t>> keys;
+    keys.reserve(starts_.size());
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+        keys.emplace_back(WideName(Name(i)), starts_[i]);
+    }
+    std::sort(keys.begin(), keys.end(), [this](const auto& a, const auto& b) {
+        if (const int order = CompareWideNames(a.first, b.first); order != 0) {
+            return order < 0;
+        }
+        return std::string_view(bytes_.data() + a.second + 1) < std::string_view(bytes_.data() + b.second + 1);
+    });
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        starts_[i] = keys[i].second;
+    }
+}
+
+ErrorCode OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
+
 // ---- Reading files ------------------------------------------------------------
 
 ReadOnlyFile::~ReadOnlyFile() { Close(); }
@@ -135,10 +191,6 @@ ErrorCode ReadOnlyFile::Open(const std::string& path) {
     }
     handle_ = FromHandle(file);
     return 0;
-}
-
-ErrorCode ReadOnlyFile::OpenEntry(const FolderListing& folder, const std::string& name) {
-    return Open(folder.Folder() + name);
 }
 
 void ReadOnlyFile::Close() {

@@ -21,14 +21,19 @@ public:
             next_->FileSkipped(entryName, error);
         }
     }
+    void FileFailed(const std::string& entryName, platform::ErrorCode error) override {
+        if (next_ != nullptr) {
+            next_->FileFailed(entryName, error);
+        }
+    }
     void FolderSkipped(const std::string& entryName, platform::ErrorCode error) override {
         if (next_ != nullptr) {
             next_->FolderSkipped(entryName, error);
         }
     }
-    void Progress(std::size_t entries) override {
+    void Progress(std::size_t done, std::size_t listed) override {
         if (next_ != nullptr) {
-            next_->Progress(entries);
+            next_->Progress(done, listed);
         }
     }
 

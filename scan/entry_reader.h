@@ -19,10 +19,9 @@ namespace korvane {
 struct ListedEntry {
     // The path below the scanned folder, "/" between folders: what the listener hears.
     std::string Name;
-    // The listing the entry came from, kept open until the entry has been read.
-    std::shared_ptr<const platform::FolderListing> Folder;
-    // The entry's name inside that listing.
-    std::string Leaf;
+    // The path the entry is opened by: the scanned folder's, the folders' below it and
+    // the entry's name, joined by the system's separator.
+    std::string Path;
     // What the listing said it is; Unknown leaves the question to the reader.
     platform::EntryKind Kind = platform::EntryKind::Unknown;
 };
@@ -32,6 +31,9 @@ struct EntryOutcome {
     std::optional<Package> Found;
     // Why the file could not be opened (FileSkipped), or 0.
     platform::ErrorCode OpenError = 0;
+    // Why the file could not be read whole into memory (FileFailed): the memory for
+    // what it holds could not be had. Or 0.
+    platform::ErrorCode ReadError = 0;
     // Why the subfolder could not be listed (FolderSkipped), or 0.
     platform::ErrorCode ListError = 0;
 };
@@ -39,13 +41,14 @@ struct EntryOutcome {
 class EntryReader {
 public:
     virtual ~EntryReader() = default;
-    // Called on one thread at a time. An exception (std::bad_alloc) reaches the
-    // caller of the scan when the entry's turn in listing order comes.
+    // Called on one thread at a time. A std::bad_alloc is the file's failure
+    // (EntryOutcome::ReadError); any other exception reaches the caller of the scan
+    // when the entry's turn in listing order comes.
     virtual EntryOutcome Read(const ListedEntry& entry) = 0;
 };
 
-// Opens a file entry read-only in its folder and reads it as a package; folders,
-// FIFOs, sockets and devices are never opened. Keeps one stream for all its files.
+// Opens a file entry read-only by its path and reads it as a package; folders, FIFOs,
+// sockets and devices are never opened. Keeps one stream for all its files.
 class FileEntryReader final : public EntryReader {
 public:
     EntryOutcome Read(const ListedEntry& entry) override;
@@ -55,7 +58,7 @@ private:
     platform::ReadOnlyFile file_;
 };
 
-// Makes the reader of one reader thread; called on the thread that runs the scan.
+// Makes the reader of one reader thread; called on one of the scan's threads at a time.
 using EntryReaderFactory = std::function<std::unique_ptr<EntryReader>()>;
 
 // ScanFolder with the readers `makeReader` makes.

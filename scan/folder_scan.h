@@ -1,5 +1,5 @@
 // The folder scan: lists a folder once and reads every file in it, reporting the
-// packages found strictly in listing order.
+// packages found strictly in the order of their names.
 #pragma once
 
 #include <atomic>
@@ -11,9 +11,11 @@
 
 namespace korvane {
 
-// Told what the scan finds, on the thread that called ScanFolder, in listing order
-// (with ScanOptions::Recursive, a subfolder's entries come right after the subfolder's
-// own). Entry names are paths below the scanned folder, joined by "/" on every system.
+// Told what the scan finds, on the thread that called ScanFolder, in listing order.
+// Each folder's entries are taken sorted by name (platform::CompareNames), the same on
+// every system; with ScanOptions::Recursive a subfolder's entries come right after the
+// subfolder's own. Entry names are paths below the scanned folder, joined by "/" on
+// every system.
 class ScanListener {
 public:
     virtual ~ScanListener() = default;
@@ -27,15 +29,26 @@ public:
         static_cast<void>(entryName);
         static_cast<void>(error);
     }
-    // A subfolder that could not be listed (recursive scans only); the scan went on
-    // with the next entry.
+    // A file that was opened but could not be read into memory (the memory for what
+    // it holds could not be had); the scan went on with the next entry.
+    virtual void FileFailed(const std::string& entryName, platform::ErrorCode error) {
+        static_cast<void>(entryName);
+        static_cast<void>(error);
+    }
+    // A subfolder that could not be listed, or not to its end (recursive scans only);
+    // none of its entries are taken, and the scan went on with the next entry.
     virtual void FolderSkipped(const std::string& entryName, platform::ErrorCode error) {
         static_cast<void>(entryName);
         static_cast<void>(error);
     }
-    // `entries` entries have been dealt with so far, counting those of every listing
-    // walked, a subfolder's own entry before the entries inside it.
-    virtual void Progress(std::size_t entries) { static_cast<void>(entries); }
+    // `done` entries have been dealt with, of `listed` listed up to the last of them.
+    // Every entry of every folder listed counts ("." and ".." do not), a subfolder's
+    // own entry before the entries inside it; `listed` grows only where a subfolder's
+    // entries come in (without ScanOptions::Recursive it is the folder's whole count).
+    virtual void Progress(std::size_t done, std::size_t listed) {
+        static_cast<void>(done);
+        static_cast<void>(listed);
+    }
 };
 
 // Files read at once when ScanOptions::Jobs is 0.
@@ -44,22 +57,28 @@ inline constexpr unsigned kDefaultJobs = 64;
 inline constexpr unsigned kMaxJobs = 256;
 
 struct ScanOptions {
-    // Files read at once: by Jobs - 1 reader threads and, when it would otherwise wait,
-    // the calling thread; 0 picks kDefaultJobs. With 1 every file is read on the calling
-    // thread and no thread is started.
+    // Files read at once, by as many reader threads (started as they are wanted; see
+    // scan/reading_window.h) while the calling thread lists and reports; 0 picks
+    // kDefaultJobs. With 1 every file is read on the calling thread and no thread is
+    // started.
     unsigned Jobs = 0;
-    // When set, the scan stops soon after it reads true: the reader threads take no
-    // new file, the files being read are finished, and once the flag is seen no more
-    // listener call is made (it is read before each one). What was reported stays.
+    // When set, the scan stops soon after it reads true: no new file is read, the files
+    // being read are finished, and once the flag is seen no more listener call is made
+    // (it is read before each one). What was reported stays.
     const std::atomic<bool>* Cancel = nullptr;
     // Subfolders too, depth first, each walked where its entry comes in its parent's
-    // listing. A symbolic link to a folder is never walked into.
+    // sorted entries. A symbolic link to a folder is never walked into.
     bool Recursive = false;
 };
 
 // Lists `folder` (ending with its separator, or empty for the current folder) and
-// tells `listener` about every package and every file that could not be opened.
-// Returns 0, or the error that kept the folder from being listed.
+// tells `listener` about every package, every file that could not be opened or read,
+// and every subfolder that could not be listed. A folder's names are read whole, and
+// its listing closed, before any of its files is read or any subfolder listed: the
+// scan holds no folder handle while it reads.
+// Returns 0, or the error that kept `folder` from being listed: when it could not be
+// opened, before any listener call; when its listing failed part-way, after the
+// entries read before the failure have been reported.
 platform::ErrorCode ScanFolder(const std::string& folder, ScanListener& listener,
                                const ScanOptions& options = {});
 

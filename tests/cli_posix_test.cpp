@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <utility>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -268,6 +272,147 @@ TEST(KorvaneScan, RecursiveReportsSubfoldersItCannotListAndGoesOn) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "korvane-scan: skipped folder \"locked\": Permission denied\n");
     EXPECT_EQ(result.out, "p - P [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\n");
+}
+
+// ---- A disk or a share that fails under the scan ------------------------------------
+// libkorvane-failing-io.so (tests/failing_io_preload.cpp) makes readdir fail part-way
+// and preads come short or interrupted, in the real program.
+
+// Sets environment variables for the programs started until it goes; the program runs
+// with the failing system calls loaded.
+class FailingIo {
+public:
+    FailingIo(const std::string& variable, const std::string& setting) {
+        std::vector<std::pair<std::string, std::string>> settings = {{variable, setting}};
+        settings.emplace_back("LD_PRELOAD", KORVANE_FAILING_IO);
+        // An AddressSanitizer build wants its run time first; the library is harmless.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        settings.emplace_back("ASAN_OPTIONS",
+                              std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+        for (const auto& [name, value] : settings) {
+            const char* old = std::getenv(name.c_str());
+            saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    ~FailingIo() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+// The listing failing part-way is never taken for its end: what was read is printed,
+// the failure is told, the exit status is 1, and the earlier list file stays.
+TEST(KorvaneScan, ListingThatFailsPartWayIsReportedAndSavesNothing) {
+    TempFolder top;
+    const std::string folder = top.File("failing-listing");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(tools::WritePackage(folder + "/p" + std::to_string(i), testing::SamplePackage(0x100 + i, "P")));
+    }
+    testing::WriteFileText(folder + "/Title_Update_List.txt", "the earlier list\r\n");
+    const auto whole = RunCommand({kScan, folder});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const std::vector<std::string> all = LinesOf(whole.out);
+    ASSERT_EQ(all.size(), 6u);
+
+    for (const unsigned jobs : {1u, 8u}) {
+        const FailingIo failing("KORVANE_TEST_LIST_FAILS", "failing-listing:4");
+        const auto cut = RunCommand({kScan, "--save", "-j", std::to_string(jobs), folder});
+        EXPECT_EQ(cut.exitCode, 1) << jobs;
+        EXPECT_EQ(cut.err, "korvane-scan: cannot list folder \"" + folder + "\": Input/output error\n") << jobs;
+        // Four entries came (the list file may be one of them), in name order.
+        const std::vector<std::string> lines = LinesOf(cut.out);
+        EXPECT_GE(lines.size(), 3u) << jobs;
+        EXPECT_LE(lines.size(), 4u) << jobs;
+        EXPECT_TRUE(std::includes(all.begin(), all.end(), lines.begin(), lines.end())) << cut.out;
+        EXPECT_EQ(testing::ReadFileText(folder + "/Title_Update_List.txt"), "the earlier list\r\n") << jobs;
+    }
+}
+
+TEST(KorvaneScan, SubfolderWhoseListingFailsIsSkippedAndTheScanGoesOn) {
+    TempFolder folder;
+    ASSERT_EQ(mkdir(folder.File("failing-listing").c_str(), 0755), 0);
+    for (const char* name : {"a.pkg", "failing-listing/x.pkg", "failing-listing/y.pkg", "z.pkg"}) {
+        ASSERT_TRUE(tools::WritePackage(folder.File(name), testing::SamplePackage(0x200, name)));
+    }
+    const FailingIo failing("KORVANE_TEST_LIST_FAILS", "failing-listing:1");
+    for (const unsigned jobs : {1u, 8u}) {
+        const auto result = RunCommand({kScan, "-r", "-j", std::to_string(jobs), "--save", folder.Path()});
+        EXPECT_EQ(result.exitCode, 0) << jobs;
+        EXPECT_EQ(result.err, "korvane-scan: skipped folder \"failing-listing\": Input/output error\n") << jobs;
+        EXPECT_EQ(result.out,
+                  "a.pkg - a.pkg [00000200] [FFFF0200] - 000000FF - NTSC/U\n"
+                  "z.pkg - z.pkg [00000200] [FFFF0200] - 000000FF - NTSC/U\n")
+            << jobs;
+    }
+}
+
+// Reads that come a few bytes at a time, or are interrupted by a signal, are completed:
+// the list is the same.
+TEST(KorvaneScan, ShortAndInterruptedReadsGiveTheSameList) {
+    TempFolder folder;
+    for (int i = 0; i < 12; ++i) {
+        PackagePlan plan = testing::SamplePackage(0x300 + i, "Short " + std::to_string(i));
+        plan.entries.push_back(PatchEntry(20 + i, IdFromValue(0x0A0B0C00 + i), 0xFFFFFFFF));
+        ASSERT_TRUE(tools::WritePackage(folder.File("p" + std::to_string(i)), plan));
+    }
+    testing::WriteFileText(folder.File("noise"), std::string(5000, 'x'));
+    const auto whole = RunCommand({kScan, "--json", folder.Path()});
+    ASSERT_EQ(whole.exitCode, 0);
+    ASSERT_EQ(LinesOf(whole.out).size(), 12u);
+    for (const auto& setting : std::vector<std::pair<std::string, std::string>>{
+             {"KORVANE_TEST_SHORT_READS", "3"}, {"KORVANE_TEST_INTERRUPTED_READS", "1"}}) {
+        const FailingIo failing(setting.first, setting.second);
+        for (const unsigned jobs : {1u, 8u}) {
+            const auto result = RunCommand({kScan, "--json", "-j", std::to_string(jobs), folder.Path()});
+            EXPECT_EQ(result.exitCode, 0) << setting.first << " " << jobs;
+            EXPECT_EQ(result.err, "") << setting.first << " " << jobs;
+            EXPECT_EQ(result.out, whole.out) << setting.first << " " << jobs;
+        }
+    }
+}
+
+// The walk holds no folder open per level: a package 1,200 folders down is listed
+// under a limit of 256 open files, the same for every number of jobs.
+TEST(KorvaneScan, DeepFoldersNeedNoHandlePerLevel) {
+    TempFolder folder;
+    std::string path = folder.Path();
+    std::string below;
+    for (int level = 0; level < 1200; ++level) {
+        path += "/d";
+        below += "d/";
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << level;
+    }
+    ASSERT_TRUE(tools::WritePackage(path + "/deep.pkg", testing::SamplePackage(0x400, "Deep")));
+    ASSERT_TRUE(tools::WritePackage(folder.File("top.pkg"), testing::SamplePackage(0x401, "Top")));
+    const std::string expected = below + "deep.pkg - Deep [00000400] [FFFF0400] - 000000FF - NTSC/U\n"
+                                 "top.pkg - Top [00000401] [FFFF0401] - 000000FF - NTSC/U\n";
+    for (const unsigned jobs : {1u, 2u, 64u}) {
+        // A shell between, to set the limit for korvane-scan alone.
+        const auto result = RunCommand({"/bin/sh", "-c", "ulimit -n 256 && exec \"$0\" -r -j \"$1\" \"$2\"", kScan,
+                                        std::to_string(jobs), folder.Path()});
+        EXPECT_EQ(result.exitCode, 0) << jobs << ": " << result.err;
+        EXPECT_EQ(result.err, "") << jobs;
+        EXPECT_EQ(result.out, expected) << jobs;
+    }
 }
 
 }  // namespace

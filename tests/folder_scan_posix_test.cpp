@@ -158,10 +158,10 @@ TEST(RecursiveScan, SubfolderThatCannotBeListedIsReportedAndTheScanGoesOn) {
     struct SwappingLog final : EventLog {
         std::size_t before = 0;
         std::string folder;
-        void Progress(std::size_t entries) override {
-            EventLog::Progress(entries);
+        void Progress(std::size_t done, std::size_t listed) override {
+            EventLog::Progress(done, listed);
             // One job: the next entry is listed only after this call.
-            if (entries == before) {
+            if (done == before) {
                 ASSERT_EQ(rename((folder + "victim").c_str(), (folder + "moved").c_str()), 0);
                 ASSERT_EQ(symlink("moved", (folder + "victim").c_str()), 0);
             }
@@ -178,7 +178,8 @@ TEST(RecursiveScan, SubfolderThatCannotBeListedIsReportedAndTheScanGoesOn) {
     EXPECT_TRUE(*skipped == "folder skipped victim " + std::to_string(ENOTDIR) ||
                 *skipped == "folder skipped victim " + std::to_string(ELOOP))
         << *skipped;
-    EXPECT_EQ(*(skipped + 1), "progress " + std::to_string(at + 1)) << "the folder's entry is dealt with";
+    EXPECT_EQ(*(skipped + 1), "progress " + std::to_string(at + 1) + " of " + std::to_string(order.size()))
+        << "the folder's entry is dealt with";
     std::set<std::string> packages(log.packages.begin(), log.packages.end());
     EXPECT_EQ(packages, (std::set<std::string>{"p0.pkg", "p1.pkg", "p2.pkg", "p3.pkg", "p4.pkg", "p5.pkg"}));
 }

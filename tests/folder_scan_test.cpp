@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "tests/scan_event_log.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
@@ -28,20 +29,11 @@ std::string ExpectedLine(const std::string& file, std::uint32_t media, const std
     return file + " - " + name + " " + ids + " - 000000FF - NTSC/U";
 }
 
-// The names of the folder's entries in the order the file system lists them.
-std::vector<std::string> ListingOrder(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
-
-TEST(ScanFolder, ListsPackagesInListingOrderAndNothingElse) {
+TEST(ScanFolder, ListsPackagesInNameOrderAndNothingElse) {
     TempFolder folder;
     std::map<std::string, std::string> expected;
     for (std::uint32_t i = 0; i < 6; ++i) {
-        const std::string file = "tu_" + std::to_string(i) + ".bin";
+        const std::string file = "tu_" + std::to_string(5 - i) + ".bin";
         ASSERT_TRUE(tools::WritePackage(folder.File(file), SamplePackage(0x10000000u + i, "Patch " + std::to_string(i))));
         expected[file] = ExpectedLine(file, 0x10000000u + i, "Patch " + std::to_string(i));
     }
@@ -61,10 +53,8 @@ TEST(ScanFolder, ListsPackagesInListingOrderAndNothingElse) {
     EXPECT_TRUE(listener.skipped.empty());
 
     std::vector<std::string> lines;
-    for (const std::string& name : ListingOrder(folder.Path())) {
-        if (expected.count(name) != 0) {
-            lines.push_back(expected[name]);
-        }
+    for (const auto& [name, line] : expected) {  // tu_0.bin to tu_5.bin
+        lines.push_back(line);
     }
     EXPECT_EQ(testing::SummaryLines(results), lines);
     EXPECT_EQ(CurrentRow(results), 7);
@@ -72,6 +62,34 @@ TEST(ScanFolder, ListsPackagesInListingOrderAndNothingElse) {
     for (int row = 1; row <= 6; ++row) {
         EXPECT_EQ(testing::TableCell(results, kColNumber, row), std::to_string(row));
         EXPECT_EQ(BuildSummaryLine(results.Rows[static_cast<std::size_t>(row - 1)]), lines[static_cast<std::size_t>(row - 1)]);
+    }
+}
+
+// The same order on every system and in every copy of a folder: names compared with
+// ASCII letters folded to upper case, ties by their bytes; a subfolder's packages come
+// where its name sorts.
+TEST(ScanFolder, OrderIsByNameWithAsciiLettersFoldedThenByBytes) {
+    TempFolder folder;
+    // Written in an order no file system keeps by chance.
+    const std::vector<std::string> names = {"lantern", "tu_frontier", "TU_skyline", "harbor", "severny", "cinder",
+                                            "_under", "Zed", "a", "A", "b", "B", "~tilde", "a1", "A0"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(tools::WritePackage(folder.File(names[i]), SamplePackage(0x100 + static_cast<std::uint32_t>(i), "P")));
+    }
+    ASSERT_TRUE(std::filesystem::create_directory(folder.File("Mid")));
+    ASSERT_TRUE(tools::WritePackage(folder.File("Mid/z"), SamplePackage(1, "P")));
+    ASSERT_TRUE(tools::WritePackage(folder.File("Mid/Y"), SamplePackage(2, "P")));
+    const std::vector<std::string> sorted = {"A",       "a",      "A0",          "a1",         "B",
+                                             "b",       "cinder", "harbor",      "lantern",    "severny",
+                                             "tu_frontier", "TU_skyline", "Zed", "_under", "~tilde"};
+    std::vector<std::string> recursive = sorted;
+    recursive.insert(recursive.begin() + 9, {"Mid/Y", "Mid/z"});  // after "lantern"
+    for (const bool deep : {false, true}) {
+        for (const unsigned jobs : {1u, 8u}) {
+            testing::EventLog log;
+            ASSERT_EQ(ScanFolder(folder.Folder(), log, {.Jobs = jobs, .Recursive = deep}), 0);
+            EXPECT_EQ(log.packages, deep ? recursive : sorted) << jobs << " jobs, recursive " << deep;
+        }
     }
 }
 

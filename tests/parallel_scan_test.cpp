@@ -3,6 +3,7 @@
 // hands a reader's exception to its caller. Recursive scans walk subfolders in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "fuzz/seed_corpus.h"
@@ -30,10 +32,14 @@ using testing::SamplePackage;
 using testing::TempFolder;
 
 // The folder's packages (files ending in ".pkg") and those of its subfolders, depth
-// first in listing order, named by their path below it.
+// first with each folder's entries sorted by name, named by their path below it.
 void PackagesDepthFirst(const std::filesystem::path& folder, const std::string& prefix,
                         std::vector<std::string>& names) {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::vector<std::filesystem::directory_entry> entries(std::filesystem::directory_iterator(folder), {});
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return platform::CompareNames(a.path().filename().string(), b.path().filename().string()) < 0;
+    });
+    for (const auto& entry : entries) {
         const std::string name = prefix + entry.path().filename().string();
         if (entry.is_directory()) {
             PackagesDepthFirst(entry.path(), name + "/", names);
@@ -251,9 +257,10 @@ TEST(ParallelScan, CancelWhileTheOldestFileIsReadStopsTheReaders) {
     }
 }
 
-// The exception of a reader reaches the caller when its entry's turn comes, after
-// everything listed before it and before anything after it.
-TEST(ParallelScan, ReaderExceptionReachesTheCallerInListingOrder) {
+// A reader that runs out of memory fails that file alone: it is reported in its turn
+// and the scan goes on. Any other exception of a reader reaches the caller when its
+// entry's turn comes, after everything listed before it and before anything after it.
+TEST(ParallelScan, ReaderFailuresComeInListingOrder) {
     TempFolder folder;
     WritePackages(folder, "p", 30);
     const std::vector<std::string> packages = [&] {
@@ -263,22 +270,41 @@ TEST(ParallelScan, ReaderExceptionReachesTheCallerInListingOrder) {
     }();
     ASSERT_EQ(packages.size(), 30u);
     const std::string failing = packages[12];
+    struct Failure {
+        const std::string& name;
+        bool outOfMemory;
+    };
     class Reader final : public HookedReader {
     public:
-        explicit Reader(const std::string& failing) : failing_(failing) {}
+        explicit Reader(const Failure& failure) : failure_(failure) {}
 
     private:
         void Before(const ListedEntry& entry) override {
-            if (entry.Name == failing_) {
-                throw std::bad_alloc();
+            if (entry.Name == failure_.name) {
+                if (failure_.outOfMemory) {
+                    throw std::bad_alloc();
+                }
+                throw std::runtime_error("reader broke");
             }
         }
-        const std::string& failing_;
+        const Failure& failure_;
     };
     for (const unsigned jobs : {1u, 3u, 16u}) {
+        const Failure outOfMemory{failing, true};
+        EventLog failed;
+        ASSERT_EQ(ScanFolderWith(folder.Folder(), failed, {.Jobs = jobs}, MakeReaders<Reader>(outOfMemory)), 0);
+        std::vector<std::string> others = packages;
+        others.erase(others.begin() + 12);
+        EXPECT_EQ(failed.packages, others) << jobs;
+        const auto at = std::find(failed.events.begin(), failed.events.end(),
+                                  "failed " + failing + " " + std::to_string(platform::OutOfMemoryError()));
+        ASSERT_NE(at, failed.events.end()) << jobs;
+        EXPECT_EQ(*(at - 1), "progress 12 of 30") << jobs;
+
+        const Failure broken{failing, false};
         EventLog log;
-        EXPECT_THROW(ScanFolderWith(folder.Folder(), log, {.Jobs = jobs}, MakeReaders<Reader>(failing)),
-                     std::bad_alloc);
+        EXPECT_THROW(ScanFolderWith(folder.Folder(), log, {.Jobs = jobs}, MakeReaders<Reader>(broken)),
+                     std::runtime_error);
         EXPECT_EQ(log.packages, std::vector<std::string>(packages.begin(), packages.begin() + 12)) << jobs;
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -303,6 +304,33 @@ TEST_F(ScanControllerTest, FilesThatCannotBeOpenedAreCounted) {
     RunToEnd();
     EXPECT_EQ(controller_.Status().Skipped, 1u);
     EXPECT_EQ(view_.states.back().status, "Scanned " + folder_.Path() + ": 2 packages, 1 file skipped");
+    EXPECT_EQ(controller_.ProgressDone(), 3u);
+    EXPECT_EQ(controller_.ProgressListed(), 3u);
+}
+
+// A listing that fails part-way (a failing disk, a dropped share) is never taken for
+// its end: the rows read stay, the status tells the failure and "Save list" stays off,
+// as a list missing packages must not replace the earlier one. Needs readdir to fail:
+// CTest runs it with libkorvane-failing-io.so loaded (ScanControllerFailingIo).
+TEST_F(ScanControllerTest, AListingThatFailsPartWayLeavesSaveOff) {
+    if (std::getenv("KORVANE_TEST_LIST_FAILS") == nullptr) {
+        GTEST_SKIP() << "runs with tests/failing_io_preload.cpp loaded";
+    }
+    const std::string failing = folder_.File("failing-listing");
+    ASSERT_TRUE(std::filesystem::create_directory(failing));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(tools::WritePackage(failing + "/p" + std::to_string(i), testing::SamplePackage(0x500 + i, "P")));
+    }
+    testing::WriteFileText(failing + "/" + kListFileName, "earlier\r\n");
+    ASSERT_TRUE(controller_.StartScan(failing + "/"));
+    RunToEnd();
+    EXPECT_GE(controller_.RowCount(), 1);
+    EXPECT_LE(controller_.RowCount(), 2);
+    EXPECT_FALSE(controller_.Scanned());
+    EXPECT_FALSE(controller_.SaveEnabled());
+    EXPECT_FALSE(controller_.Save());
+    EXPECT_EQ(view_.states.back().status, "Cannot list " + failing + ": Input/output error");
+    EXPECT_EQ(testing::ReadFileText(failing + "/" + kListFileName), "earlier\r\n");
 }
 #endif
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/byte_source.h"
+#include "platform/platform.h"
 #include "results/result_table.h"
 #include "results/scan_results.h"
 #include "scan/folder_scan.h"
@@ -65,15 +66,29 @@ private:
     platform::MemorySource inner_;
 };
 
-// Every entry of the folder as the scan's listing yields it ("." and ".." too).
+// A byte source that gives at most `most` bytes a call, as a network or user-space
+// file system may.
+class DribblingSource final : public platform::ByteSource {
+public:
+    DribblingSource(std::span<const std::uint8_t> bytes, std::size_t most) : inner_(bytes), most_(most) {}
+    std::int64_t ReadAt(std::uint64_t offset, void* destination, std::size_t count) override {
+        return inner_.ReadAt(offset, destination, std::min(count, most_));
+    }
+    std::int64_t Size() override { return inner_.Size(); }
+
+private:
+    platform::MemorySource inner_;
+    std::size_t most_;
+};
+
+// The names of the folder's entries in the order the scan takes them ("." and ".."
+// left out).
 inline std::vector<std::string> ListingOrder(const std::string& folder) {
-    platform::FolderListing listing;
-    EXPECT_EQ(listing.Open(folder), 0) << folder;
+    platform::FolderNames entries;
+    EXPECT_EQ(platform::ListFolder(folder, entries), 0) << folder;
     std::vector<std::string> names;
-    std::string name;
-    platform::EntryKind kind = platform::EntryKind::Unknown;
-    while (listing.Next(name, kind)) {
-        names.push_back(name);
+    for (std::size_t i = 0; i < entries.Size(); ++i) {
+        names.emplace_back(entries.Name(i));
     }
     return names;
 }

@@ -20,6 +20,14 @@ public:
     void FileSkipped(const std::string& entryName, platform::ErrorCode error) override {
         controller_.Push({Event::Kind::Skipped, entryName, {}, error, nullptr});
     }
+    // A file that could not be read into memory counts among the files skipped.
+    void FileFailed(const std::string& entryName, platform::ErrorCode error) override {
+        controller_.Push({Event::Kind::Skipped, entryName, {}, error, nullptr});
+    }
+    void Progress(std::size_t done, std::size_t listed) override {
+        controller_.progressListed_.store(listed, std::memory_order_relaxed);
+        controller_.progressDone_.store(done, std::memory_order_relaxed);
+    }
 
 private:
     ScanController& controller_;
@@ -44,6 +52,8 @@ bool ScanController::StartScan() {
     skipped_ = 0;
     savedTo_.clear();
     cancel_.store(false);
+    progressDone_.store(0);
+    progressListed_.store(0);
     {
         std::lock_guard lock(mutex_);
         queue_.clear();
@@ -132,6 +142,8 @@ void ScanController::Drain() {
                 running_ = false;
                 folderError_ = event.error;
                 raised = event.exception;
+                // A listing that failed part-way leaves rows, but no list to save: it
+                // would miss packages.
                 scanned_ = event.error == 0 && !raised;
                 break;
         }

@@ -81,6 +81,12 @@ public:
     bool ScanEnabled() const { return !running_; }
     bool SaveEnabled() const { return scanned_ && !running_; }
 
+    // How far the running (or last) scan got: entries dealt with of those listed so
+    // far. May be read at any time on the window's thread; it runs ahead of the rows
+    // finished until the next Drain.
+    std::size_t ProgressDone() const { return progressDone_.load(std::memory_order_relaxed); }
+    std::size_t ProgressListed() const { return progressListed_.load(std::memory_order_relaxed); }
+
     StatusFacts Status() const;
     std::u16string StatusText() const { return gui::StatusText(Status()); }
 
@@ -124,6 +130,8 @@ private:
 
     // Shared with the scan's thread.
     std::atomic<bool> cancel_{false};
+    std::atomic<std::size_t> progressDone_{0};
+    std::atomic<std::size_t> progressListed_{0};
     std::mutex mutex_;
     std::vector<Event> queue_;   // guarded by mutex_
     bool wakePending_ = false;   // guarded by mutex_

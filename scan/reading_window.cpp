@@ -1,0 +1,276 @@
+#include "scan/reading_window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+#include <system_error>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+// An entry's state: one of these, plus kAwaited while the calling thread sleeps on it.
+constexpr int kFree = 0;
+constexpr int kListed = 1;
+constexpr int kPassed = 2;
+constexpr int kDone = 3;
+constexpr int kAwaited = 4;
+
+bool Cancelled(const std::atomic<bool>* cancel) {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+bool NeedsReading(platform::EntryKind kind) {
+    return kind == platform::EntryKind::File || kind == platform::EntryKind::Unknown;
+}
+
+// ---- Policy ---------------------------------------------------------------------
+
+// Far longer than a read from memory takes (a few microseconds), far shorter than one
+// from a disk or a server.
+constexpr std::chrono::microseconds kWaitingRead{50};
+// Readers one reader starts at a time, so that starting threads never keeps a reader
+// long from its reads; each new reader whose read waits starts more.
+constexpr unsigned kStartAtOnce = 4;
+
+// How many readers should be awake for `unclaimed` entries waiting to be read. While
+// reads return at once (files in memory) one reader beside the calling thread keeps
+// both processors busy, and more would only take turns and pass entries to and fro;
+// once reads wait for a disk or a server, one reader per entry waiting, so that as
+// many reads wait together as the scan may have.
+unsigned ReadersWanted(bool readsWait, std::uint64_t unclaimed, unsigned readers) {
+    const auto waiting = static_cast<unsigned>(std::min<std::uint64_t>(unclaimed, readers));
+    return readsWait ? waiting : std::min(waiting, 1u);
+}
+
+// Whether the calling thread, with nothing to put or take, reads an entry itself rather
+// than sleep. While reads return at once it is the cheapest reader there is (no entry
+// crosses to another processor) but it reads only when it leaves an entry for the
+// readers, so that a read of its own that waits on another file's never waits on an
+// entry no reader can see. Once reads wait it leaves them to the readers, so that its
+// own slow read never holds up taking and putting entries.
+bool CallingThreadReads(bool readsWait, std::uint64_t unclaimed, bool readerThreads) {
+    return readerThreads ? !readsWait && unclaimed >= 2 : unclaimed >= 1;
+}
+
+// How many entries, from the oldest, the calling thread lets finish before it is woken:
+// a wake-up costs more than reading a file from memory, so one stands for a quarter of
+// the ring.
+std::size_t WaitAhead(std::size_t capacity) { return std::max<std::size_t>(1, capacity / 4); }
+
+}  // namespace
+
+// ---- Mechanism ------------------------------------------------------------------
+
+ReadingWindow::ReadingWindow(std::size_t capacity, unsigned readers, const EntryReaderFactory& makeReader,
+                             const std::atomic<bool>* cancel)
+    : entries_(std::max<std::size_t>(1, capacity)),
+      waitAhead_(WaitAhead(std::max<std::size_t>(1, capacity))),
+      makeReader_(makeReader),
+      cancel_(cancel),
+      timed_(readers != 0),
+      maxReaders_(readers),
+      wantedMost_(readers) {
+    // Starting a reader then fails only for want of a thread, never of memory.
+    threads_.reserve(readers);
+}
+
+ReadingWindow::~ReadingWindow() {
+    stop_.store(true);
+    std::vector<std::thread> threads;
+    {
+        const std::lock_guard lock(threadsMutex_);
+        stopping_ = true;
+        threads.swap(threads_);
+    }
+    // One wake-up for every reader: each sleeps at most once more before it sees stop_.
+    if (!threads.empty()) {
+        wake_.release(static_cast<std::ptrdiff_t>(threads.size()));
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+void ReadingWindow::Put(platform::ErrorCode listError, std::size_t listedSoFar) {
+    Entry& entry = At(tail_);
+    entry.listedSoFar = listedSoFar;
+    entry.outcome = EntryOutcome{};
+    entry.outcome.ListError = listError;
+    entry.error = nullptr;
+    const bool read = listError == 0 && NeedsReading(entry.listed.Kind);
+    entry.state.store(read ? kListed : kPassed, std::memory_order_relaxed);
+    ++tail_;
+}
+
+ReadingWindow::Entry* ReadingWindow::Oldest() {
+    if (head_ == tail_) {
+        return nullptr;
+    }
+    Entry& entry = At(head_);
+    return (entry.state.load(std::memory_order_acquire) & ~kAwaited) == kDone ? &entry : nullptr;
+}
+
+void ReadingWindow::Release() {
+    Entry& entry = At(head_);
+    entry.outcome.Found.reset();
+    entry.state.store(kFree, std::memory_order_relaxed);
+    ++head_;
+}
+
+void ReadingWindow::Wait() {
+    Publish();
+    const bool readerThreads = started_.load() != 0;
+    std::uint64_t index = claimed_.load();
+    if (CallingThreadReads(readsWait_.load(std::memory_order_relaxed), published_.load(std::memory_order_relaxed) - index,
+                           readerThreads) &&
+        Claim(index)) {
+        if (!ownReader_) {
+            ownReader_ = makeReader_();
+        }
+        Finish(*ownReader_, index);
+        return;
+    }
+    if (!readerThreads) {
+        return;
+    }
+    const std::uint64_t target = head_ + std::min<std::uint64_t>(waitAhead_, tail_ - head_) - 1;
+    Entry& entry = At(target);
+    const int state = entry.state.fetch_or(kAwaited);
+    if ((state & ~kAwaited) != kDone) {
+        entry.state.wait(state | kAwaited);
+    }
+}
+
+void ReadingWindow::Publish() {
+    if (published_.load(std::memory_order_relaxed) != tail_) {
+        published_.store(tail_);
+    }
+    Recruit();
+}
+
+bool ReadingWindow::Claim(std::uint64_t& index) {
+    index = claimed_.load(std::memory_order_relaxed);
+    for (;;) {
+        if (index >= published_.load(std::memory_order_acquire)) {
+            return false;
+        }
+        if (claimed_.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel,
+                                           std::memory_order_relaxed)) {
+            return true;
+        }
+    }
+}
+
+void ReadingWindow::Finish(EntryReader& reader, std::uint64_t index) {
+    Entry& entry = At(index);
+    const int state = entry.state.load(std::memory_order_acquire) & ~kAwaited;
+    if (state == kListed && !Cancelled(cancel_)) {
+        const auto start = timed_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+        try {
+            entry.outcome = reader.Read(entry.listed);
+        } catch (const std::bad_alloc&) {
+            // The file asked for more memory than could be had: its failure alone.
+            entry.outcome = EntryOutcome{};
+            entry.outcome.ReadError = platform::OutOfMemoryError();
+        } catch (...) {
+            entry.error = std::current_exception();
+        }
+        if (timed_) {
+            const bool waited = std::chrono::steady_clock::now() - start > kWaitingRead;
+            if (readsWait_.load(std::memory_order_relaxed) != waited) {
+                readsWait_.store(waited, std::memory_order_relaxed);
+            }
+        }
+    }
+    if (entry.state.exchange(kDone, std::memory_order_acq_rel) & kAwaited) {
+        entry.state.notify_one();
+    }
+}
+
+void ReadingWindow::Recruit() {
+    // Sleepers first: a reader counts as started before it can count as asleep.
+    const unsigned sleeping = sleepers_.load();
+    const unsigned awake = started_.load() - sleeping;
+    const std::uint64_t published = published_.load();
+    const std::uint64_t claimed = claimed_.load();
+    const unsigned wanted = ReadersWanted(readsWait_.load(std::memory_order_relaxed),
+                                          published > claimed ? published - claimed : 0,
+                                          wantedMost_.load(std::memory_order_relaxed));
+    if (wanted <= awake) {
+        return;
+    }
+    unsigned needed = wanted - awake;
+    // Take wake-ups for sleepers, as many as are needed and asleep.
+    unsigned asleep = sleepers_.load();
+    unsigned woken = 0;
+    while (asleep != 0) {
+        woken = std::min(needed, asleep);
+        if (sleepers_.compare_exchange_weak(asleep, asleep - woken)) {
+            break;
+        }
+        woken = 0;
+    }
+    if (woken != 0) {
+        wake_.release(static_cast<std::ptrdiff_t>(woken));
+        needed -= woken;
+    }
+    if (needed != 0) {
+        StartReaders(std::min(needed, kStartAtOnce));
+    }
+}
+
+void ReadingWindow::StartReaders(unsigned count) {
+    const std::lock_guard lock(threadsMutex_);
+    for (unsigned i = 0; i < count && !stopping_ && threads_.size() < maxReaders_; ++i) {
+        std::unique_ptr<EntryReader> reader = makeReader_();
+        started_.fetch_add(1);
+        try {
+            threads_.emplace_back([this, reader = std::move(reader)] { ReaderLoop(*reader); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones running (or the calling thread) go on.
+            started_.fetch_sub(1);
+            maxReaders_ = static_cast<unsigned>(threads_.size());
+            wantedMost_.store(maxReaders_, std::memory_order_relaxed);
+        }
+    }
+}
+
+void ReadingWindow::ReaderLoop(EntryReader& reader) {
+    while (!stop_.load(std::memory_order_relaxed)) {
+        std::uint64_t index = 0;
+        if (Claim(index)) {
+            Finish(reader, index);
+            if (readsWait_.load(std::memory_order_relaxed)) {
+                Recruit();
+            }
+            continue;
+        }
+        // Counted asleep first, then one more look: Publish stores the tail before it
+        // counts the sleepers, so either this sees the new entries or Publish sees this
+        // reader asleep.
+        sleepers_.fetch_add(1);
+        if (claimed_.load() < published_.load() || stop_.load()) {
+            StopSleeping();
+            continue;
+        }
+        wake_.acquire();
+    }
+}
+
+void ReadingWindow::StopSleeping() {
+    unsigned asleep = sleepers_.load();
+    for (;;) {
+        if (asleep == 0) {
+            // A wake-up was taken for this reader already: it is waiting, take it.
+            wake_.acquire();
+            return;
+        }
+        if (sleepers_.compare_exchange_weak(asleep, asleep - 1)) {
+            return;
+        }
+    }
+}
+
+}  // namespace korvane

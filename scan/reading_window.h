@@ -1,0 +1,139 @@
+// The hand-over between the thread that runs a scan (the calling thread: it lists,
+// puts entries in and reports them in order) and the reader threads that read them.
+//
+// Mechanism. A ring of at most `capacity` entries, from the oldest not yet taken
+// (head) to the next to be put (tail). Each entry has one atomic state: Listed (a file
+// to read) or Passed (nothing to read), then Done; the calling thread may add the
+// Awaited mark to an entry it sleeps on. The calling thread puts entries and makes them
+// visible to the readers at once (Publish); a reader claims the next published entry
+// with one compare-and-swap on a counter, so entries are claimed once each, in order;
+// it reads it (or, once the scan is cancelled, does not) and stores Done, and wakes the
+// calling thread only when the entry carried the Awaited mark. The calling thread takes
+// Done entries from the head in order; when the oldest is not Done it sleeps
+// (std::atomic::wait) on the oldest entry, or on one a few entries later so that one
+// wake-up stands for several entries (the policy's choice). A reader with nothing to
+// claim sleeps on a semaphore. Once the scan is cancelled readers still claim entries
+// but read none; they store them Done at once, so no thread ever polls.
+//
+// Why it always makes progress:
+//   1. Every published entry is claimed by a reader that is awake. A reader goes to
+//      sleep only after counting itself asleep and then seeing every published entry
+//      claimed; Publish stores the new tail and then counts the readers awake, and
+//      wakes or starts one when entries wait and none is awake (both sides use
+//      sequentially consistent operations, so one of them sees the other).
+//   2. A claimed entry is always stored Done by its claimer: read, passed, skipped
+//      after a cancel, or its exception caught and kept for the calling thread.
+//   3. The calling thread sleeps only on an entry it has put and published, after
+//      Publish, and only while that entry is not Done (it marks it Awaited with one
+//      atomic operation that also tells it the state); so by 1 and 2 that entry
+//      becomes Done and its claimer, seeing the mark, wakes it. With no reader
+//      thread (one job, or none could be started) it never sleeps: it claims and
+//      reads the entries itself. With readers it may read one too, but only one that
+//      leaves a published entry unclaimed, which by 1 a reader takes: so a read of its
+//      own that waits for another file's (as a test makes it) never waits on an entry
+//      no reader can see.
+//   4. Readers block on nothing but the semaphore: the calling thread never makes a
+//      reader wait, and a slot is reused only after its entry was taken, which comes
+//      after it was claimed and Done.
+//
+// Policy (reading_window.cpp, ReadersWanted and WaitAhead): how many readers are awake,
+// and how many entries on the calling thread sleeps. Neither touches the guarantees
+// above, as long as at least one reader is wanted while entries wait.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "scan/entry_reader.h"
+
+namespace korvane {
+
+class ReadingWindow {
+public:
+    // One entry of the ring, as the calling thread fills it and takes it back.
+    struct Entry {
+        ListedEntry listed;
+        // Entries listed when this one was put (the progress it reports).
+        std::size_t listedSoFar = 0;
+        EntryOutcome outcome;
+        std::exception_ptr error;  // what the reader raised, for the calling thread
+
+    private:
+        friend class ReadingWindow;
+        std::atomic<int> state{0};
+    };
+
+    // `readers` reader threads at most; 0 reads every entry on the calling thread.
+    ReadingWindow(std::size_t capacity, unsigned readers, const EntryReaderFactory& makeReader,
+                  const std::atomic<bool>* cancel);
+    // Readers finish the entry in hand and end; each is joined.
+    ~ReadingWindow();
+    ReadingWindow(const ReadingWindow&) = delete;
+    ReadingWindow& operator=(const ReadingWindow&) = delete;
+
+    // The rest is for the calling thread only.
+    bool Full() const { return tail_ - head_ == entries_.size(); }
+    bool Empty() const { return tail_ == head_; }
+
+    // The entry to fill next; Put adds it (the ring must not be Full).
+    ListedEntry& Tail() { return At(tail_).listed; }
+    // Adds the Tail entry. `listError`: why it, a subfolder, could not be listed.
+    void Put(platform::ErrorCode listError, std::size_t listedSoFar);
+
+    // The oldest entry when it is Done, or null. Release drops it once it is reported.
+    Entry* Oldest();
+    void Release();
+
+    // Called when the oldest entry is not Done and nothing can be put: makes every
+    // entry put visible to the readers, wakes or starts the readers wanted, and either
+    // reads an entry on this thread or sleeps until an entry is Done.
+    void Wait();
+
+private:
+    Entry& At(std::uint64_t index) { return entries_[index % entries_.size()]; }
+
+    void Publish();
+    bool Claim(std::uint64_t& index);
+    void Finish(EntryReader& reader, std::uint64_t index);
+    void Recruit();
+    void StartReaders(unsigned count);
+    void ReaderLoop(EntryReader& reader);
+    void StopSleeping();
+
+    std::vector<Entry> entries_;
+    const std::size_t waitAhead_;  // how many entries the calling thread lets finish before it wakes
+    const EntryReaderFactory& makeReader_;
+    const std::atomic<bool>* cancel_;
+    const bool timed_;  // reads are timed only where the policy has readers to wake
+    std::unique_ptr<EntryReader> ownReader_;  // the calling thread's, made when first needed
+
+    // Entry numbers in listing order: head_ the oldest not taken and tail_ the next to be
+    // put (the calling thread's), published_ the first the readers may not see yet,
+    // claimed_ the first no thread has claimed.
+    std::uint64_t head_ = 0;
+    std::uint64_t tail_ = 0;
+    std::atomic<std::uint64_t> published_{0};
+    std::atomic<std::uint64_t> claimed_{0};
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> readsWait_{false};  // whether the latest read waited for a disk or a server
+    std::atomic<unsigned> started_{0};    // reader threads started
+    std::atomic<unsigned> sleepers_{0};   // readers asleep (or about to be) with no wake-up on its way
+    std::counting_semaphore<> wake_{0};
+
+    std::mutex threadsMutex_;
+    std::vector<std::thread> threads_;  // under threadsMutex_
+    unsigned maxReaders_;               // under threadsMutex_
+    std::atomic<unsigned> wantedMost_;  // maxReaders_, for the policy
+    bool stopping_ = false;             // under threadsMutex_
+};
+
+}  // namespace korvane

@@ -1,0 +1,147 @@
+// libkorvane-failing-io.so: loaded with LD_PRELOAD by the tests, it makes the system
+// calls the scan relies on fail or come short the way a failing disk, a dropped share
+// or a user-space file system makes them, so the real code meets them:
+//
+//   KORVANE_TEST_LIST_FAILS=NAME:N  listing a folder whose last name is NAME: after N
+//                                   entries ("." and ".." not counted) readdir returns
+//                                   null with errno EIO
+//   KORVANE_TEST_SHORT_READS=K      every pread gives at most K bytes
+//   KORVANE_TEST_INTERRUPTED_READS  every pread first fails with EINTR, then goes through
+//
+// Without these variables it changes nothing.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+
+template <typename Function>
+Function Real(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+std::mutex gMutex;
+std::map<DIR*, long> gEntriesGiven;  // under gMutex
+
+// The entries a listing of `dir` may give before it fails, or -1 for no limit.
+long LimitFor(DIR* dir) {
+    const char* setting = std::getenv("KORVANE_TEST_LIST_FAILS");
+    if (setting == nullptr) {
+        return -1;
+    }
+    const char* colon = std::strrchr(setting, ':');
+    if (colon == nullptr) {
+        return -1;
+    }
+    const std::string name(setting, static_cast<std::size_t>(colon - setting));
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd(dir));
+    char path[4096];
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0) {
+        return -1;
+    }
+    path[n] = '\0';
+    const char* last = std::strrchr(path, '/');
+    return std::string(last != nullptr ? last + 1 : path) == name ? std::atol(colon + 1) : -1;
+}
+
+template <typename Entry>
+Entry* Limited(DIR* dir, Entry* (*real)(DIR*)) {
+    const long limit = LimitFor(dir);
+    if (limit < 0) {
+        return real(dir);
+    }
+    for (;;) {
+        {
+            const std::lock_guard lock(gMutex);
+            if (gEntriesGiven[dir] >= limit) {
+                errno = EIO;
+                return nullptr;
+            }
+        }
+        Entry* entry = real(dir);
+        if (entry == nullptr || std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+            return entry;
+        }
+        const std::lock_guard lock(gMutex);
+        ++gEntriesGiven[dir];
+        return entry;
+    }
+}
+
+std::size_t ShortRead(std::size_t count) {
+    const char* setting = std::getenv("KORVANE_TEST_SHORT_READS");
+    const long most = setting != nullptr ? std::atol(setting) : 0;
+    return most > 0 && count > static_cast<std::size_t>(most) ? static_cast<std::size_t>(most) : count;
+}
+
+// Every other call fails with EINTR, the first one included.
+bool Interrupt() {
+    static thread_local bool interrupted = false;
+    if (std::getenv("KORVANE_TEST_INTERRUPTED_READS") == nullptr) {
+        return false;
+    }
+    interrupted = !interrupted;
+    if (interrupted) {
+        errno = EINTR;
+    }
+    return interrupted;
+}
+
+}  // namespace
+
+extern "C" {
+
+dirent* readdir(DIR* dir) {
+    static const auto real = Real<dirent* (*)(DIR*)>("readdir");
+    return Limited(dir, real);
+}
+
+dirent64* readdir64(DIR* dir) {
+    static const auto real = Real<dirent64* (*)(DIR*)>("readdir64");
+    return Limited(dir, real);
+}
+
+int closedir(DIR* dir) {
+    static const auto real = Real<int (*)(DIR*)>("closedir");
+    {
+        const std::lock_guard lock(gMutex);
+        gEntriesGiven.erase(dir);
+    }
+    return real(dir);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    static const auto real = Real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    if (Interrupt()) {
+        return -1;
+    }
+    return real(fd, buffer, ShortRead(count), offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
+    static const auto real = Real<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+    if (Interrupt()) {
+        return -1;
+    }
+    return real(fd, buffer, ShortRead(count), offset);
+}
+
+ssize_t __pread_chk(int fd, void* buffer, size_t count, off_t offset, size_t) {
+    return pread(fd, buffer, count, offset);
+}
+
+ssize_t __pread64_chk(int fd, void* buffer, size_t count, off64_t offset, size_t) {
+    return pread64(fd, buffer, count, offset);
+}
+
+}  // extern "C"
