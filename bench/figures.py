@@ -77,9 +77,22 @@ def as_list(command):
     return command if isinstance(command, list) else [command]
 
 
+def name_order(lines):
+    """The lines in korvane-scan's order: by file name with ASCII letters as upper case
+    (bytes.upper folds only those), ties by the bytes."""
+    def key(line):
+        name = line.split(b" - ", 1)[0]
+        return (name.upper(), name)
+    return b"".join(sorted(lines.splitlines(keepends=True), key=key))
+
+
 def check_same(scan, baseline, folder, env=None):
+    """The same lines from both; korvane-scan sorts them by name, the baseline prints
+    them in the file system's order, so the baseline's are sorted before comparing."""
     ours = output_of(as_list(scan) + [folder], env)
     theirs = output_of(as_list(baseline) + [folder], env)
+    if os.path.basename(as_list(baseline)[0]).startswith("korvane-baseline"):
+        theirs = name_order(theirs)
     if ours != theirs:
         log(f"MISMATCH: {' '.join(as_list(scan))} and {' '.join(as_list(baseline))} disagree on {folder}")
         sys.exit(1)
@@ -381,16 +394,25 @@ def figure_6(scan, baseline, small, drop, args):
 
 
 def figure_7(scan, baseline, small, args):
-    """Warm page cache: the scan as it comes against the one-thread baseline."""
+    """Warm page cache: the scan as it comes against the one-thread baseline, in wall and
+    in processor time, and korvane-scan --jobs 2 against --jobs 1."""
     times = {}
-    medians, cpu = time_group({"scan": f"{scan} {small}", "baseline": f"{baseline} {small}"},
+    scan_path = as_list(scan)[0].split()[0]
+    medians, cpu = time_group({"scan": f"{scan} {small}", "baseline": f"{baseline} {small}",
+                               "jobs-1": f"{scan_path} --jobs 1 {small}", "jobs-2": f"{scan_path} --jobs 2 {small}"},
                               args.rounds, args.runs, all_times=times)
     ratio = medians["scan"] / medians["baseline"]
     print(f"7. warm page cache, korvane-scan / baseline with one thread, 20,000 files: {ratio:.3f} x "
           f"({medians['scan'] * 1e3:.1f} ms vs {medians['baseline'] * 1e3:.1f} ms; fastest runs "
           f"{min(times['scan']) * 1e3:.1f} vs {min(times['baseline']) * 1e3:.1f} ms; budget 1.0): "
           f"{verdict(ratio <= 1.0)}")
-    print(f"   processor time (user + system) instead of wall time: {cpu['scan'] / cpu['baseline']:.3f} x")
+    cpu_ratio = cpu["scan"] / cpu["baseline"]
+    print(f"   processor time (user + system) instead of wall time: {cpu_ratio:.3f} x "
+          f"({cpu['scan'] * 1e3:.1f} ms vs {cpu['baseline'] * 1e3:.1f} ms; budget 1.15): {verdict(cpu_ratio <= 1.15)}")
+    jobs_ratio = medians["jobs-2"] / medians["jobs-1"]
+    print(f"   korvane-scan --jobs 2 / --jobs 1: {jobs_ratio:.3f} x ({medians['jobs-2'] * 1e3:.1f} ms vs "
+          f"{medians['jobs-1'] * 1e3:.1f} ms; budget 1.0): {verdict(jobs_ratio <= 1.0)}; processor time "
+          f"{cpu['jobs-2'] / cpu['jobs-1']:.3f} x")
 
 
 def figure_8(scan, baseline, net, slow_io, args):

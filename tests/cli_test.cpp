@@ -283,10 +283,7 @@ TEST(KorvaneScan, RecursiveListsSubfoldersByPathAndSavesIntoTheFolder) {
     WriteTwoExecutablePackage(folder, "sub/deep/b.bin", "B");
     const std::string lineA = "a.bin - A [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free";
     const std::string lineB = "sub/deep/b.bin - B [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free";
-    std::vector<std::string> lines;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-        lines.push_back(entry.path().filename() == "a.bin" ? lineA : lineB);
-    }
+    const std::vector<std::string> lines = {lineA, lineB};  // "a.bin" sorts before "sub"
 
     const auto flat = RunCommand({kScan, folder.Path()});
     EXPECT_EQ(flat.out, lineA + "\n") << "without -r, subfolders are passed over";

@@ -213,7 +213,7 @@ TEST(Win32ListingTest, YieldsDotEntriesAndTellsFoldersByStatus) {
     EntryKind kind = EntryKind::Unknown;
     while (listing.Next(name, kind)) {
         names.insert(name);
-        const EntryKind status = kind == EntryKind::Unknown ? listing.StatusOf(name) : kind;
+        const EntryKind status = kind == EntryKind::Unknown ? platform::StatusOf(folder.Folder() + name) : kind;
         const bool folderEntry = name == "." || name == ".." || name == "sub.bin";
         EXPECT_EQ(status, folderEntry ? EntryKind::Folder : EntryKind::File) << name;
     }

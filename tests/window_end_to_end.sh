@@ -86,14 +86,13 @@ declare -A line_of=(
     ["with blank.bin"]="with blank.bin -  Spaced Name  [12345678] [01010101 02020202] - FFFFFFFF - Region Free"
     ["no_xex"]="no_xex - No Xex [ABCDEF01] [] - "
 )
-# The list follows the folder's own order (ls -U: unsorted, as the directory yields).
+# The list follows the names' order (ASCII letters compared as upper case), whatever
+# order the directory yields them in.
 expected=$work/expected.txt
 : > "$expected"
-while IFS= read -r name; do
-    if [ -n "${line_of[$name]+set}" ]; then
-        printf '%s\r\n' "${line_of[$name]}" >> "$expected"
-    fi
-done < <(ls -U -A "$folder")
+for name in "no_xex" "with blank.bin" "zeta_patch"; do
+    printf '%s\r\n' "${line_of[$name]}" >> "$expected"
+done
 
 (cd "$folder" && exec ./korvane) &
 pids+=($!)

@@ -2,7 +2,7 @@
 # End-to-end tests of the Windows programs under Wine, on a folder of packages made
 # outside the repository:
 #   1. korvane-scan.exe --save writes the list file byte for byte, its lines in the
-#      order in which Windows lists the folder;
+#      names' order, the same as on Linux;
 #   2. the real korvane.exe, started in Xvfb from that folder, is captioned
 #      "Korvane 0.4 Test"; "Scan" and "Save list" pressed with the mouse (xdotool)
 #      write the same list file; a list file that cannot be created brings up the
@@ -10,8 +10,8 @@
 #   3. korvane.exe started elsewhere with the folder as its argument scans that folder
 #      and writes the list file there; with two arguments it shows the error box and
 #      ends with status 2.
-# The expected lines come from the Linux korvane-scan (the same core, built natively);
-# the expected order from Windows' own "dir /b", which lists through FindFirstFile.
+# The expected lines come from the Linux korvane-scan (the same core, built natively),
+# in its order.
 #
 #   tests/windows/end_to_end.sh BUILD_DIR     (BUILD_DIR holds the Windows build)
 # Needs wine, Xvfb and xdotool; WINEPREFIX should point to an initialised prefix.
@@ -62,26 +62,12 @@ folder=$work/packages
 # Windows' path of a Linux path (Wine maps / to drive Z:).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# The expected list file: the Linux scan's line for every package, in the order in
-# which Windows lists the folder.
+# The expected list file: the Linux scan's lines, in its order. Both systems list the
+# packages by name, ASCII letters compared as upper case (on Windows the names
+# compared ordinally, case ignored), which for these names is one order.
 expected_list() {
     local dir=$1 out=$2
-    declare -A line_of=()
-    local names lines i
-    mapfile -t names < <("$linux_scan" --tsv "$dir" | tail -n +2 | cut -f2)
-    mapfile -t lines < <("$linux_scan" "$dir")
-    [ ${#names[@]} -eq ${#lines[@]} ] || fail "the Linux scan's table and list disagree"
-    for i in "${!names[@]}"; do
-        line_of["${names[$i]}"]=${lines[$i]}
-    done
-    : >"$out"
-    local name
-    while IFS= read -r name; do
-        name=${name%$'\r'}
-        if [ -n "${line_of[$name]+set}" ]; then
-            printf '%s\r\n' "${line_of[$name]}" >>"$out"
-        fi
-    done < <(cd "$dir" && wine cmd /c dir /b /a-d 2>/dev/null)
+    "$linux_scan" "$dir" | sed 's/$/\r/' >"$out"
     [ -s "$out" ] || fail "no expected lines for $dir"
 }
 
@@ -95,7 +81,7 @@ stdout=$(cd "$work" && wine "$scan_exe" --save "$(winpath "$folder")" 2>"$work/s
     fail "korvane-scan.exe --save failed: $(cat "$work/scan.err")"
 cmp "$expected" "$folder/Title_Update_List.txt" || fail "korvane-scan.exe wrote a different list file"
 [ "$stdout" = "$(sed 's/\r$//' "$expected")" ] || fail "korvane-scan.exe printed different lines"
-pass "korvane-scan.exe --save writes the list file byte for byte, in the listing order"
+pass "korvane-scan.exe --save writes the list file byte for byte, in the names' order"
 
 # ---- 2. korvane.exe in Xvfb, driven with the mouse -----------------------------
 for display in $(seq 90 120); do
