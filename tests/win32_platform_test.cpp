@@ -220,6 +220,21 @@ TEST(Win32ListingTest, YieldsDotEntriesAndTellsFoldersByStatus) {
     EXPECT_EQ(names, (std::set<std::string>{".", "..", "file.txt", "noextension", "sub.bin"}));
 }
 
+// The names in the order NTFS keeps them: UTF-16 compared ordinally, case ignored
+// (which is also the order the POSIX build gives ASCII names), "." and ".." left out.
+TEST(Win32ListingTest, NamesComeSortedOrdinallyIgnoringCase) {
+    TempFolder folder;
+    for (const char* name : {"lantern", "tu_frontier", "TU_skyline", "harbor", "_under", "Zed", "b1", "B0"}) {
+        testing::WriteFileText(folder.File(name), "x");
+    }
+    EXPECT_EQ(testing::ListingOrder(folder.Folder()),
+              (std::vector<std::string>{"B0", "b1", "harbor", "lantern", "tu_frontier", "TU_skyline", "Zed", "_under"}));
+    EXPECT_LT(platform::CompareNames("A", "a"), 0) << "names equal but for case: ordinally";
+    EXPECT_GT(platform::CompareNames("a", "A"), 0);
+    EXPECT_EQ(platform::CompareNames("same", "same"), 0);
+    EXPECT_LT(platform::CompareNames("abc", "ABCD"), 0);
+}
+
 TEST(Win32ListingTest, MissingFolderReportsTheSystemError) {
     TempFolder folder;
     platform::FolderListing listing;
