@@ -30,11 +30,6 @@ void FolderNames::Clear() {
     starts_.clear();
 }
 
-void FolderNames::Trim() {
-    bytes_.shrink_to_fit();
-    starts_.shrink_to_fit();
-}
-
 ErrorCode ListFolder(const std::string& folder, FolderNames& names, bool noLink) {
     names.Clear();
     FolderListing listing;
@@ -50,7 +45,6 @@ ErrorCode ListFolder(const std::string& folder, FolderNames& names, bool noLink)
     }
     const ErrorCode error = listing.Error();
     listing.Close();
-    names.Trim();
     names.Sort();
     return error;
 }

@@ -80,8 +80,6 @@ public:
     // Orders the entries by CompareNames.
     void Sort();
     void Clear();
-    // Gives back the memory kept for entries to come.
-    void Trim();
 
 private:
     // Each entry: its kind as one byte, its name, a zero byte.
