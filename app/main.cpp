@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(":/korvane/icon.png"));
     if (argc > 2) {
         // Wrong arguments end the program with 2, as on Windows.
-        qt::TForm2::ShowError(nullptr, std::make_exception_ptr(Exception("Usage: korvane [FOLDER]")));
+        qt::TForm2::ShowError(nullptr, std::make_exception_ptr(Exception(gui::kUsageText)));
         return 2;
     }
     try {

@@ -1,13 +1,21 @@
 // korvane-scan: lists the title update packages of a folder on the terminal, the same
 // way the window's "Scan" button lists those of the program's folder.
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "cli/options.h"
 #include "platform/platform.h"
+#include "results/csv_record.h"
 #include "results/json_record.h"
 #include "results/list_file.h"
 #include "results/scan_results.h"
@@ -24,31 +32,91 @@ void Complain(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgramName, korvane::cli::TerminalText(message).c_str());
 }
 
+bool StderrIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+// How far the scan is, on one line of stderr that is written over: only on a terminal
+// (never into a pipe or a file), only once the scan has run for a second, and erased
+// before any other message and at the end.
+class ProgressLine {
+public:
+    explicit ProgressLine(bool shown) : shown_(shown), start_(Clock::now()) {}
+    ~ProgressLine() { Erase(); }
+
+    void Update(std::size_t done, std::size_t total) {
+        if (!shown_) {
+            return;
+        }
+        const auto now = Clock::now();
+        if (now - start_ < std::chrono::seconds(1) || (width_ > 0 && now - last_ < std::chrono::milliseconds(100))) {
+            return;
+        }
+        last_ = now;
+        std::string line = std::string(kProgramName) + ": " + std::to_string(done) +
+                           (total > 0 ? " of " + std::to_string(total) : std::string()) + " files";
+        const std::size_t width = line.size();
+        if (line.size() < width_) {
+            line.append(width_ - line.size(), ' ');
+        }
+        std::fprintf(stderr, "\r%s", line.c_str());
+        std::fflush(stderr);
+        width_ = width;
+    }
+
+    void Erase() {
+        if (width_ == 0) {
+            return;
+        }
+        std::fprintf(stderr, "\r%s\r", std::string(width_, ' ').c_str());
+        std::fflush(stderr);
+        width_ = 0;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool shown_;
+    Clock::time_point start_;
+    Clock::time_point last_;
+    std::size_t width_ = 0;  // the line's width on the terminal; 0 while none is shown
+};
+
 class StderrListener final : public korvane::ScanListener {
 public:
     // The JSON records say which packages are damaged; the other outputs have it told here.
-    explicit StderrListener(bool reportDamage) : reportDamage_(reportDamage) {}
+    StderrListener(bool reportDamage, ProgressLine& progress) : reportDamage_(reportDamage), progress_(progress) {}
+
+    void Progress(std::size_t done, std::size_t listed) override { progress_.Update(done, listed); }
 
     void PackageFound(const std::string& entryName, korvane::Package package) override {
         if (reportDamage_ && package.Damaged()) {
+            progress_.Erase();
             Complain("\"" + entryName + "\" is damaged: " + package.Problem);
         }
     }
 
     void FileSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
+        progress_.Erase();
         Complain("skipped \"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
     }
 
     void FileFailed(const std::string& entryName, korvane::platform::ErrorCode error) override {
+        progress_.Erase();
         Complain("\"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
     }
 
     void FolderSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
+        progress_.Erase();
         Complain("skipped folder \"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
     }
 
 private:
     bool reportDamage_;
+    ProgressLine& progress_;
 };
 
 // Standard output that remembers its first failure. Once a write has failed nothing
@@ -96,6 +164,15 @@ void WriteTable(Output& out, const korvane::Results& results) {
     }
 }
 
+// The rows as CSV: the byte order mark and the titles, then one record per package.
+void WriteCsv(Output& out, const korvane::Results& results) {
+    out.Write(korvane::CsvHeader());
+    std::int32_t number = 0;
+    for (const korvane::ResultRow& row : results.Rows) {
+        out.Write(korvane::CsvLine(++number, row));
+    }
+}
+
 // One JSON record per package, in row order (JSON Lines), each written as it is built.
 void WriteJsonLines(Output& out, const korvane::Results& results) {
     const korvane::JsonSink sink = [&out](std::string_view piece) { out.Write(piece); };
@@ -131,16 +208,20 @@ int main(int argc, char** argv) {
     const std::string scanFolder = korvane::platform::FolderWithSeparator(folder);
 
     korvane::Results results;
-    StderrListener listener(!options.json);
+    ProgressLine progress(StderrIsTerminal());
+    StderrListener listener(!options.json, progress);
     korvane::ScanOptions scanOptions;
     scanOptions.Jobs = options.jobs;
     scanOptions.Recursive = options.recursive;
     // A listing that failed part-way still shows what it read; the list file is then
     // left as it was, as a list missing packages must not replace it.
     const korvane::platform::ErrorCode listError = korvane::ScanFolder(scanFolder, results, &listener, scanOptions);
+    progress.Erase();
 
     if (options.json) {
         WriteJsonLines(out, results);
+    } else if (options.csv) {
+        WriteCsv(out, results);
     } else if (options.tsv) {
         WriteTable(out, results);
     } else {

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cstddef>
 
@@ -161,8 +163,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const O
     if (operands.size() > 1) {
         return fail("extra operand '" + operands[1] + "'");
     }
-    if (result.options.tsv && result.options.json) {
-        return fail("--tsv and --json cannot be used together");
+    // The outputs exclude each other; the first two asked for are named.
+    std::vector<const char*> outputs;
+    for (const auto& [set, name] : {std::pair{result.options.tsv, "--tsv"}, std::pair{result.options.json, "--json"},
+                                    std::pair{result.options.csv, "--csv"}}) {
+        if (set) {
+            outputs.push_back(name);
+        }
+    }
+    if (outputs.size() > 1) {
+        return fail(std::string(outputs[0]) + " and " + outputs[1] + " cannot be used together");
     }
     if (!operands.empty() && operands.front().empty()) {
         // As other tools treat "": no name, not the current folder (a script's unset

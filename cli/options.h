@@ -18,6 +18,7 @@ inline constexpr const char* kProgramName = "korvane-scan";
 struct Options {
     bool tsv = false;
     bool json = false;
+    bool csv = false;
     bool save = false;
     bool help = false;
     bool version = false;
@@ -56,6 +57,8 @@ inline constexpr OptionSpec kOptions[] = {
      SetFlag<&Options::tsv>},
     {'\0', "json", nullptr, "print one JSON object per package instead of the list (JSON Lines)",
      SetFlag<&Options::json>},
+    {'\0', "csv", nullptr, "print the rows as CSV instead of the list (UTF-8, with a title row)",
+     SetFlag<&Options::csv>},
     {'\0', "save", nullptr, "also write the list to \"Title_Update_List.txt\" in FOLDER", SetFlag<&Options::save>},
     {'r', "recursive", nullptr, "scan the subfolders too, depth first (never through links)",
      SetFlag<&Options::recursive>},
@@ -74,7 +77,7 @@ struct ParseResult {
 
 // Parses the arguments after the program name. "--help" and "--version" end the
 // parsing where they stand, so whatever follows them is not looked at. Options that
-// exclude each other (--tsv and --json) are refused after the parsing.
+// exclude each other (--tsv, --json and --csv) are refused after the parsing.
 ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const OptionSpec> table = kOptions);
 ParseResult ParseOptions(int argc, const char* const* argv);
 

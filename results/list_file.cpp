@@ -19,19 +19,17 @@ std::string TrimmedErrorText(platform::ErrorCode code) {
 
 }  // namespace
 
-void SaveList(const std::string& folder, const SummaryList& summary) {
-    const std::string path = folder + kListFileName;
+void SaveFile(const std::string& path, const std::string& text) {
     const auto createError = [&path](platform::ErrorCode error) {
         return SaveError(SaveError::Step::Create, "Cannot create file \"" + path + "\". " + TrimmedErrorText(error));
     };
-    // The new list goes beside the old one and takes its place only when all of it
-    // is on the disk; whatever fails before, the old list stays as it was (the
+    // The new file goes beside the old one and takes its place only when all of it
+    // is on the disk; whatever fails before, the old file stays as it was (the
     // WritableFile removes the new one).
     platform::WritableFile file;
     if (const platform::ErrorCode error = file.Create(path); error != 0) {
         throw createError(error);
     }
-    const std::string text = summary.Text();
     platform::ErrorCode error = text.empty() ? 0 : file.WriteAll(text.data(), text.size());
     if (const platform::ErrorCode flushError = file.Flush(); error == 0) {
         error = flushError;
@@ -43,5 +41,7 @@ void SaveList(const std::string& folder, const SummaryList& summary) {
         throw createError(error);
     }
 }
+
+void SaveList(const std::string& folder, const SummaryList& summary) { SaveFile(folder + kListFileName, summary.Text()); }
 
 }  // namespace korvane

@@ -34,4 +34,8 @@ public:
 // list nor the results.
 void SaveList(const std::string& folder, const SummaryList& summary);
 
+// Writes `text` to the file at `path` the same way: whole or not at all, with the same
+// errors. The window's "Export..." writes through it.
+void SaveFile(const std::string& path, const std::string& text);
+
 }  // namespace korvane

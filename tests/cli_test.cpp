@@ -92,6 +92,11 @@ TEST(KorvaneScan, CommandLineConventions) {
         {{"--json", "--tsv", "{}"}, 2, "", "korvane-scan: --tsv and --json cannot be used together\n" + tryHelp},
         {{""}, 2, "", "korvane-scan: cannot access '': the folder name is empty\n" + tryHelp},
         {{"--save", "--", ""}, 2, "", "korvane-scan: cannot access '': the folder name is empty\n" + tryHelp},
+        {{"--csv", "--json", "{}"}, 2, "", "korvane-scan: --json and --csv cannot be used together\n" + tryHelp},
+        {{"--csv", "{}"}, 0,
+         "\xEF\xBB\xBF,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs)\r\n"
+         "1,patch_a.bin,Update 3,4D53078A,1A2B3C4D 5E6F7081,FFFFFFFF - Region Free\r\n",
+         ""},
         {{"--", "-x"}, 0, "in_x.bin - X [11223344]", ""},
         {{"{}", "--tsv"}, 0, "\tFilename\tPatch Name\t", ""},
         {{}, 0, line, ""},

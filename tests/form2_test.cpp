@@ -15,7 +15,10 @@
 #include <QHelpEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMenu>
+#include <QProgressBar>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "gui/qt/form2.h"
+#include "gui/shared/row_order.h"
 #include "gui/shared/window_design.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
@@ -172,8 +176,9 @@ TEST_F(Form2Test, TheDescriptionIsAppliedWhenTheWindowIsCreated) {
         EXPECT_EQ(e.widget->geometry(), e.geometry) << e.widget->metaObject()->className();
         EXPECT_EQ(e.widget->font().pixelSize(), 11);
     }
-    EXPECT_EQ(form_->Button1->text().toStdString(), "Scan");
-    EXPECT_EQ(form_->Button2->text().toStdString(), "Save list");
+    // The captions are unchanged; "&" marks the access keys Alt+S and Alt+L.
+    EXPECT_EQ(form_->Button1->text().toStdString(), "&Scan");
+    EXPECT_EQ(form_->Button2->text().toStdString(), "Save &list");
 
     // The focus chain follows the tab order; the status text takes no focus.
     const std::vector<QWidget*> ours = {form_->Button1, form_->Grid, form_->Button2};
@@ -198,10 +203,18 @@ TEST_F(Form2Test, TheGridHasItsTitlesColumnWidthsRowHeightAndBehaviour) {
     ASSERT_EQ(View()->columnCount(), 6);
     const char* titles[] = {"", "Filename", "Patch Name", "MediaID", "MediaID (XEXs)", "Region (XEXs)"};
     const int widths[] = {20, 243, 344, 64, 174, 512};
+    const QFontMetrics titleFont = grid->horizontalHeader()->fontMetrics();
+    const int arrow = grid->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, grid->horizontalHeader());
     for (int column = 0; column < 6; ++column) {
         EXPECT_EQ(View()->headerData(column, Qt::Horizontal).toString().toStdString(), titles[column]);
-        EXPECT_EQ(grid->columnWidth(column), widths[column]) << "column " << column;
+        // The design's width, unless the title and the sort arrow need more.
+        const int least = form_->MinimumColumnWidth(column);
+        EXPECT_GE(least, titleFont.horizontalAdvance(titles[column]) + arrow);
+        EXPECT_EQ(grid->columnWidth(column), std::max(widths[column], least)) << "column " << column;
     }
+    // A column dragged narrower than its title and the sort arrow stops there.
+    grid->horizontalHeader()->resizeSection(3, 10);
+    EXPECT_EQ(grid->columnWidth(3), form_->MinimumColumnWidth(3));
     EXPECT_EQ(grid->horizontalHeader()->height(), 20);  // the title row
     EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 20);
     EXPECT_FALSE(grid->verticalHeader()->isVisible());
@@ -424,7 +437,8 @@ TEST_F(Form2Test, TheNumberColumnGrowsToFitItsWidestNumber) {
     }
     ShowWithClientSize(881, 522);
     ScanAndWait();
-    EXPECT_EQ(form_->Grid->columnWidth(0), 20);  // one digit fits the designed width
+    // One digit fits the designed width (or the room of the title row's sort arrow).
+    EXPECT_EQ(form_->Grid->columnWidth(0), std::max(20, form_->MinimumColumnWidth(0)));
 
     for (int i = 9; i < 120; ++i) {
         Write("p" + std::to_string(i), testing::SamplePackage(static_cast<std::uint32_t>(i), "P"));
@@ -482,6 +496,55 @@ TEST_F(Form2Test, ClickingAColumnTitleSortsTheViewButNotTheList) {
     EXPECT_EQ(testing::ReadFileText(ListFile()), listed);
 }
 
+TEST_F(Form2Test, EveryColumnSortsBothWaysInTheSharedOrderAndMarksFollowTheirRows) {
+    // Damaged and whole packages whose names, patch names and IDs sort differently, with
+    // equal patch names and a name differing only in case.
+    const struct {
+        const char* file;
+        const char* patch;
+        std::uint32_t media;
+        bool damaged;
+    } packages[] = {{"b.bin", "Same", 0x30, true},   {"A.bin", "zulu", 0x10, false}, {"a.bin", "Same", 0x50, false},
+                    {"c.bin", "alpha", 0x20, true},  {"_x.bin", "Same", 0x40, false}};
+    for (const auto& p : packages) {
+        tools::PackagePlan plan = testing::SamplePackage(p.media, p.patch);
+        if (p.damaged) {
+            plan.truncateAt = tools::DataOffset(1) + 2;
+        }
+        Write(p.file, plan);
+    }
+    ShowWithClientSize(881, 522);
+    ScanAndWait();
+    const gui::ScanController& rows = form_->Controller();
+    ASSERT_EQ(View()->rowCount(), 5);
+    for (int column = 0; column < kColumnCount; ++column) {
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            form_->Grid->sortByColumn(column, order);
+            std::vector<int> expected = {0, 1, 2, 3, 4};
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                return gui::RowBefore(column, order == Qt::DescendingOrder,
+                                      {a, rows.Row(a)[static_cast<std::size_t>(column)]},
+                                      {b, rows.Row(b)[static_cast<std::size_t>(column)]});
+            });
+            for (int shown = 0; shown < 5; ++shown) {
+                const QModelIndex first = View()->index(shown, 0);
+                const int row = first.data(kSourceRowRole).toInt();
+                EXPECT_EQ(row, expected[static_cast<std::size_t>(shown)]) << "column " << column << " order " << order;
+                // Each shown row's mark belongs to the package whose texts it shows.
+                const bool damaged = rows.PackageOf(row).Damaged();
+                EXPECT_EQ(Shown(shown, 1), QString::fromStdU16String(rows.Row(row)[1]).toStdString());
+                EXPECT_EQ(View()->index(shown, 3).data(Qt::BackgroundRole).isValid(), damaged) << Shown(shown, 1);
+                EXPECT_EQ(first.data(Qt::DecorationRole).isValid(), damaged) << Shown(shown, 1);
+            }
+        }
+    }
+    // Numbers stand at the right edge of their column, texts at the left.
+    EXPECT_EQ(View()->index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+    EXPECT_EQ(View()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+              Qt::AlignLeft);
+}
+
 TEST_F(Form2Test, CtrlCCopiesTheSelectedRowsInTheOrderShownWithoutTrailingBlanks) {
     Write("b.tu", Plan("Bravo", 0x22222222,
                        {tools::PatchEntry(20, tools::IdFromValue(0x01020304), 0x00FF00FF),
@@ -534,9 +597,13 @@ TEST_F(Form2Test, ClippedCellsAndDamagedPackagesHaveTooltips) {
 
     // The damaged package's row is marked; the whole one is not.
     EXPECT_TRUE(View()->index(0, 3).data(Qt::BackgroundRole).isValid());
-    EXPECT_FALSE(View()->index(0, 1).data(Qt::DecorationRole).value<QIcon>().isNull());
+    // The sign stands before the number; the text keeps its colour.
+    EXPECT_FALSE(View()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(View()->index(0, 1).data(Qt::DecorationRole).isValid());
+    EXPECT_FALSE(View()->index(0, 1).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(View()->index(0, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xE4, 0xC4));
     EXPECT_FALSE(View()->index(1, 3).data(Qt::BackgroundRole).isValid());
-    EXPECT_FALSE(View()->index(1, 1).data(Qt::DecorationRole).isValid());
+    EXPECT_FALSE(View()->index(1, 0).data(Qt::DecorationRole).isValid());
     QToolTip::hideText();
 }
 
@@ -554,11 +621,25 @@ TEST_F(Form2Test, DroppingAFolderScansItAndSaveListWritesThere) {
         return enter.isAccepted();
     };
     const QUrl folderUrl = QUrl::fromLocalFile(QString::fromStdString(other.Path()));
-    EXPECT_FALSE(drag({QUrl::fromLocalFile(QString::fromStdString(other.File("plain.txt")))}));
+    const QUrl fileUrl = QUrl::fromLocalFile(QString::fromStdString(other.File("plain.txt")));
     EXPECT_FALSE(drag({folderUrl, folderUrl}));
     EXPECT_FALSE(drag({QUrl("https://example.invalid/folder/")}));
-    EXPECT_TRUE(drag({folderUrl}));
+    EXPECT_FALSE(drag({QUrl::fromLocalFile(QString::fromStdString(other.File("gone")))}));
 
+    // A dropped file is no folder to scan: the status names it and nothing is scanned.
+    EXPECT_TRUE(drag({fileUrl}));
+    {
+        QMimeData file;
+        file.setUrls({fileUrl});
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form_.get(), &drop);
+    }
+    EXPECT_FALSE(form_->Controller().Running());
+    EXPECT_NE(form_->Status->toolTip().toStdString().find("\"" + other.File("plain.txt") + "\" is not a folder"),
+              std::string::npos)
+        << form_->Status->toolTip().toStdString();
+
+    EXPECT_TRUE(drag({folderUrl}));
     QMimeData data;
     data.setUrls({folderUrl});
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -630,6 +711,102 @@ TEST_F(Form2Test, ClosingTheWindowDuringAScanCancelsIt) {
     EXPECT_FALSE(form_->Controller().Scanned());
     QCoreApplication::processEvents();  // a wake-up still on its way finds nothing to do
     EXPECT_FALSE(form_->Button2->isEnabled());
+}
+
+TEST_F(Form2Test, TheKeyboardStartsOnScanAndEscapeCancelsARunningScanKeepingItsRows) {
+    for (int i = 0; i < 400; ++i) {
+        Write("p" + std::to_string(i), testing::SamplePackage(static_cast<std::uint32_t>(i), "P"));
+    }
+    ShowWithClientSize(881, 522);
+    EXPECT_EQ(form_->focusWidget(), form_->Button1);
+
+    // While the scan runs its progress stands where the status was.
+    Press(form_->Button1);
+    ASSERT_TRUE(form_->Controller().Running());
+    EXPECT_FALSE(form_->Progress->isHidden());
+    EXPECT_TRUE(form_->Status->isHidden());
+    EXPECT_EQ(form_->Progress->geometry(), form_->Status->geometry());
+    while (form_->Controller().Running() && form_->Controller().RowCount() == 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    QTest::keyClick(form_->Grid, Qt::Key_Escape);
+    EXPECT_FALSE(form_->Controller().Running());
+    EXPECT_TRUE(form_->Progress->isHidden());
+    EXPECT_FALSE(form_->Status->isHidden());
+    EXPECT_FALSE(form_->Button2->isEnabled()) << "a cancelled scan is no list to save";
+    EXPECT_EQ(View()->rowCount(), form_->Controller().RowCount());
+    const std::string status = form_->Status->toolTip().toStdString();
+    EXPECT_EQ(status.rfind("Scan of " + folder_.Path() + " cancelled: ", 0), 0u) << status;
+    QTest::keyClick(form_->Grid, Qt::Key_Escape);  // nothing runs: nothing happens
+
+    // Ctrl+A selects every row.
+    ScanAndWait();
+    form_->Grid->setFocus();
+    QTest::keyClick(form_->Grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(form_->Grid->selectionModel()->selectedRows().size(), 400);
+    EXPECT_TRUE(form_->Button2->isEnabled());
+}
+
+TEST_F(Form2Test, ALongFolderIsShortenedInTheMiddleSoTheCountsStayAndTheTooltipHasItAll) {
+    TempFolder deep;
+    std::string path = deep.Path();
+    for (const char* part : {"/Europe PAL region packages", "/second copy of the share", "/packages"}) {
+        path += part;
+    }
+    std::filesystem::create_directories(path);
+    ASSERT_TRUE(tools::WritePackage(path + "/one.bin", testing::SamplePackage(1, "One")));
+    form_ = std::make_unique<TForm2>(path + "/");
+    ShowWithClientSize(760, 522);
+    ScanAndWait();
+    Press(form_->Button2);
+    const std::string whole = "Scanned " + path + ": 1 package. Saved to " + path + "/" + kListFileName;
+    EXPECT_EQ(form_->Status->toolTip().toStdString(), whole);
+    const std::string shown = form_->Status->text().toStdString();
+    EXPECT_NE(shown.find("/.../packages: 1 package. Saved to "), std::string::npos) << shown;
+    EXPECT_LE(form_->Status->fontMetrics().horizontalAdvance(form_->Status->text()), form_->Status->width());
+
+    // Wide enough again, the folder is whole.
+    ShowWithClientSize(2400, 522);
+    EXPECT_EQ(form_->Status->text().toStdString(), whole);
+}
+
+TEST_F(Form2Test, AFolderThatCannotBeListedIsToldAtStartUp) {
+    form_ = std::make_unique<TForm2>(folder_.File("nope") + "/");
+    const std::string status = form_->Status->text().toStdString();
+    EXPECT_EQ(status.rfind("Cannot list " + folder_.File("nope") + ": ", 0), 0u) << status;
+    EXPECT_FALSE(form_->Button2->isEnabled());
+}
+
+TEST_F(Form2Test, TheContextMenuCopiesAndExportsTheRowsAsCsvOrJsonLines) {
+    Write("b.tu", Plan("Racer, \"GOTY\"", 0x22222222, {}));
+    Write("a.tu", Plan("Alpha", 0x11111111, {}));
+    ShowWithClientSize(881, 522);
+    ScanAndWait();
+
+    std::unique_ptr<QMenu> menu(form_->Grid->MakeContextMenu(form_.get()));
+    std::vector<std::string> actions;
+    for (const QAction* action : menu->actions()) {
+        actions.push_back(action->text().toStdString());
+    }
+    EXPECT_EQ(actions, (std::vector<std::string>{"Copy", "Export..."}));
+
+    // Sorted or not, the export keeps the listing order, as the list file does.
+    form_->Grid->sortByColumn(2, Qt::DescendingOrder);
+    const std::string csv = folder_.File("rows.csv");
+    form_->ExportTo(QString::fromStdString(csv), gui::ExportFormat::Csv);
+    EXPECT_EQ(testing::ReadFileText(csv), form_->Controller().ExportText(gui::ExportFormat::Csv));
+    EXPECT_EQ(testing::ReadFileText(csv).rfind("\xEF\xBB\xBF,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs)\r\n", 0),
+              0u);
+    const std::string json = folder_.File("rows.jsonl");
+    form_->ExportTo(QString::fromStdString(json), gui::ExportFormat::JsonLines);
+    EXPECT_EQ(testing::ReadFileText(json), form_->Controller().ExportText(gui::ExportFormat::JsonLines));
+
+    // A file that cannot be written shows the error box, as "Save list" does.
+    ErrorBoxWatcher watcher;
+    form_->ExportTo(QString::fromStdString(folder_.File("missing/rows.csv")), gui::ExportFormat::Csv);
+    EXPECT_EQ(watcher.seen().boxes, 1);
+    EXPECT_EQ(watcher.seen().text.rfind("Cannot create file \"" + folder_.File("missing/rows.csv") + "\". ", 0), 0u)
+        << watcher.seen().text;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The JSON record of a package (korvane-scan --json), checked on packages made by the
 // package writer and read back by the reader.
 #include "results/json_record.h"
+#include "results/csv_record.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,42 @@ TEST(JsonLine, OneLineWhateverTheNamesHoldAndUtf8Unescaped) {
     EXPECT_NE(line.find(R"("file":"odd\nname\r\"x\"\u001f")"), std::string::npos) << line;
     EXPECT_NE(line.find(R"("patch_name":"A\tB\n\"C\\)" "\xC3\xA9\""), std::string::npos)
         << "beyond ASCII stays UTF-8: " << line;
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(CsvRecord, TheTitlesThenOneRecordPerPackageAsTheWindowShowsThem) {
+    EXPECT_EQ(CsvHeader(), "\xEF\xBB\xBF,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs)\r\n");
+    PackagePlan plan = BasicPlan();
+    plan.displayName = u"Caf\u00E9, \"GOTY\"";
+    plan.entries = {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x00FF00FF), PatchEntry(2, IdFromValue(0x5E6F7081), 0xFFFFFFFF)};
+    EXPECT_EQ(CsvLine(4, {"caf\xE9.bin", ReadBack(plan)}),
+              "4,caf\xC3\xA9.bin,\"Caf\xC3\xA9, \"\"GOTY\"\"\",4D53078A,1A2B3C4D 5E6F7081,FFFFFFFF - Region Free\r\n");
+    EXPECT_EQ(CsvLine(1, {"none.bin", ReadBack(BasicPlan())}), "1,none.bin,Update 3,4D53078A,,\r\n");
+}
+
+TEST(CsvField, QuotesWhatNeedsItAndNeverLetsATextReadAsAFormula) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\r", "\"cr\r\""},
+        {"=1+2", "'=1+2"},
+        {"+x", "'+x"},
+        {"-x", "'-x"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""},
+        {"a=b", "a=b"},
+    };
+    for (const auto& [text, field] : cases) {
+        EXPECT_EQ(CsvField(text), field) << text;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Runs under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -252,6 +253,14 @@ TEST_F(ScanControllerTest, CancellingKeepsTheRowsAlreadyShown) {
     EXPECT_GE(controller_.RowCount(), 1);
     EXPECT_LT(controller_.RowCount(), 60);
     EXPECT_EQ(Utf16ToUtf8(controller_.Row(0)[kColNumber]), "1");
+    // The status says so, and no list of a cancelled scan can be saved.
+    EXPECT_TRUE(controller_.Cancelled());
+    EXPECT_FALSE(controller_.SaveEnabled());
+    EXPECT_EQ(view_.states.back().status.rfind("Scan of " + folder_.Path() + " cancelled: ", 0), 0u)
+        << view_.states.back().status;
+    ASSERT_TRUE(controller_.StartScan());
+    EXPECT_FALSE(controller_.Cancelled());
+    RunToEnd();
 }
 
 TEST(ScanControllerLifetime, DestroyingTheControllerDuringAScanStopsAndJoinsIt) {
@@ -285,6 +294,28 @@ TEST_F(ScanControllerTest, ADroppedFolderIsScannedAndTheListIsSavedThere) {
     EXPECT_TRUE(controller_.Save());
     EXPECT_TRUE(std::filesystem::exists(other.File(kListFileName)));
     EXPECT_FALSE(std::filesystem::exists(ListFile()));
+}
+
+TEST(ScanControllerStart, AFolderThatCannotBeListedIsToldBeforeAnyScan) {
+    TempFolder folder;
+    const ScanController missing(folder.Folder() + "missing/", [] {});
+    EXPECT_EQ(Utf16ToUtf8(missing.StatusText()).rfind("Cannot list " + folder.Folder() + "missing: ", 0), 0u);
+    const ScanController there(folder.Folder(), [] {});
+    EXPECT_EQ(Utf16ToUtf8(there.StatusText()).rfind("Press \"Scan\"", 0), 0u);
+}
+
+TEST_F(ScanControllerTest, ExportTextHoldsEveryRowInListingOrder) {
+    WritePackages(3);
+    EXPECT_EQ(controller_.ExportText(ExportFormat::JsonLines), "");
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+    const std::string csv = controller_.ExportText(ExportFormat::Csv);
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF,Filename,", 0), 0u);
+    EXPECT_NE(csv.find("\r\n1,tu_000.bin,Update 0,10000000,"), std::string::npos) << csv;
+    EXPECT_LT(csv.find("tu_001.bin"), csv.find("tu_002.bin"));
+    const std::string json = controller_.ExportText(ExportFormat::JsonLines);
+    EXPECT_EQ(json.rfind("{\"number\":1,\"file\":\"tu_000.bin\"", 0), 0u) << json;
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 3);
 }
 
 TEST_F(ScanControllerTest, AFolderThatCannotBeListedLeavesSaveOff) {

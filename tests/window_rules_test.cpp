@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "gui/shared/row_order.h"
 #include "gui/shared/window_design.h"
 #include "gui/shared/window_texts.h"
 #include "platform/errors.h"
@@ -147,6 +148,18 @@ StatusFacts Scanned(std::string folder, std::size_t packages, std::size_t damage
     facts.SavedTo = std::move(savedTo);
     return facts;
 }
+StatusFacts Cancelled(std::string folder, std::size_t packages) {
+    StatusFacts facts = Ready(std::move(folder));
+    facts.Cancelled = true;
+    facts.Packages = packages;
+    return facts;
+}
+
+StatusFacts WithNotice(StatusFacts facts, std::string notice) {
+    facts.Notice = std::move(notice);
+    return facts;
+}
+
 StatusFacts Unlistable(std::string folder, platform::ErrorCode error) {
     StatusFacts facts = Ready(std::move(folder));
     facts.FolderError = error;
@@ -173,10 +186,71 @@ TEST(StatusText, TellsTheFolderTheCountsAndWhereTheListWasSaved) {
          "Scanned /tu: 3 packages. Saved to /tu/Title_Update_List.txt"},
         {Scanned("/caf\xE9/", 3), "Scanned /caf\xC3\xA9: 3 packages"},  // shown decoded
         {Unlistable("/gone/", ENOENT), "Cannot list /gone: " + platform::SystemErrorText(ENOENT)},
+        {Cancelled("/tu/", 5), "Scan of /tu cancelled: 5 packages found before it stopped"},
+        {WithNotice(Ready("/tu/"), "\"/x/a.txt\" is not a folder"),
+         "Press \"Scan\" to list the title update packages in /tu. \"/x/a.txt\" is not a folder"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8(StatusText(c.facts)), c.text);
     }
+}
+
+TEST(FittedStatusText, TheFolderIsShortenedInTheMiddleUntilTheTextFits) {
+    // One pixel a character.
+    const auto width = [](std::u16string_view text) { return static_cast<int>(text.size()); };
+    const StatusFacts saved = Scanned("/home/me/a/b/packages/", 3, 0, 0, "/home/me/a/b/packages/Title_Update_List.txt");
+    const std::string whole = Utf8(StatusText(saved));
+    struct Case {
+        int available;
+        std::string text;
+    };
+    const Case cases[] = {
+        {static_cast<int>(whole.size()), whole},
+        // Parts go from the one before the last towards the first, as many as it takes.
+        {static_cast<int>(whole.size()) - 1,
+         "Scanned /home/.../packages: 3 packages. Saved to /home/.../packages/Title_Update_List.txt"},
+        {85, "Scanned /.../packages: 3 packages. Saved to /.../packages/Title_Update_List.txt"},
+        // As short as it gets; the toolkit cuts what still does not fit.
+        {10, "Scanned /.../packages: 3 packages. Saved to /.../packages/Title_Update_List.txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8(FittedStatusText(saved, width, c.available)), c.text) << c.available;
+    }
+    // Windows folders, and a folder of one part, which has nothing to drop.
+    EXPECT_EQ(Utf8(FittedStatusText(Scanned("C:\\Games\\Updates\\Europe\\", 1), width, 20)),
+              "Scanned C:\\...\\Europe: 1 package");
+    EXPECT_EQ(Utf8(FittedStatusText(Scanned("/packages/", 1), width, 5)), "Scanned /packages: 1 package");
+    EXPECT_EQ(Utf8(FittedStatusText(Ready(""), width, 5)),
+              "Press \"Scan\" to list the title update packages in the current folder");
+}
+
+TEST(RowBefore, TextsSortWithoutCaseThenByTheirCodeUnitsAndTiesKeepTheListingOrder) {
+    struct Case {
+        std::u16string a, b;
+        int order;  // of a against b
+    };
+    const Case cases[] = {
+        {u"abc", u"ABD", -1},     {u"ABC", u"abc", -1},  // equal but for case: upper case first
+        {u"TU_b", u"tu_a", 1},    {u"A", u"_", -1},      // letters fold to upper case: "A" before "_"
+        {u"ab", u"abc", -1},      {u"\u00E9t\u00E9", u"\u00C9T\u00C9", 1},
+        {u"\u0431", u"\u0410", 1}, {u"same", u"same", 0},
+    };
+    for (const Case& c : cases) {
+        const int order = CompareCellTexts(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.order) << Utf8(c.a) << " " << Utf8(c.b);
+        EXPECT_EQ(CompareCellTexts(c.b, c.a), -order);
+    }
+    const SortKey first{1, u"same"};
+    const SortKey second{4, u"same"};
+    const SortKey other{2, u"zz"};
+    for (const bool descending : {false, true}) {
+        EXPECT_TRUE(RowBefore(kColPatchName, descending, first, second));  // ties: listing order
+        EXPECT_FALSE(RowBefore(kColPatchName, descending, second, first));
+        EXPECT_EQ(RowBefore(kColPatchName, descending, first, other), !descending);
+    }
+    // The number column sorts by listing position, whatever its text.
+    EXPECT_TRUE(RowBefore(kColNumber, false, {8, u"9"}, {9, u"10"}));
+    EXPECT_TRUE(RowBefore(kColNumber, true, {9, u"10"}, {8, u"9"}));
 }
 
 TEST(DisplayRow, ThePatchNameComesFromTheWholeDisplayNameAndTheOtherCellsAreDecoded) {

@@ -10,9 +10,13 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QFileDialog>
 #include <QScreen>
+#include <QShortcut>
+#include <QStyle>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
 
 #include "gui/shared/window_design.h"
 #include "results/display_text.h"
@@ -33,8 +37,9 @@ void Place(QWidget* widget, const gui::Rect& rect) {
     widget->setGeometry(rect.Left, rect.Top, std::max(0, rect.Width), std::max(0, rect.Height));
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* caption) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+QPushButton* MakeButton(QWidget* parent, const char* caption, char accessKey) {
+    // "&" marks the access key (Alt and the letter); the caption shows without it.
+    auto* button = new QPushButton(QString::fromStdString(gui::CaptionWithAccessKey(caption, accessKey)), parent);
     // Return and Enter press the button that has the focus, as Space does.
     button->setAutoDefault(true);
     return button;
@@ -55,17 +60,15 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     setMinimumSize(gui::kMinClientWidth, gui::kMinClientHeight);
     setAcceptDrops(true);
 
-    Button1 = MakeButton(this, kDesign.ScanCaption);
+    Button1 = MakeButton(this, kDesign.ScanCaption, kDesign.ScanAccessKey);
     Place(Button1, kDesign.ScanButton);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
 
     Grid = new ResultView(this);
     Place(Grid, kDesign.Grid);
     rows_ = new ResultModel(controller_, this);
-    sorted_ = new QSortFilterProxyModel(this);
+    sorted_ = new ResultSortProxy(controller_, this);
     sorted_->setSourceModel(rows_);
-    sorted_->setSortRole(kSortRole);
-    sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
     Grid->setModel(sorted_);
     cells_ = new ResultDelegate(controller_, Grid);
     Grid->setItemDelegate(cells_);
@@ -77,21 +80,31 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     Grid->setTabKeyNavigation(false);  // Tab moves on to the next control
     Grid->setCornerButtonEnabled(false);
     Grid->CopyRequested = [this] { CopySelectedRows(); };
+    Grid->ExportRequested = [this] { ExportRows(); };
+    // One row height from the font, as on every platform.
+    const int rowHeight = gui::RowHeightFor(QFontMetrics(Grid->font()).height());
     QHeaderView* titles = Grid->horizontalHeader();
     titles->setMinimumSectionSize(1);
     titles->setStretchLastSection(false);
     titles->setHighlightSections(false);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     titles->setSectionResizeMode(QHeaderView::Interactive);
-    titles->setFixedHeight(kDesign.RowHeight);
+    titles->setFixedHeight(rowHeight);
     for (int column = 0; column < kColumnCount; ++column) {
-        Grid->setColumnWidth(column, kDesign.ColumnWidths[static_cast<std::size_t>(column)]);
+        Grid->setColumnWidth(column, std::max(kDesign.ColumnWidths[static_cast<std::size_t>(column)],
+                                              MinimumColumnWidth(column)));
     }
+    // A column dragged narrower stops at its title and the sort arrow.
+    connect(titles, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (const int least = MinimumColumnWidth(column); width < least) {
+            Grid->setColumnWidth(column, least);
+        }
+    });
     QHeaderView* rowHeads = Grid->verticalHeader();
     rowHeads->hide();  // the number column numbers the rows
     rowHeads->setMinimumSectionSize(1);
     rowHeads->setSectionResizeMode(QHeaderView::Fixed);
-    rowHeads->setDefaultSectionSize(kDesign.RowHeight);
+    rowHeads->setDefaultSectionSize(rowHeight);
     // The rows stay in listing order until a column title is clicked.
     titles->setSortIndicator(-1, Qt::AscendingOrder);
     Grid->setSortingEnabled(true);
@@ -99,10 +112,19 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     Status = new QLabel(this);
     Status->setTextFormat(Qt::PlainText);
     Status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Progress = new QProgressBar(this);
+    Progress->setTextVisible(true);
+    Progress->hide();
 
-    Button2 = MakeButton(this, kDesign.SaveCaption);
+    Button2 = MakeButton(this, kDesign.SaveCaption, kDesign.SaveAccessKey);
     Place(Button2, kDesign.SaveButton);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+
+    progressTimer_.setInterval(100);
+    connect(&progressTimer_, &QTimer::timeout, this, [this] { ShowProgress(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &TForm2::CancelScan);
 
     sinceRefresh_.start();
     refresh_.setSingleShot(true);
@@ -113,8 +135,19 @@ TForm2::TForm2(std::string folder, QWidget* parent)
 
     setTabOrder(Button1, Grid);
     setTabOrder(Grid, Button2);
+    // "Scan" has the keyboard when the window opens.
+    Button1->setFocus(Qt::OtherFocusReason);
     FormResize();
     StateChanged();
+}
+
+int TForm2::MinimumColumnWidth(int column) const {
+    const QHeaderView* titles = Grid->horizontalHeader();
+    const QStyle* style = titles->style();
+    const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titles);
+    const int arrow = style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, titles);
+    const QString title = QString::fromUtf8(kDesign.ColumnTitles[static_cast<std::size_t>(column)]);
+    return gui::MinimumColumnWidth(titles->fontMetrics().horizontalAdvance(title), arrow + margin, 4 * margin);
 }
 
 TForm2::~TForm2() {
@@ -164,6 +197,8 @@ void TForm2::FormResize() {
     Place(Button1, layout.ScanButton);
     Place(Button2, layout.SaveButton);
     Place(Status, layout.Status);
+    Place(Progress, layout.Status);
+    ShowStatus();  // the folder shortened to the new width
 }
 
 void TForm2::CopySelectedRows() {
@@ -180,6 +215,52 @@ void TForm2::CopySelectedRows() {
     }
 }
 
+void TForm2::ExportRows() {
+    const QString csv = QStringLiteral("CSV, UTF-8 (*.csv)");
+    const QString jsonLines = QStringLiteral("JSON Lines (*.jsonl)");
+    QString chosen = csv;
+    const QString start =
+        QFile::decodeName(QByteArray::fromStdString(controller_.Folder())) + QStringLiteral("Title_Update_List.csv");
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), start, csv + QStringLiteral(";;") + jsonLines,
+                                                &chosen);
+    if (path.isEmpty()) {
+        return;
+    }
+    const bool json = chosen == jsonLines;
+    const QString suffix = json ? QStringLiteral(".jsonl") : QStringLiteral(".csv");
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += suffix;
+    }
+    ExportTo(path, json ? gui::ExportFormat::JsonLines : gui::ExportFormat::Csv);
+}
+
+void TForm2::ExportTo(const QString& path, gui::ExportFormat format) {
+    try {
+        controller_.Export(QFile::encodeName(path).toStdString(), format);
+    } catch (...) {
+        ShowError(this, std::current_exception());
+    }
+}
+
+void TForm2::CancelScan() {
+    if (controller_.Running()) {
+        controller_.Cancel();
+    }
+}
+
+void TForm2::ShowProgress() {
+    const gui::ScanProgress progress = controller_.Progress();
+    if (progress.Total == 0) {
+        // How many files there are is not known yet.
+        Progress->setRange(0, 0);
+        return;
+    }
+    const auto clamp = [](std::size_t value) { return static_cast<int>(std::min<std::size_t>(value, INT_MAX)); };
+    Progress->setRange(0, clamp(progress.Total));
+    Progress->setValue(clamp(std::min(progress.Done, progress.Total)));
+    Progress->setFormat(QStringLiteral("%v of %m files"));
+}
+
 void TForm2::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FormResize();
@@ -190,32 +271,42 @@ void TForm2::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-std::string TForm2::DroppedFolder(const QMimeData* data) {
+QString TForm2::DroppedPath(const QMimeData* data) {
+    // One local file or folder that is there; anything else is not taken.
     if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
         return {};
     }
     const QUrl& url = data->urls().front();
-    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir()) {
+    if (!url.isLocalFile()) {
         return {};
     }
-    // The file system's own bytes for the name, as the scan lists them.
-    return gui::FolderFromArgument(QFile::encodeName(url.toLocalFile()).toStdString());
+    const QString path = url.toLocalFile();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        return {};
+    }
+    return path;
 }
 
 void TForm2::dragEnterEvent(QDragEnterEvent* event) {
-    if (controller_.ScanEnabled() && !DroppedFolder(event->mimeData()).empty()) {
+    if (controller_.ScanEnabled() && !DroppedPath(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
 void TForm2::dropEvent(QDropEvent* event) {
-    const std::string folder = DroppedFolder(event->mimeData());
-    if (folder.empty() || !controller_.ScanEnabled()) {
+    const QString path = DroppedPath(event->mimeData());
+    if (path.isEmpty() || !controller_.ScanEnabled()) {
         return;
     }
     event->acceptProposedAction();
+    // The file system's own bytes for the name, as the scan lists them.
+    const std::string bytes = QFile::encodeName(path).toStdString();
+    if (!QFileInfo(path).isDir()) {
+        controller_.SetNotice(gui::NotAFolderNotice(bytes));
+        return;
+    }
     try {
-        controller_.StartScan(folder);
+        controller_.StartScan(gui::FolderFromArgument(bytes));
     } catch (...) {
         ShowError(this, std::current_exception());
     }
@@ -271,12 +362,20 @@ void TForm2::StateChanged() {
         if (!scanning_) {
             scanning_ = true;
             sinceRefresh_.start();
+            Progress->reset();
+            ShowProgress();
+            Status->hide();
+            Progress->show();
+            progressTimer_.start();
         }
         if (controller_.RowCount() != rows_->rowCount()) {
             return;  // the count is shown with the rows it counts, at the next refresh
         }
     } else {
         scanning_ = false;
+        progressTimer_.stop();
+        Progress->hide();
+        Status->show();
         if (refresh_.isActive()) {
             RefreshRows();  // ended or cancelled before the next refresh
         }
@@ -285,9 +384,20 @@ void TForm2::StateChanged() {
 }
 
 void TForm2::ShowStatus() {
-    const QString status = QString::fromStdU16String(controller_.StatusText());
-    Status->setText(status);
-    Status->setToolTip(status);
+    // The folder is shortened in the middle so the counts fit; the tooltip has it whole.
+    const gui::StatusFacts facts = controller_.Status();
+    const QFontMetrics metrics = Status->fontMetrics();
+    const std::u16string fitted = gui::FittedStatusText(
+        facts,
+        [&metrics](std::u16string_view text) {
+            return metrics.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+        },
+        Status->width());
+    // What still does not fit ends with an ellipsis, never cut off in the middle of a word.
+    Status->setText(metrics.elidedText(QString::fromStdU16String(fitted), Qt::ElideRight, std::max(0, Status->width())));
+    Status->setToolTip(QString::fromStdU16String(gui::StatusText(facts)));
+    // While a scan runs the bar stands in the status's place; its tooltip tells the rest.
+    Progress->setToolTip(Status->toolTip());
 }
 
 void TForm2::DrainScan() {

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTimer>
@@ -31,11 +32,14 @@ public:
     QPushButton* Button1;  // "Scan"
     ResultView* Grid;
     QLabel* Status;
+    QProgressBar* Progress;  // in the status's place while a scan runs
     QPushButton* Button2;  // "Save list"
 
     const gui::ScanController& Controller() const { return controller_; }
     // The grid's sorting proxy in front of the rows in listing order.
     QSortFilterProxyModel* SortedRows() const { return sorted_; }
+    // The narrowest a column may be made: its title and the sort arrow.
+    int MinimumColumnWidth(int column) const;
     ResultModel* Rows() const { return rows_; }
     ResultDelegate* Cells() const { return cells_; }
 
@@ -51,6 +55,13 @@ public slots:
     void FormResize();
     // Copies the selected rows, in the order shown, to the clipboard.
     void CopySelectedRows();
+    // "Export...": asks for a file in the file dialog and writes every row to it, as CSV
+    // or JSON Lines by the type chosen.
+    void ExportRows();
+    // Writes every row to `path`; the error box tells what went wrong.
+    void ExportTo(const QString& path, gui::ExportFormat format);
+    // Escape: stops a running scan; the rows read so far stay.
+    void CancelScan();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -68,8 +79,10 @@ private:
     void ShowStatus();
     // Finishes what the scan's thread queued (woken by a queued invocation).
     void DrainScan();
-    // The folder a drag carries, or empty when it carries anything else.
-    static std::string DroppedFolder(const class QMimeData* data);
+    // The one local path a drag carries that exists, or empty.
+    static QString DroppedPath(const class QMimeData* data);
+    // Shows the progress of a running scan.
+    void ShowProgress();
 
     gui::ScanController controller_;
     ResultModel* rows_;
@@ -80,6 +93,7 @@ private:
     // Single shot: the next refresh, while rows wait for it or while the grid still
     // shows the last scan's rows.
     QTimer refresh_;
+    QTimer progressTimer_;  // while a scan runs
     QElapsedTimer sinceRefresh_;  // since the last refresh or the scan's start
     bool scanning_ = false;      // the scan StateChanged last saw running
 };

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QColor>
 #include <QHelpEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QStyle>
 #include <QToolTip>
 
+#include "gui/shared/row_order.h"
 #include "gui/shared/window_design.h"
 
 namespace korvane::qt {
@@ -15,8 +18,10 @@ namespace {
 
 QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
 
-// A damaged package's row: tinted, with a warning sign before its file name.
-const QColor kDamagedTint(0xFF, 0xE4, 0xC4);
+QColor DamagedTint() {
+    const gui::Colour& tint = gui::kDamagedRow.Tint;
+    return QColor(tint.Red, tint.Green, tint.Blue);
+}
 
 }  // namespace
 
@@ -36,20 +41,17 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return ToQString(controller_.Row(row)[static_cast<std::size_t>(column)]);
-        case kSortRole:
-            if (column == kColNumber) {
-                return row;
-            }
-            return ToQString(controller_.Row(row)[static_cast<std::size_t>(column)]);
         case kSourceRowRole:
             return row;
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue((gui::RightAligned(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         case Qt::BackgroundRole:
             if (controller_.PackageOf(row).Damaged()) {
-                return kDamagedTint;
+                return DamagedTint();
             }
             return {};
         case Qt::DecorationRole:
-            if (column == kColFileName && controller_.PackageOf(row).Damaged()) {
+            if (column == gui::kDamagedRow.SignColumn && controller_.PackageOf(row).Damaged()) {
                 return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
             }
             return {};
@@ -80,6 +82,20 @@ void ResultModel::RowCountChanged(int newCount) {
         shownRows_ = newCount;
         endRemoveRows();
     }
+}
+
+bool ResultSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const int column = left.column();
+    const auto key = [&](const QModelIndex& index) {
+        const int row = index.row();
+        return gui::SortKey{row, controller_.Row(row)[static_cast<std::size_t>(column)]};
+    };
+    // Qt sorts descending with lessThan(right, left); the shared order wants to be asked
+    // which row comes first in the order shown, so it is asked the other way round.
+    if (sortOrder() == Qt::DescendingOrder) {
+        return gui::RowBefore(column, true, key(right), key(left));
+    }
+    return gui::RowBefore(column, false, key(left), key(right));
 }
 
 bool ResultDelegate::Clipped(const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget* view) const {
@@ -118,6 +134,30 @@ bool ResultDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const
 }
 
 int ResultView::TextMargin() const { return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1; }
+
+QMenu* ResultView::MakeContextMenu(QWidget* owner) {
+    auto* menu = new QMenu(owner);
+    QAction* copy = menu->addAction(QStringLiteral("Copy"), [this] {
+        if (CopyRequested) {
+            CopyRequested();
+        }
+    });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(selectionModel() != nullptr && selectionModel()->hasSelection());
+    menu->addAction(QStringLiteral("Export..."), [this] {
+        if (ExportRequested) {
+            ExportRequested();
+        }
+    });
+    return menu;
+}
+
+void ResultView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = MakeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
+}
 
 void ResultView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) && CopyRequested) {

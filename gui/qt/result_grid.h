@@ -12,9 +12,6 @@
 
 namespace korvane::qt {
 
-// The key a column sorts by: the row's listing position in the number column (so
-// 9 comes before 10), the shown text elsewhere.
-inline constexpr int kSortRole = Qt::UserRole;
 // The row's index in the controller (its listing position from 0).
 inline constexpr int kSourceRowRole = Qt::UserRole + 1;
 
@@ -39,6 +36,20 @@ private:
     int shownRows_ = 0;
 };
 
+// The rows in the order of the clicked column, by the order both windows share
+// (gui/shared/row_order.h).
+class ResultSortProxy final : public QSortFilterProxyModel {
+public:
+    explicit ResultSortProxy(const gui::ScanController& controller, QObject* parent = nullptr)
+        : QSortFilterProxyModel(parent), controller_(controller) {}
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    const gui::ScanController& controller_;
+};
+
 // Draws the cells as the default delegate does; its tooltips show a clipped cell's whole
 // text and a damaged package's reason.
 class ResultDelegate final : public QStyledItemDelegate {
@@ -58,11 +69,16 @@ private:
     const gui::ScanController& controller_;
 };
 
-// The view: copies the selected rows with the copy key (Ctrl+C).
+// The view: copies the selected rows with the copy key (Ctrl+C); its context menu holds
+// Copy and "Export...".
 class ResultView final : public QTableView {
 public:
     explicit ResultView(QWidget* parent) : QTableView(parent) {}
     std::function<void()> CopyRequested;
+    std::function<void()> ExportRequested;
+
+    // The context menu as it opens (its owner deletes it).
+    class QMenu* MakeContextMenu(QWidget* owner);
 
     // The style's margin on either side of a cell's text.
     int TextMargin() const;
@@ -73,6 +89,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 }  // namespace korvane::qt

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "results/csv_record.h"
+#include "results/json_record.h"
 #include "results/list_file.h"
 #include "scan/folder_scan.h"
 
@@ -34,7 +36,11 @@ private:
 };
 
 ScanController::ScanController(std::string folder, std::function<void()> wake, ControllerView* view)
-    : folder_(std::move(folder)), wake_(std::move(wake)), view_(view) {}
+    : folder_(std::move(folder)), wake_(std::move(wake)), view_(view) {
+    // A folder that cannot be listed is told at once, not only after "Scan".
+    platform::FolderListing listing;
+    folderError_ = listing.Open(folder_);
+}
 
 ScanController::~ScanController() { Cancel(); }
 
@@ -47,6 +53,8 @@ bool ScanController::StartScan() {
     shown_.clear();
     running_ = true;
     scanned_ = false;
+    cancelled_ = false;
+    notice_.clear();
     folderError_ = 0;
     damaged_ = 0;
     skipped_ = 0;
@@ -169,6 +177,14 @@ void ScanController::Cancel() {
     }
     running_ = false;
     scanned_ = false;
+    cancelled_ = true;
+    if (view_ != nullptr) {
+        view_->StateChanged();
+    }
+}
+
+void ScanController::SetNotice(std::string notice) {
+    notice_ = std::move(notice);
     if (view_ != nullptr) {
         view_->StateChanged();
     }
@@ -195,6 +211,8 @@ StatusFacts ScanController::Status() const {
     facts.Folder = folder_;
     facts.Scanning = running_;
     facts.Scanned = scanned_;
+    facts.Cancelled = cancelled_;
+    facts.Notice = notice_;
     facts.FolderError = folderError_;
     facts.Packages = results_.Rows.size();
     facts.Damaged = damaged_;
@@ -213,5 +231,20 @@ std::u16string ScanController::CopyText(const std::vector<int>& indexes) const {
     }
     return gui::CopyText(rows);
 }
+
+}  // namespace korvane::gui
+
+namespace korvane::gui {
+
+std::string ScanController::ExportText(ExportFormat format) const {
+    std::string text = format == ExportFormat::Csv ? CsvHeader() : std::string();
+    std::int32_t number = 0;
+    for (const ResultRow& row : results_.Rows) {
+        text += format == ExportFormat::Csv ? CsvLine(++number, row) : JsonLine(++number, row);
+    }
+    return text;
+}
+
+void ScanController::Export(const std::string& path, ExportFormat format) const { SaveFile(path, ExportText(format)); }
 
 }  // namespace korvane::gui

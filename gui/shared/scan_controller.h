@@ -44,6 +44,17 @@ public:
     virtual void StateChanged() = 0;
 };
 
+// How far a running scan is: files dealt with of the files listed so far (Total 0 while
+// the listing has not told its size).
+struct ScanProgress {
+    std::size_t Done = 0;
+    std::size_t Total = 0;
+};
+
+// What "Export..." writes: CSV (results/csv_record.h) or JSON Lines (as korvane-scan
+// --json prints them).
+enum class ExportFormat { Csv, JsonLines };
+
 class ScanController {
 public:
     // `wake` may be called on any thread; it must only arrange for Drain to be called
@@ -72,12 +83,17 @@ public:
     // Asks a running scan to stop soon; returns at once.
     void RequestCancel();
     // Stops a running scan and waits for its thread; the rows finished so far stay,
-    // whatever it found after the last Drain is dropped. The scan counts as not run.
+    // whatever it found after the last Drain is dropped. The scan counts as not run,
+    // and the status says it was cancelled.
     void Cancel();
+    // Something the status adds until the next scan starts (a dropped file that is no
+    // folder).
+    void SetNotice(std::string notice);
 
     bool Running() const { return running_; }
     // A scan has ended (not cancelled) and could list its folder.
     bool Scanned() const { return scanned_; }
+    bool Cancelled() const { return cancelled_; }
     bool ScanEnabled() const { return !running_; }
     bool SaveEnabled() const { return scanned_ && !running_; }
 
@@ -86,6 +102,7 @@ public:
     // finished until the next Drain.
     std::size_t ProgressDone() const { return progressDone_.load(std::memory_order_relaxed); }
     std::size_t ProgressListed() const { return progressListed_.load(std::memory_order_relaxed); }
+    ScanProgress Progress() const { return {ProgressDone(), ProgressListed()}; }
 
     StatusFacts Status() const;
     std::u16string StatusText() const { return gui::StatusText(Status()); }
@@ -98,6 +115,11 @@ public:
     const Package& PackageOf(int index) const { return results_.Rows[static_cast<std::size_t>(index)].Package; }
     // The rows with these indexes as copied text, in the order given.
     std::u16string CopyText(const std::vector<int>& indexes) const;
+    // Every row, in listing order, as "Export..." writes it.
+    std::string ExportText(ExportFormat format) const;
+    // "Export...": writes ExportText to `path` whole or not at all, as the list file is
+    // written (and raises what SaveFile raises).
+    void Export(const std::string& path, ExportFormat format) const;
 
 private:
     struct Event {
@@ -122,6 +144,8 @@ private:
     std::vector<DisplayRow> shown_;
     bool running_ = false;
     bool scanned_ = false;
+    bool cancelled_ = false;
+    std::string notice_;
     platform::ErrorCode folderError_ = 0;
     std::size_t damaged_ = 0;
     std::size_t skipped_ = 0;

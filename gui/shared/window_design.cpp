@@ -11,6 +11,21 @@ bool Overlap(const Rect& a, const Rect& b) {
     return a.Left < b.Right() && b.Left < a.Right() && a.Top < b.Bottom() && b.Top < a.Bottom();
 }
 
+std::string CaptionWithAccessKey(const char* caption, char key) {
+    std::string text(caption);
+    const std::size_t at = text.find(key);
+    if (at != std::string::npos) {
+        text.insert(at, 1, '&');
+    }
+    return text;
+}
+
+int RowHeightFor(int textHeight) { return textHeight + (kForm2Design.RowHeight - kForm2Design.TextHeight); }
+
+int MinimumColumnWidth(int titleWidth, int sortArrowWidth, int padding) {
+    return titleWidth + sortArrowWidth + padding;
+}
+
 Layout LayoutFor(int clientWidth, int clientHeight) {
     const WindowDesign& d = kForm2Design;
     Layout layout;

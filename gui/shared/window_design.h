@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "results/result_table.h"
 
@@ -34,12 +35,16 @@ struct WindowDesign {
     // A negative height is the characters' height in pixels.
     const char* FontName;
     int FontHeight;
+    // The height of a line of text in that font, as the design was made for.
+    int TextHeight;
 
     Rect ScanButton;  // Button1
     const char* ScanCaption;
+    char ScanAccessKey;  // a letter of the caption, pressed with Alt
     Rect Grid;
     Rect SaveButton;  // Button2
     const char* SaveCaption;
+    char SaveAccessKey;
 
     std::array<const char*, kColumnCount> ColumnTitles;
     std::array<int, kColumnCount> ColumnWidths;
@@ -56,16 +61,53 @@ inline constexpr WindowDesign kForm2Design{
     .OpensMaximised = true,
     .FontName = "Tahoma",
     .FontHeight = -11,
+    .TextHeight = 13,
     .ScanButton = {33, 472, 75, 25},
     .ScanCaption = "Scan",
+    .ScanAccessKey = 'S',
     .Grid = {5, 8, 870, 445},
     .SaveButton = {761, 472, 75, 25},
     .SaveCaption = "Save list",
+    .SaveAccessKey = 'l',
     .ColumnTitles = kColumnTitles,
     .ColumnWidths = {20, 243, 344, 64, 174, 512},
     .RowHeight = 20,
     .ErrorCaption = "KRV04",
 };
+
+// A caption with its access key marked as both toolkits mark it: "&" before the key's
+// first letter in the caption ("&Scan", "Save &list"); the shown caption is unchanged.
+std::string CaptionWithAccessKey(const char* caption, char key);
+
+// A colour as red, green and blue.
+struct Colour {
+    std::uint8_t Red = 0;
+    std::uint8_t Green = 0;
+    std::uint8_t Blue = 0;
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+// How the row of a damaged package looks on both front ends: the whole row tinted (its
+// text keeps the normal colour), the system's warning sign before the text of the sign's
+// column, and the reason in every cell's tooltip (CellToolTip).
+struct DamagedRowLook {
+    Colour Tint;
+    int SignColumn;
+};
+inline constexpr DamagedRowLook kDamagedRow{.Tint = {0xFF, 0xE4, 0xC4}, .SignColumn = kColNumber};
+
+// The numbers of the number column stand at its right edge; every other column's text
+// at its left.
+inline constexpr bool RightAligned(int column) { return column == kColNumber; }
+
+// The rows' height for a font whose lines are `textHeight` pixels high: the design's
+// row height at the design's font, the same room around the text at any other.
+int RowHeightFor(int textHeight);
+
+// The narrowest a column may be: its title, the sort arrow beside it and the room the
+// title row's toolkit puts around them, so a title never shortens when its column is
+// sorted.
+int MinimumColumnWidth(int titleWidth, int sortArrowWidth, int padding);
 
 // Where the controls go for a client area of the given size.
 struct Layout {

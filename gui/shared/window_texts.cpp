@@ -1,5 +1,7 @@
 #include "gui/shared/window_texts.h"
 
+#include <vector>
+
 #include "platform/errors.h"
 #include "results/display_text.h"
 #include "results/list_file.h"
@@ -26,6 +28,69 @@ std::string FolderShown(std::string folder) {
         folder.pop_back();
     }
     return DisplayTextUtf8(folder);
+}
+
+bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+
+// The shown folder with `dropped` of its parts before the last replaced by "...":
+// "/home/me/a/packages" with 1 dropped is "/home/me/.../packages". Parts are the texts
+// between separators; the first (a root, a drive, or nothing before a leading "/") is
+// always kept, as is the last. Empty when there are not that many parts to drop.
+std::u16string FolderWithoutParts(const std::u16string& folder, std::size_t dropped) {
+    std::vector<std::size_t> separators;
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+        if (IsSeparator(folder[i])) {
+            separators.push_back(i);
+        }
+    }
+    // Parts between the first separator and the last one can go.
+    if (separators.size() < 2 || dropped > separators.size() - 1) {
+        return {};
+    }
+    const std::size_t keepUntil = separators[separators.size() - 1 - dropped];
+    const std::size_t lastSeparator = separators.back();
+    std::u16string shortened = folder.substr(0, keepUntil + 1);
+    shortened += u"...";
+    shortened += folder.substr(lastSeparator);
+    return shortened;
+}
+
+// The status with the folder shown as `folder`, which may be the shortened form of it.
+std::string StatusWithFolder(const StatusFacts& facts, const std::string& folder) {
+    std::string text;
+    if (facts.Scanning) {
+        text = "Scanning " + folder + ": " + Count(facts.Packages, "package", "packages") + " so far";
+    } else if (facts.Cancelled) {
+        text = "Scan of " + folder + " cancelled: " + Count(facts.Packages, "package", "packages") + " found before it stopped";
+    } else if (facts.FolderError != 0) {
+        text = "Cannot list " + folder + ": " + platform::SystemErrorText(facts.FolderError);
+    } else if (!facts.Scanned) {
+        text = "Press \"Scan\" to list the title update packages in " + folder;
+    } else {
+        text = "Scanned " + folder + ": " + Count(facts.Packages, "package", "packages");
+        if (facts.Damaged > 0) {
+            text += " (" + std::to_string(facts.Damaged) + " damaged)";
+        }
+        if (facts.Skipped > 0) {
+            text += ", " + Count(facts.Skipped, "file", "files") + " skipped";
+        }
+        if (!facts.SavedTo.empty()) {
+            // The list file lies in the folder: shown in the folder's shown form.
+            const std::string& saved = facts.SavedTo;
+            const std::string inFolder = saved.compare(0, facts.Folder.size(), facts.Folder) == 0 && !facts.Folder.empty()
+                                             ? saved.substr(facts.Folder.size())
+                                             : std::string();
+            std::string where = folder;
+            if (!inFolder.empty() && (where.empty() || (where.back() != '/' && where.back() != '\\'))) {
+                where += facts.Folder.back();
+            }
+            text += ". Saved to " + (inFolder.empty() ? DisplayTextUtf8(saved) : where + DisplayTextUtf8(inFolder));
+        }
+    }
+    if (!facts.Notice.empty()) {
+        text += ". " + facts.Notice;
+    }
+    return text;
 }
 
 }  // namespace
@@ -60,27 +125,30 @@ std::string ErrorBoxTextFor(std::exception_ptr error) {
 }
 
 std::u16string StatusText(const StatusFacts& facts) {
-    const std::string folder = FolderShown(facts.Folder);
-    std::string text;
-    if (facts.Scanning) {
-        text = "Scanning " + folder + ": " + Count(facts.Packages, "package", "packages") + " so far";
-    } else if (facts.FolderError != 0) {
-        text = "Cannot list " + folder + ": " + platform::SystemErrorText(facts.FolderError);
-    } else if (!facts.Scanned) {
-        text = "Press \"Scan\" to list the title update packages in " + folder;
-    } else {
-        text = "Scanned " + folder + ": " + Count(facts.Packages, "package", "packages");
-        if (facts.Damaged > 0) {
-            text += " (" + std::to_string(facts.Damaged) + " damaged)";
+    return FromUtf8(StatusWithFolder(facts, FolderShown(facts.Folder)));
+}
+
+std::u16string FittedStatusText(const StatusFacts& facts, const std::function<int(std::u16string_view)>& width,
+                                int available) {
+    std::u16string text = StatusText(facts);
+    if (width(text) <= available || facts.Folder.empty()) {
+        return text;
+    }
+    const std::u16string folder = FromUtf8(FolderShown(facts.Folder));
+    for (std::size_t dropped = 1;; ++dropped) {
+        const std::u16string shortened = FolderWithoutParts(folder, dropped);
+        if (shortened.empty()) {
+            return text;  // as short as it gets; the toolkit clips the rest
         }
-        if (facts.Skipped > 0) {
-            text += ", " + Count(facts.Skipped, "file", "files") + " skipped";
-        }
-        if (!facts.SavedTo.empty()) {
-            text += ". Saved to " + DisplayTextUtf8(facts.SavedTo);
+        text = FromUtf8(StatusWithFolder(facts, Utf16ToUtf8(shortened)));
+        if (width(text) <= available) {
+            return text;
         }
     }
-    return FromUtf8(text);
+}
+
+std::string NotAFolderNotice(const std::string& path) {
+    return "\"" + DisplayTextUtf8(path) + "\" is not a folder";
 }
 
 std::u16string DamageNote(const Package& package) {

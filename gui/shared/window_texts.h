@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <exception>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -28,18 +30,33 @@ std::string ErrorBoxText(const std::string& message);
 // reads "Unexpected error: ...".
 std::string ErrorBoxTextFor(std::exception_ptr error);
 
+// What the window says when it is started with wrong arguments (in the error box, which
+// adds the period), on every platform.
+inline constexpr const char* kUsageText = "Usage: korvane [FOLDER]";
+
 // What the status line tells.
 struct StatusFacts {
     std::string Folder;  // as the scan gets it: with its final separator, or empty
     bool Scanning = false;
     bool Scanned = false;  // a scan of Folder has ended (not cancelled)
+    bool Cancelled = false;  // the last scan was cancelled before its end
     platform::ErrorCode FolderError = 0;  // why the last scan could not list Folder
     std::size_t Packages = 0;
     std::size_t Damaged = 0;
     std::size_t Skipped = 0;
     std::string SavedTo;  // the list file written since the last scan, if any
+    // Said after the rest until the next scan starts: a dropped file that is no folder.
+    std::string Notice;
 };
 std::u16string StatusText(const StatusFacts& facts);
+// The status text as it fits in `available` pixels, `width` measuring a text: when the
+// whole text is too wide, the folder is shortened in the middle ("/home/me/.../packages"),
+// down to its last part, so the counts and "Saved to" stay readable. The whole text goes
+// into the status's tooltip.
+std::u16string FittedStatusText(const StatusFacts& facts, const std::function<int(std::u16string_view)>& width,
+                                int available);
+// A dropped path that is not a folder, for StatusFacts::Notice.
+std::string NotAFolderNotice(const std::string& path);
 
 // The note shown for a damaged package's row.
 std::u16string DamageNote(const Package& package);
