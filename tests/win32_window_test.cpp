@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gui/shared/row_order.h"
 #include "gui/shared/window_design.h"
 #include "gui/shared/window_texts.h"
 #include "gui/win32/form2.h"
@@ -180,6 +182,18 @@ protected:
         }
     }
 
+    // The status's tooltip: its whole text.
+    std::wstring StatusTipText() const {
+        wchar_t text[1024] = {};
+        TOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = form_->Window;
+        tool.uId = reinterpret_cast<UINT_PTR>(form_->Status);
+        tool.lpszText = text;
+        SendMessageW(form_->StatusTip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+        return text;
+    }
+
     void RestoreToTheDesignSize() {
         ShowWindow(form_->Window, SW_RESTORE);
         Pump();
@@ -266,11 +280,31 @@ TEST_F(Win32Window, ControlsUseTahomaOfElevenPixelsAndTheDesignsTexts) {
         EXPECT_EQ(description.lfHeight, -11);
         EXPECT_STREQ(description.lfFaceName, L"Tahoma");
     }
-    EXPECT_EQ(WindowText(form_->Button1), L"Scan");
-    EXPECT_EQ(WindowText(form_->Button2), L"Save list");
+    // The captions are unchanged; "&" marks the access keys Alt+S and Alt+L.
+    EXPECT_EQ(WindowText(form_->Button1), L"&Scan");
+    EXPECT_EQ(WindowText(form_->Button2), L"Save &list");
 
     const wchar_t* const titles[] = {L"", L"Filename", L"Patch Name", L"MediaID", L"MediaID (XEXs)", L"Region (XEXs)"};
     const int widths[] = {20, 243, 344, 64, 174, 512};
+    // Numbers stand at the right of their column, texts at the left.
+    for (int column = 0; column < kColumnCount; ++column) {
+        LVCOLUMNW format{};
+        format.mask = LVCF_FMT;
+        ASSERT_TRUE(ListView_GetColumn(form_->ListView, column, &format));
+        EXPECT_EQ(format.fmt & LVCFMT_JUSTIFYMASK, column == kColNumber ? LVCFMT_RIGHT : LVCFMT_LEFT) << column;
+    }
+    // One row height from the font.
+    HDC dc = GetDC(form_->ListView);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(form_->ListView, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(form_->ListView, dc);
+    ListView_SetItemCountEx(form_->ListView, 1, 0);
+    RECT row{};
+    ListView_GetItemRect(form_->ListView, 0, &row, LVIR_BOUNDS);
+    ListView_SetItemCountEx(form_->ListView, 0, 0);
+    EXPECT_EQ(row.bottom - row.top, gui::RowHeightFor(metrics.tmHeight));
     EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(form_->ListView)), kColumnCount);
     for (int column = 0; column < kColumnCount; ++column) {
         wchar_t title[64] = {};
@@ -280,7 +314,10 @@ TEST_F(Win32Window, ControlsUseTahomaOfElevenPixelsAndTheDesignsTexts) {
         description.cchTextMax = static_cast<int>(std::size(title));
         ASSERT_TRUE(ListView_GetColumn(form_->ListView, column, &description));
         EXPECT_STREQ(title, titles[column]);
-        EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, column), widths[column]) << "column " << column;
+        // The design's width, unless the title and the sort arrow need more.
+        const int least = form_->MinimumColumnWidth(column);
+        EXPECT_GT(least, ListView_GetStringWidth(form_->ListView, titles[column]));
+        EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, column), std::max(widths[column], least)) << column;
     }
 }
 
@@ -292,6 +329,12 @@ TEST_F(Win32Window, ColumnBorderDraggedInTheTitleRowChangesItsWidth) {
     SendMessageW(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(border + 30, 5));
     SendMessageW(header, WM_LBUTTONUP, 0, MAKELPARAM(border + 30, 5));
     EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, 1), 273);
+
+    // Dragged narrower than its title and the sort arrow, it stops there.
+    SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(border + 30, 5));
+    SendMessageW(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(border - 240, 5));
+    SendMessageW(header, WM_LBUTTONUP, 0, MAKELPARAM(border - 240, 5));
+    EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, 1), form_->MinimumColumnWidth(1));
 }
 
 // ---- Scan and Save list -----------------------------------------------------------
@@ -324,15 +367,13 @@ TEST_F(Win32Window, ScanRunsOffTheWindowsThreadAndSaveListWritesTheListFile) {
         EXPECT_EQ(CellText(form_->ListView, row, kColXexMediaIds), L"1A2B3C4D 5E6F7081 ");
         EXPECT_EQ(CellText(form_->ListView, row, kColRegions), L"FFFFFFFF - Region Free");
     }
-    EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages");
-    EXPECT_EQ(ListView_GetImageList(form_->ListView, LVSIL_SMALL), nullptr)
-        << "no room for warning signs without damaged packages";
+    EXPECT_EQ(StatusTipText(), L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages");
 
     SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     Pump();
     EXPECT_EQ(testing::ReadFileText(folder_.File(kListFileName)), BuildSummaryList(results).Text());
-    EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages. Saved to " +
-                                             FromAnsi(folder_.Folder() + kListFileName));
+    EXPECT_EQ(StatusTipText(), L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages. Saved to " +
+                                   FromAnsi(folder_.Folder() + kListFileName));
 }
 
 TEST_F(Win32Window, PatchNamesAreShownFromTheWholeDisplayName) {
@@ -372,7 +413,7 @@ TEST_F(Win32Window, StatusTellsOfSkippedAndDamagedPackages) {
     ASSERT_NE(locked, INVALID_HANDLE_VALUE);
     ScanPressed();
     CloseHandle(locked);
-    EXPECT_EQ(WindowText(form_->Status),
+    EXPECT_EQ(StatusTipText(),
               L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages (1 damaged), 1 file skipped");
 }
 
@@ -634,6 +675,64 @@ TEST_F(Win32WindowRows, ReturnPressesOnlyTheFocusedButtonTabMovesOnAndTypingFind
 
 // ---- Tooltips and damaged rows -------------------------------------------------
 
+COLORREF DamagedTint() {
+    const gui::Colour& tint = gui::kDamagedRow.Tint;
+    return RGB(tint.Red, tint.Green, tint.Blue);
+}
+
+// The list as it paints itself, into a bitmap.
+class Painted {
+public:
+    explicit Painted(HWND listView) : listView_(listView) {
+        GetClientRect(listView, &client_);
+        screen_ = GetDC(listView);
+        memory_ = CreateCompatibleDC(screen_);
+        bitmap_ = CreateCompatibleBitmap(screen_, client_.right, client_.bottom);
+        old_ = SelectObject(memory_, bitmap_);
+        FillRect(memory_, &client_, GetSysColorBrush(COLOR_WINDOW));
+        SendMessageW(listView, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory_), PRF_CLIENT | PRF_ERASEBKGND);
+    }
+    ~Painted() {
+        SelectObject(memory_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(memory_);
+        ReleaseDC(listView_, screen_);
+    }
+    Painted(const Painted&) = delete;
+    Painted& operator=(const Painted&) = delete;
+
+    // The background at the right end of a row's media ID cell.
+    COLORREF Background(int viewIndex) const {
+        RECT cell{};
+        ListView_GetSubItemRect(listView_, viewIndex, kColMediaId, LVIR_LABEL, &cell);
+        return GetPixel(memory_, cell.right - 3, (cell.top + cell.bottom) / 2);
+    }
+    // Whether the sign's place at the left of the number column holds anything but the
+    // row's background (inside the focus mark's dotted frame).
+    bool Sign(int viewIndex) const {
+        RECT row{};
+        ListView_GetItemRect(listView_, viewIndex, &row, LVIR_BOUNDS);
+        const COLORREF background = Background(viewIndex);
+        const int size = GetSystemMetrics(SM_CXSMICON);
+        for (int y = row.top + 2; y < row.bottom - 2; ++y) {
+            for (int x = row.left + 5; x < row.left + size; ++x) {
+                if (GetPixel(memory_, x, y) != background) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    HWND listView_;
+    RECT client_{};
+    HDC screen_ = nullptr;
+    HDC memory_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
+
 TEST_F(Win32Window, ClippedCellsAndDamagedRowsHaveTooltipsAndDamagedRowsAreMarked) {
     const std::string longName(120, 'W');
     ASSERT_TRUE(tools::WritePackage(folder_.File("a_long.bin"), testing::SamplePackage(0x11111111, longName)));
@@ -677,55 +776,207 @@ TEST_F(Win32Window, ClippedCellsAndDamagedRowsHaveTooltipsAndDamagedRowsAreMarke
     EXPECT_EQ(std::wstring(shown), std::wstring(longName.begin(), longName.end()));
     SetCursorPos(0, 0);
 
-    // The damaged row has the warning sign before its number, the whole one none.
-    const auto image = [&](int viewIndex) {
-        LVITEMW item{};
-        item.mask = LVIF_IMAGE;
-        item.iItem = viewIndex;
-        ListView_GetItem(form_->ListView, &item);
-        return item.iImage;
-    };
-    EXPECT_NE(ListView_GetImageList(form_->ListView, LVSIL_SMALL), nullptr);
-    EXPECT_EQ(image(1), 0);
-    EXPECT_EQ(image(0), I_IMAGENONE);
     // The number column makes room for the sign as well.
     const int width = ListView_GetColumnWidth(form_->ListView, 0);
     ListView_SetColumnWidth(form_->ListView, 0, LVSCW_AUTOSIZE);
     EXPECT_GE(width, ListView_GetColumnWidth(form_->ListView, 0));
     ListView_SetColumnWidth(form_->ListView, 0, width);
 
-    // The damaged row is drawn in its own colours, the whole one in the list's.
-    RECT client{};
-    GetClientRect(form_->ListView, &client);
-    const HDC screen = GetDC(form_->ListView);
-    const HDC memory = CreateCompatibleDC(screen);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    SendMessageW(form_->ListView, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
-    const auto background = [&](int viewIndex) {
-        RECT cell{};
-        ListView_GetSubItemRect(form_->ListView, viewIndex, kColMediaId, LVIR_LABEL, &cell);
-        return GetPixel(memory, cell.right - 3, (cell.top + cell.bottom) / 2);
-    };
-    EXPECT_EQ(background(1), RGB(255, 221, 221));
-    EXPECT_EQ(background(0), GetSysColor(COLOR_WINDOW));
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(form_->ListView, screen);
+    // The damaged row is drawn in its own colours with the sign before its number, the
+    // whole one in the list's.
+    const Painted painted(form_->ListView);
+    EXPECT_EQ(painted.Background(1), DamagedTint());
+    EXPECT_EQ(painted.Background(0), GetSysColor(COLOR_WINDOW));
+    EXPECT_TRUE(painted.Sign(1));
+    EXPECT_FALSE(painted.Sign(0));
+}
+
+TEST_F(Win32Window, EveryColumnSortsBothWaysInTheSharedOrderAndMarksFollowTheirRows) {
+    // Damaged and whole packages whose names, patch names and IDs sort differently, with
+    // equal patch names and names differing only in case.
+    const struct {
+        const char* file;
+        const char* patch;
+        std::uint32_t media;
+        bool damaged;
+    } packages[] = {{"b.bin", "Same", 0x30, true}, {"Ab.bin", "zulu", 0x10, false}, {"ac.bin", "Same", 0x50, false},
+                    {"c.bin", "alpha", 0x20, true}, {"_x.bin", "Same", 0x40, false}};
+    for (const auto& p : packages) {
+        tools::PackagePlan plan = testing::SamplePackage(p.media, p.patch);
+        if (p.damaged) {
+            plan.truncateAt = tools::DataOffset(1) + 2;
+        }
+        ASSERT_TRUE(tools::WritePackage(folder_.File(p.file), plan));
+    }
+    ScanPressed();
+    const gui::ScanController& rows = form_->Controller();
+    ASSERT_EQ(rows.RowCount(), 5);
+    for (int column = 0; column < kColumnCount; ++column) {
+        for (const bool descending : {false, true}) {
+            form_->SortByColumn(column);  // the first time up, the second down
+            Pump();
+            std::vector<int> expected = {0, 1, 2, 3, 4};
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                return gui::RowBefore(column, descending, {a, rows.Row(a)[static_cast<std::size_t>(column)]},
+                                      {b, rows.Row(b)[static_cast<std::size_t>(column)]});
+            });
+            EXPECT_EQ(form_->ViewOrder(), expected) << "column " << column << (descending ? " down" : " up");
+            // Each row as painted now: its mark belongs to the package whose name it shows.
+            const Painted painted(form_->ListView);
+            for (int shown = 0; shown < 5; ++shown) {
+                const std::wstring name = CellText(form_->ListView, shown, kColFileName);
+                const auto package = std::find_if(std::begin(packages), std::end(packages),
+                                                  [&](const auto& p) { return FromAnsi(p.file) == name; });
+                ASSERT_NE(package, std::end(packages)) << "column " << column;
+                EXPECT_EQ(form_->DamagedAt(shown), package->damaged) << package->file;
+                EXPECT_EQ(painted.Sign(shown), package->damaged) << package->file << " column " << column;
+                EXPECT_EQ(painted.Background(shown) == DamagedTint(), package->damaged) << package->file;
+            }
+        }
+    }
 }
 
 // ---- Another folder: dropped, or named on the command line ------------------------
+
+TEST_F(Win32Window, TheKeyboardStartsOnScanHasAccessKeysSelectsAllAndEscapeCancelsAScan) {
+    WritePackages(50);
+    SetFocus(nullptr);
+    SetFocus(form_->Window);
+    EXPECT_EQ(GetFocus(), form_->Button1) << "\"Scan\" has the keyboard at first";
+
+    // Keys go through the dialog keys' handling, as in the program's message loop.
+    const auto press = [&](UINT message, WPARAM key, LPARAM flags) {
+        MSG sent{GetFocus(), message, key, flags, 0, {}};
+        if (!IsDialogMessageW(form_->Window, &sent)) {
+            TranslateMessage(&sent);
+            DispatchMessageW(&sent);
+        }
+    };
+    SetFocus(form_->ListView);
+    press(WM_SYSCHAR, 's', 1 << 29);  // Alt+S
+    ASSERT_TRUE(form_->Controller().Running()) << "Alt+S presses \"Scan\"";
+    EXPECT_TRUE(IsWindowVisible(form_->Progress));
+    EXPECT_FALSE(IsWindowVisible(form_->Status));
+    // The scan counts as running until the window has taken its end, so Escape finds it
+    // running whatever its thread has done meanwhile.
+    press(WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(form_->Controller().Running());
+    EXPECT_FALSE(IsWindowVisible(form_->Progress));
+    EXPECT_TRUE(IsWindowVisible(form_->Status));
+    EXPECT_FALSE(IsWindowEnabled(form_->Button2)) << "a cancelled scan is no list to save";
+    EXPECT_EQ(StatusTipText().rfind(L"Scan of " + FromAnsi(folder_.Path()) + L" cancelled: ", 0), 0u) << StatusTipText();
+    EXPECT_EQ(ListView_GetItemCount(form_->ListView), form_->Controller().RowCount());
+
+    ScanPressed();
+    SetFocus(form_->Button1);
+    SetFocus(form_->ListView);
+    EXPECT_GE(ListView_GetNextItem(form_->ListView, -1, LVNI_FOCUSED), 0) << "the list shows where its focus is";
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(form_->ListView, WM_KEYDOWN, 'A', 0);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ(ListView_GetSelectedCount(form_->ListView), 50u);
+    press(WM_SYSCHAR, 'l', 1 << 29);  // Alt+L
+    EXPECT_NE(GetFileAttributesA(folder_.File(kListFileName).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Win32Window, ALongFolderIsShortenedInTheMiddleAndTheStatusTooltipHasItAll) {
+    testing::TempFolder deep;
+    std::string path = deep.Path();
+    for (const char* part : {"\\Europe PAL region packages", "\\second copy of the share", "\\packages"}) {
+        path += part;
+        ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+    }
+    ASSERT_TRUE(tools::WritePackage(path + "\\one.bin", testing::SamplePackage(1, "One")));
+    form_ = std::make_unique<TForm2>(GetModuleHandleW(nullptr), path + "\\", false);
+    form_->Show();
+    ShowWindow(form_->Window, SW_RESTORE);
+    Pump();
+    ScanPressed();
+    SendMessageW(form_->Button2, BM_CLICK, 0, 0);
+    Pump();
+    const std::wstring whole =
+        FromAnsi("Scanned " + path + ": 1 package. Saved to " + path + "\\" + kListFileName);
+    EXPECT_EQ(StatusTipText(), whole);
+    const std::wstring shown = WindowText(form_->Status);
+    EXPECT_NE(shown.find(L"\\...\\packages: 1 package. Saved to "), std::wstring::npos) << shown;
+}
+
+TEST_F(Win32Window, AFolderThatCannotBeListedIsToldAtStartUp) {
+    form_ = std::make_unique<TForm2>(GetModuleHandleW(nullptr), folder_.File("nope") + "\\", false);
+    const std::wstring status = WindowText(form_->Status);
+    EXPECT_EQ(status.rfind(FromAnsi("Cannot list " + folder_.File("nope") + ": "), 0), 0u) << status;
+}
+
+TEST_F(Win32Window, TheContextMenuCopiesAndExportsTheRowsAsCsvOrJsonLines) {
+    testing::WriteTwoExecutablePackage(folder_, "b.bin", "Racer, \"GOTY\"");
+    testing::WriteTwoExecutablePackage(folder_, "a.bin", "Alpha");
+    ScanPressed();
+    const HMENU menu = form_->MakeContextMenu();
+    std::vector<std::wstring> items;
+    for (int index = 0; index < GetMenuItemCount(menu); ++index) {
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(index), text, static_cast<int>(std::size(text)), MF_BYPOSITION);
+        items.push_back(text);
+    }
+    DestroyMenu(menu);
+    EXPECT_EQ(items, (std::vector<std::wstring>{L"Copy\tCtrl+C", L"Export..."}));
+
+    // Sorted or not, the export keeps the listing order, as the list file does.
+    ClickHeader(form_->ListView, kColPatchName);
+    const std::string csv = folder_.File("rows.csv");
+    form_->ExportTo(csv, gui::ExportFormat::Csv);
+    EXPECT_EQ(testing::ReadFileText(csv), form_->Controller().ExportText(gui::ExportFormat::Csv));
+    EXPECT_EQ(testing::ReadFileText(csv).rfind("\xEF\xBB\xBF,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs)\r\n", 0), 0u);
+    const std::string json = folder_.File("rows.jsonl");
+    form_->ExportTo(json, gui::ExportFormat::JsonLines);
+    EXPECT_EQ(testing::ReadFileText(json), form_->Controller().ExportText(gui::ExportFormat::JsonLines));
+    EXPECT_THROW(form_->ExportTo(folder_.File("missing\\rows.csv"), gui::ExportFormat::Csv), EFCreateError);
+}
 
 TEST_F(Win32Window, ADroppedFolderIsScannedAndTheListIsSavedThere) {
     testing::TempFolder dropped;
     testing::WriteTwoExecutablePackage(dropped, "dropped.bin", "Dropped");
     testing::WriteTwoExecutablePackage(folder_, "own.bin", "Own");
 
-    // A file alone is passed over.
+    // A file alone is named in the status and nothing is scanned.
     SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromAnsi(dropped.File("dropped.bin"))})), 0);
     EXPECT_FALSE(form_->Controller().Running());
     EXPECT_EQ(form_->Controller().Folder(), folder_.Folder());
+    EXPECT_NE(StatusTipText().find(L"\"" + FromAnsi(dropped.File("dropped.bin")) + L"\" is not a folder"),
+              std::wstring::npos)
+        << StatusTipText();
+
+    // Broken drops are passed over without a word: a path that is not there, a list
+    // offset beyond the memory, a list without its end, memory too small for a header.
+    const std::wstring before = StatusTipText();
+    SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromAnsi(dropped.File("gone"))})), 0);
+    const auto broken = [](std::size_t size, DWORD offset, const std::wstring& names) {
+        HGLOBAL memory = GlobalAlloc(GHND, size);
+        auto* bytes = static_cast<unsigned char*>(GlobalLock(memory));
+        if (size >= sizeof(DROPFILES)) {
+            auto* header = reinterpret_cast<DROPFILES*>(bytes);
+            header->pFiles = offset;
+            header->fWide = TRUE;
+            const std::size_t room = (size - sizeof(DROPFILES)) / sizeof(wchar_t);
+            std::copy_n(names.begin(), std::min(room, names.size()), reinterpret_cast<wchar_t*>(bytes + sizeof(DROPFILES)));
+        }
+        GlobalUnlock(memory);
+        return memory;
+    };
+    const std::wstring name = FromAnsi(dropped.Path());  // no terminating zeros
+    std::vector<HGLOBAL> drops = {broken(sizeof(DROPFILES) + 8, 0x7FFFFFF0, L"x"),
+                                  broken(sizeof(DROPFILES) + name.size() * sizeof(wchar_t), sizeof(DROPFILES), name),
+                                  broken(4, 0, L"")};
+    for (HGLOBAL drop : drops) {
+        SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+        EXPECT_FALSE(form_->Controller().Running());
+        GlobalFree(drop);  // the window leaves what it does not take
+    }
+    EXPECT_EQ(StatusTipText(), before);
 
     SendMessageW(form_->Window, WM_DROPFILES,
                  reinterpret_cast<WPARAM>(DropOf({FromAnsi(dropped.File("dropped.bin")), FromAnsi(dropped.Path())})), 0);
@@ -760,7 +1011,13 @@ TEST(Win32CommandLine, TheFolderArgumentIsMadeWholeAndWithoutOneTheProgramsFolde
     for (const auto& c : cases) {
         EXPECT_EQ(FolderFromCommandLine(c.commandLine.c_str()), c.folder);
     }
-    EXPECT_THROW(FolderFromCommandLine(L"korvane.exe one two"), Exception);
+    // Too many arguments: the usage, as on every platform.
+    try {
+        FolderFromCommandLine(L"korvane.exe one two");
+        ADD_FAILURE() << "two folders were taken";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message, "Usage: korvane [FOLDER]");
+    }
 
     // A name the code page cannot hold reaches the scan by its short name.
     const std::wstring greek = wide + L"\\\x03A9\x03BC\x03AD\x03B3\x03B1";

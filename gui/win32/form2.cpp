@@ -2,16 +2,22 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 #include <windowsx.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "gui/shared/row_order.h"
 #include "gui/shared/window_design.h"
 #include "gui/shared/window_texts.h"
 #include "gui/win32/win32_texts.h"
 #include "platform/errors.h"
+#include "results/display_text.h"
 
 namespace korvane::win32 {
 
@@ -22,7 +28,9 @@ constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 
 // Clear of IDOK and IDCANCEL, which the dialog keys (Return, Escape) send.
-enum ControlId : int { kScanId = 101, kListViewId = 102, kStatusId = 103, kSaveId = 104 };
+enum ControlId : int { kScanId = 101, kListViewId = 102, kStatusId = 103, kSaveId = 104, kProgressId = 105 };
+// The context menu's commands.
+enum MenuId : UINT { kCopyCommand = 201, kExportCommand = 202 };
 
 // What the list view puts around a cell's text: a text this much narrower than its
 // column is shown whole.
@@ -35,10 +43,20 @@ constexpr UINT_PTR kListViewSubclass = 1;
 constexpr UINT_PTR kToolId = 1;
 constexpr int kMaxTipWidth = 640;
 
-// Rows of damaged packages: tinted, with the system's warning sign before the number.
-constexpr COLORREF kDamagedBackground = RGB(255, 221, 221);
-constexpr COLORREF kDamagedText = RGB(128, 0, 0);
-constexpr int kWarningImage = 0;
+// How often the progress of a running scan is shown.
+constexpr UINT_PTR kProgressTimer = 0x4B57;
+constexpr UINT kProgressIntervalMs = 100;
+constexpr UINT_PTR kStatusToolId = 2;
+// Room beside a column's title for the sort arrow.
+constexpr int kSortArrowRoom = 18;
+constexpr int kTitlePadding = 12;
+// The sign's distance from the left edge of its cell.
+constexpr int kSignInset = 2;
+
+COLORREF DamagedTint() {
+    const gui::Colour& tint = gui::kDamagedRow.Tint;
+    return RGB(tint.Red, tint.Green, tint.Blue);
+}
 
 const gui::WindowDesign& Design() { return gui::kForm2Design; }
 
@@ -162,9 +180,9 @@ void TForm2::Release() {
         DeleteObject(font_);
         font_ = nullptr;
     }
-    if (images_ != nullptr) {
-        ImageList_Destroy(images_);
-        images_ = nullptr;
+    if (rowHeight_ != nullptr) {
+        ImageList_Destroy(rowHeight_);
+        rowHeight_ = nullptr;
     }
 }
 
@@ -186,34 +204,88 @@ void TForm2::CreateControls() {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         return control;
     };
-    Button1 = create(L"BUTTON", FromUtf8(d.ScanCaption), WS_TABSTOP | BS_PUSHBUTTON, 0, kScanId, d.ScanButton);
+    // "&" marks the access keys (Alt+S, Alt+L); the captions show without it.
+    Button1 = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.ScanCaption, d.ScanAccessKey)),
+                     WS_TABSTOP | BS_PUSHBUTTON, 0, kScanId, d.ScanButton);
     ListView = create(WC_LISTVIEWW, L"",
                       WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
                       WS_EX_CLIENTEDGE, kListViewId, d.Grid);
-    Status = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE, 0, kStatusId, layout.Status);
-    Button2 = create(L"BUTTON", FromUtf8(d.SaveCaption), WS_TABSTOP | BS_PUSHBUTTON, 0, kSaveId, d.SaveButton);
+    Status = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE | SS_NOTIFY, 0, kStatusId,
+                    layout.Status);
+    Progress = create(PROGRESS_CLASSW, L"", 0, 0, kProgressId, layout.Status);
+    ShowWindow(Progress, SW_HIDE);
+    Button2 = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.SaveCaption, d.SaveAccessKey)),
+                     WS_TABSTOP | BS_PUSHBUTTON, 0, kSaveId, d.SaveButton);
 
     ListView_SetExtendedListViewStyle(ListView, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
-    // The warning sign; the list gets it only while it shows a damaged package, so the
-    // first column keeps its room for the number otherwise.
-    const int iconWidth = GetSystemMetrics(SM_CXSMICON);
-    const int iconHeight = GetSystemMetrics(SM_CYSMICON);
-    images_ = ImageList_Create(iconWidth, iconHeight, ILC_COLOR32 | ILC_MASK, 1, 0);
-    const auto warning = static_cast<HICON>(
-        LoadImageW(nullptr, MAKEINTRESOURCEW(32515), IMAGE_ICON, iconWidth, iconHeight, LR_SHARED));  // OIC_WARNING
-    if (images_ != nullptr && warning != nullptr) {
-        ImageList_AddIcon(images_, warning);
-    }
+    // The warning sign of damaged packages' rows, drawn by the window itself.
+    warning_ = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32515), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), LR_SHARED));  // OIC_WARNING
+    // The first column of a list view keeps its text at the left whatever it is told; a
+    // column put in front of it and taken away again leaves it free to stand right.
+    LVCOLUMNW placeholder{};
+    placeholder.mask = LVCF_WIDTH;
+    ListView_InsertColumn(ListView, 0, &placeholder);
     for (int column = 0; column < kColumnCount; ++column) {
         std::wstring title = FromUtf8(d.ColumnTitles[static_cast<std::size_t>(column)]);
         LVCOLUMNW description{};
         description.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-        description.fmt = LVCFMT_LEFT;
+        description.fmt = gui::RightAligned(column) ? LVCFMT_RIGHT : LVCFMT_LEFT;
         description.cx = d.ColumnWidths[static_cast<std::size_t>(column)];
         description.pszText = title.data();
         description.iSubItem = column;
-        if (ListView_InsertColumn(ListView, column, &description) < 0) {
+        if (ListView_InsertColumn(ListView, column + 1, &description) < 0) {
             throw Exception("Cannot create the list's columns");
+        }
+    }
+    ListView_DeleteColumn(ListView, 0);
+    for (int column = 0; column < kColumnCount; ++column) {
+        if (const int least = MinimumColumnWidth(column); ListView_GetColumnWidth(ListView, column) < least) {
+            ListView_SetColumnWidth(ListView, column, least);
+        }
+    }
+    // One row height from the font, as on every platform: a list view's rows are as high
+    // as its text or its small images, so an image list of empty images sets it.
+    {
+        HDC dc = GetDC(ListView);
+        const HGDIOBJ old = SelectObject(dc, font_);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(ListView, dc);
+        const int wanted = gui::RowHeightFor(metrics.tmHeight);
+        const auto rowHeightNow = [this] {
+            ListView_SetItemCountEx(ListView, 1, 0);
+            RECT row{};
+            ListView_GetItemRect(ListView, 0, &row, LVIR_BOUNDS);
+            ListView_SetItemCountEx(ListView, 0, 0);
+            return static_cast<int>(row.bottom - row.top);
+        };
+        int imageHeight = wanted;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (rowHeight_ != nullptr) {
+                ListView_SetImageList(ListView, nullptr, LVSIL_SMALL);
+                ImageList_Destroy(rowHeight_);
+            }
+            // One image that shows nothing (its mask is all clear), for a list view that
+            // draws an image even when told there is none.
+            const int height = std::max(1, imageHeight);
+            rowHeight_ = ImageList_Create(1, height, ILC_COLOR32 | ILC_MASK, 1, 0);
+            const std::vector<WORD> clear((static_cast<std::size_t>(height) + 1) / 2 * 8, 0xFFFF);
+            HBITMAP mask = CreateBitmap(1, height, 1, 1, clear.data());
+            HDC screen = GetDC(nullptr);
+            HBITMAP colour = CreateCompatibleBitmap(screen, 1, height);
+            ReleaseDC(nullptr, screen);
+            ImageList_Add(rowHeight_, colour, mask);
+            DeleteObject(colour);
+            DeleteObject(mask);
+            ListView_SetImageList(ListView, rowHeight_, LVSIL_SMALL);
+            // The list view adds its own padding: take it off the image.
+            const int got = rowHeightNow();
+            if (got == wanted || got <= 0) {
+                break;
+            }
+            imageHeight -= got - wanted;
         }
     }
     for (wchar_t digit = L'0'; digit <= L'9'; ++digit) {
@@ -239,6 +311,30 @@ void TForm2::CreateControls() {
     // Long texts break into lines (and the damage note has a line of its own).
     SendMessageW(ToolTip, TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
     SetWindowSubclass(ListView, ListViewProc, kListViewSubclass, reinterpret_cast<DWORD_PTR>(this));
+
+    // The status's tooltip holds its whole text, however short the status shows it.
+    StatusTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Window, nullptr, instance_,
+                                nullptr);
+    if (StatusTip == nullptr) {
+        throw Exception("Cannot create the window's tooltip");
+    }
+    SendMessageW(StatusTip, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(StatusTip, TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
+    for (HWND control : {Status, Progress}) {
+        TOOLINFOW statusTool{};
+        statusTool.cbSize = TTTOOLINFOW_V2_SIZE;
+        statusTool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        statusTool.hwnd = Window;
+        statusTool.uId = reinterpret_cast<UINT_PTR>(control);
+        statusTool.lpszText = const_cast<wchar_t*>(L"");
+        SendMessageW(StatusTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&statusTool));
+    }
+}
+
+int TForm2::MinimumColumnWidth(int column) const {
+    const std::wstring title = FromUtf8(Design().ColumnTitles[static_cast<std::size_t>(column)]);
+    return gui::MinimumColumnWidth(ListView_GetStringWidth(ListView, title.c_str()), kSortArrowRoom, kTitlePadding);
 }
 
 void TForm2::Show() {
@@ -247,6 +343,14 @@ void TForm2::Show() {
 }
 
 void TForm2::Button1Click() { controller_.StartScan(); }
+
+void TForm2::CancelScan() {
+    if (controller_.Running()) {
+        controller_.Cancel();
+    }
+}
+
+void TForm2::SelectAll() { ListView_SetItemState(ListView, -1, LVIS_SELECTED, LVIS_SELECTED); }
 
 void TForm2::Button2Click() { controller_.Save(); }
 
@@ -260,7 +364,8 @@ void TForm2::FormResize() {
     GetClientRect(Window, &client);
     const gui::Layout layout = gui::LayoutFor(client.right - client.left, client.bottom - client.top);
     const std::pair<HWND, gui::Rect> places[] = {
-        {Button1, layout.ScanButton}, {ListView, layout.Grid}, {Status, layout.Status}, {Button2, layout.SaveButton}};
+        {Button1, layout.ScanButton}, {ListView, layout.Grid}, {Status, layout.Status}, {Progress, layout.Status},
+        {Button2, layout.SaveButton}};
     HDWP defer = BeginDeferWindowPos(static_cast<int>(std::size(places)));
     for (const auto& [control, at] : places) {
         if (defer != nullptr) {
@@ -268,34 +373,23 @@ void TForm2::FormResize() {
                                    std::max(0, at.Height), SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
-    if (defer != nullptr) {
-        EndDeferWindowPos(defer);
-        return;
+    if (defer == nullptr || !EndDeferWindowPos(defer)) {
+        for (const auto& [control, at] : places) {
+            SetWindowPos(control, nullptr, at.Left, at.Top, std::max(0, at.Width), std::max(0, at.Height),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     }
-    for (const auto& [control, at] : places) {
-        SetWindowPos(control, nullptr, at.Left, at.Top, std::max(0, at.Width), std::max(0, at.Height),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    ShowStatus();  // the folder shortened to the new width
 }
 
 // ---- Sorting ----------------------------------------------------------------------
 
 bool TForm2::RowBefore(int a, int b) const {
-    if (sortColumn_ > 0) {
-        const std::u16string& first = controller_.Row(a)[static_cast<std::size_t>(sortColumn_)];
-        const std::u16string& second = controller_.Row(b)[static_cast<std::size_t>(sortColumn_)];
-        const std::wstring left = FromUtf16(first);
-        const std::wstring right = FromUtf16(second);
-        const int order = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, left.c_str(),
-                                         static_cast<int>(left.size()), right.c_str(),
-                                         static_cast<int>(right.size()));
-        if (order != CSTR_EQUAL && order != 0) {
-            return descending_ ? order == CSTR_GREATER_THAN : order == CSTR_LESS_THAN;
-        }
-        return a < b;  // equal texts keep the listing order
+    if (sortColumn_ < 0) {
+        return a < b;  // no sort: the listing order
     }
-    // The number column, or no sort: the listing order.
-    return sortColumn_ == 0 && descending_ ? a > b : a < b;
+    const auto column = static_cast<std::size_t>(sortColumn_);
+    return gui::RowBefore(sortColumn_, descending_, {a, controller_.Row(a)[column]}, {b, controller_.Row(b)[column]});
 }
 
 void TForm2::SortByColumn(int column) {
@@ -309,7 +403,9 @@ void TForm2::SortByColumn(int column) {
     std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) { return RowBefore(a, b); });
     SelectRows(selected);
     ShowSortArrow();
-    InvalidateRect(ListView, nullptr, FALSE);
+    // Every row now shows another package: all of it is painted again, background and
+    // signs too.
+    InvalidateRect(ListView, nullptr, TRUE);
 }
 
 void TForm2::ShowSortArrow() {
@@ -384,14 +480,14 @@ void TForm2::RowCountChanged(int oldCount, int newCount) {
         // A new scan: the rows start again.
         order_.clear();
         ListView_SetItemCountEx(ListView, 0, 0);
-        ListView_SetImageList(ListView, nullptr, LVSIL_SMALL);
+        signs_ = false;
         oldCount = 0;
     }
     const bool sorted = sortColumn_ >= 0;
     const std::vector<int> selected = sorted ? SelectedRows() : std::vector<int>();
     for (int row = oldCount; row < newCount; ++row) {
-        if (controller_.PackageOf(row).Damaged() && ListView_GetImageList(ListView, LVSIL_SMALL) == nullptr) {
-            ListView_SetImageList(ListView, images_, LVSIL_SMALL);
+        if (controller_.PackageOf(row).Damaged()) {
+            signs_ = true;
         }
         if (sorted) {
             order_.insert(std::upper_bound(order_.begin(), order_.end(), row,
@@ -406,13 +502,16 @@ void TForm2::RowCountChanged(int oldCount, int newCount) {
     if (sorted && !selected.empty()) {
         SelectRows(selected);
     }
+    // A list with the keyboard shows where its focus is: on the first row, when none is.
+    if (GetFocus() == ListView && newCount > 0 && ListView_GetNextItem(ListView, -1, LVNI_FOCUSED) < 0) {
+        ListView_SetItemState(ListView, 0, LVIS_FOCUSED, LVIS_FOCUSED);
+    }
     FitNumberColumn();
 }
 
 int TForm2::NumberPadding() const {
     // The warning sign's room, while the list has it.
-    const bool signs = ListView_GetImageList(ListView, LVSIL_SMALL) != nullptr;
-    return kNumberPadding + (signs ? GetSystemMetrics(SM_CXSMICON) : 0);
+    return kNumberPadding + (signs_ ? GetSystemMetrics(SM_CXSMICON) + kSignInset : 0);
 }
 
 void TForm2::FitNumberColumn() {
@@ -433,7 +532,60 @@ void TForm2::StateChanged() {
     }
     EnableWindow(Button1, scanOn);
     EnableWindow(Button2, saveOn);
-    SetWindowTextW(Status, FromUtf16(controller_.StatusText()).c_str());
+    // While a scan runs its progress stands in the status's place.
+    const bool running = controller_.Running();
+    if (running != IsWindowVisible(Progress)) {
+        if (running) {
+            SendMessageW(Progress, PBM_SETPOS, 0, 0);
+            ShowProgress();
+            SetTimer(Window, kProgressTimer, kProgressIntervalMs, nullptr);
+        } else {
+            KillTimer(Window, kProgressTimer);
+        }
+        ShowWindow(Progress, running ? SW_SHOW : SW_HIDE);
+        ShowWindow(Status, running ? SW_HIDE : SW_SHOW);
+    }
+    ShowStatus();
+}
+
+void TForm2::ShowStatus() {
+    if (Status == nullptr) {
+        return;
+    }
+    const gui::StatusFacts facts = controller_.Status();
+    RECT box{};
+    GetClientRect(Status, &box);
+    HDC dc = GetDC(Status);
+    const HGDIOBJ old = SelectObject(dc, font_);
+    const std::u16string fitted = gui::FittedStatusText(
+        facts,
+        [dc](std::u16string_view text) {
+            const std::wstring wide = FromUtf16(text);
+            SIZE size{};
+            GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+            return static_cast<int>(size.cx);
+        },
+        static_cast<int>(box.right - box.left));
+    SelectObject(dc, old);
+    ReleaseDC(Status, dc);
+    SetWindowTextW(Status, FromUtf16(fitted).c_str());
+    std::wstring whole = FromUtf16(gui::StatusText(facts));
+    for (HWND control : {Status, Progress}) {
+        TOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = Window;
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = whole.data();
+        SendMessageW(StatusTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void TForm2::ShowProgress() {
+    const gui::ScanProgress progress = controller_.Progress();
+    const auto clamp = [](std::size_t value) { return static_cast<int>(std::min<std::size_t>(value, 0x7FFFFFFF)); };
+    // Before the listing has told its size the bar stays at its start.
+    SendMessageW(Progress, PBM_SETRANGE32, 0, std::max(1, clamp(progress.Total)));
+    SendMessageW(Progress, PBM_SETPOS, clamp(std::min(progress.Done, progress.Total)), 0);
 }
 
 // ---- Copying, dropping ------------------------------------------------------------
@@ -446,22 +598,180 @@ void TForm2::CopySelection() {
     PutOnClipboard(Window, WithCrLf(FromUtf16(controller_.CopyText(rows))));
 }
 
+namespace {
+
+// True when the memory of a drop holds a whole file list: a DROPFILES header, then
+// names from its offset on, each ending with a zero character, and a zero character
+// that ends the list, all inside the memory. Some systems have handed over drops that
+// did not; reading one of those would read beyond its end.
+bool WholeDrop(HDROP drop) {
+    const SIZE_T size = GlobalSize(drop);
+    if (size < sizeof(DROPFILES)) {
+        return false;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(GlobalLock(drop));
+    if (bytes == nullptr) {
+        return false;
+    }
+    DROPFILES header{};
+    std::copy_n(bytes, sizeof header, reinterpret_cast<unsigned char*>(&header));
+    const SIZE_T unit = header.fWide ? sizeof(wchar_t) : 1;
+    bool whole = false;
+    if (header.pFiles >= sizeof(DROPFILES) && header.pFiles < size) {
+        // Two zero characters in a row (or one at the start: an empty list) end it.
+        bool previousZero = true;
+        for (SIZE_T at = header.pFiles; at + unit <= size; at += unit) {
+            const bool zero = bytes[at] == 0 && (unit == 1 || bytes[at + 1] == 0);
+            if (zero && previousZero) {
+                whole = true;
+                break;
+            }
+            previousZero = zero;
+        }
+    }
+    GlobalUnlock(drop);
+    return whole;
+}
+
+}  // namespace
+
 void TForm2::Drop(HDROP drop) {
-    // The first folder dropped is scanned; files are passed over.
+    if (!WholeDrop(drop)) {
+        return;  // a broken drop is passed over; its memory is not ours to free
+    }
+    // The first folder dropped is scanned; a file is named in the status. Every value the
+    // system returns is checked before it is used.
+    constexpr UINT kMostNames = 4096;
+    constexpr UINT kLongestPath = 32767;
     std::optional<std::wstring> folder;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    std::optional<std::wstring> file;
+    const UINT count = std::min(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0), kMostNames);
     for (UINT index = 0; index < count && !folder; ++index) {
-        std::wstring path(DragQueryFileW(drop, index, nullptr, 0), L'\0');
-        DragQueryFileW(drop, index, path.data(), static_cast<UINT>(path.size() + 1));
+        const UINT length = DragQueryFileW(drop, index, nullptr, 0);
+        if (length == 0 || length > kLongestPath) {
+            continue;
+        }
+        std::wstring path(length, L'\0');
+        if (DragQueryFileW(drop, index, path.data(), length + 1) != length || path.find(L'\0') != std::wstring::npos) {
+            continue;
+        }
         const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            continue;
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             folder = std::move(path);
+        } else if (!file) {
+            file = std::move(path);
         }
     }
     DragFinish(drop);
-    if (folder && controller_.ScanEnabled()) {
-        ScanFolder(FolderArgument(*folder));
+    if (!controller_.ScanEnabled()) {
+        return;
     }
+    if (folder) {
+        ScanFolder(FolderArgument(*folder));
+    } else if (file) {
+        controller_.SetNotice(gui::NotAFolderNotice(Utf16ToUtf8(std::u16string(file->begin(), file->end()))));
+    }
+}
+
+// ---- The context menu, exporting -------------------------------------------------
+
+HMENU TForm2::MakeContextMenu() const {
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) {
+        throw Exception("Cannot make the context menu");
+    }
+    AppendMenuW(menu, MF_STRING | (SelectedRows().empty() ? MF_GRAYED : 0), kCopyCommand, L"Copy\tCtrl+C");
+    AppendMenuW(menu, MF_STRING, kExportCommand, L"Export...");
+    return menu;
+}
+
+void TForm2::ShowContextMenu(LPARAM at) {
+    POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    if (at == -1) {
+        // From the keyboard: below the focused row, or at the list's corner.
+        RECT row{};
+        const int focused = ListView_GetNextItem(ListView, -1, LVNI_FOCUSED);
+        point = focused >= 0 && ListView_GetItemRect(ListView, focused, &row, LVIR_BOUNDS)
+                    ? POINT{row.left + 8, row.bottom}
+                    : POINT{8, 8};
+        ClientToScreen(ListView, &point);
+    }
+    HMENU menu = MakeContextMenu();
+    const UINT command = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, Window, nullptr));
+    DestroyMenu(menu);
+    if (command == kCopyCommand) {
+        CopySelection();
+    } else if (command == kExportCommand) {
+        ExportRows();
+    }
+}
+
+void TForm2::ExportTo(const std::string& path, gui::ExportFormat format) { controller_.Export(path, format); }
+
+namespace {
+
+// Releases a COM interface when it goes.
+template <typename Interface>
+struct ComPointer {
+    Interface* pointer = nullptr;
+    ~ComPointer() {
+        if (pointer != nullptr) {
+            pointer->Release();
+        }
+    }
+    Interface* operator->() const { return pointer; }
+};
+
+}  // namespace
+
+void TForm2::ExportRows() {
+    const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const std::unique_ptr<void, void (*)(void*)> uninitialise(SUCCEEDED(initialised) ? this : nullptr,
+                                                              [](void*) { CoUninitialize(); });
+    ComPointer<IFileSaveDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
+                                reinterpret_cast<void**>(&dialog.pointer)))) {
+        throw Exception("Cannot open the save dialog");
+    }
+    const COMDLG_FILTERSPEC types[] = {{L"CSV, UTF-8 (*.csv)", L"*.csv"}, {L"JSON Lines (*.jsonl)", L"*.jsonl"}};
+    dialog->SetFileTypes(2, types);
+    dialog->SetFileTypeIndex(1);
+    dialog->SetDefaultExtension(L"csv");
+    dialog->SetTitle(L"Export");
+    dialog->SetFileName(L"Title_Update_List.csv");
+    DWORD options = 0;
+    if (SUCCEEDED(dialog->GetOptions(&options))) {
+        dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM);
+    }
+    if (!controller_.Folder().empty()) {
+        ComPointer<IShellItem> start;
+        if (SUCCEEDED(SHCreateItemFromParsingName(FromAnsi(controller_.Folder()).c_str(), nullptr, IID_IShellItem,
+                                                  reinterpret_cast<void**>(&start.pointer)))) {
+            dialog->SetFolder(start.pointer);
+        }
+    }
+    if (dialog->Show(Window) != S_OK) {
+        return;  // the user chose nothing
+    }
+    ComPointer<IShellItem> chosen;
+    PWSTR name = nullptr;
+    if (FAILED(dialog->GetResult(&chosen.pointer)) || FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &name))) {
+        throw Exception("Cannot export there: the place chosen is no file");
+    }
+    const std::wstring path(name);
+    CoTaskMemFree(name);
+    UINT type = 1;
+    dialog->GetFileTypeIndex(&type);
+    const std::optional<std::string> file = ToAnsi(path);
+    if (!file) {
+        throw Exception("Cannot export to \"" + Utf16ToUtf8(std::u16string(path.begin(), path.end())) +
+                        "\": its name has characters that the system's code page lacks");
+    }
+    ExportTo(*file, type == 2 ? gui::ExportFormat::JsonLines : gui::ExportFormat::Csv);
 }
 
 // ---- The tooltip ------------------------------------------------------------------
@@ -557,7 +867,49 @@ LRESULT CALLBACK TForm2::ListViewProc(HWND window, UINT message, WPARAM wParam, 
             case WM_HSCROLL:
             case WM_KILLFOCUS:
                 form->HideToolTip();
+                InvalidateRect(window, nullptr, FALSE);
                 break;
+            case WM_SETFOCUS: {
+                // The focus mark needs a focused row: the first, when none is.
+                const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+                if (ListView_GetItemCount(window) > 0 && ListView_GetNextItem(window, -1, LVNI_FOCUSED) < 0) {
+                    ListView_SetItemState(window, 0, LVIS_FOCUSED, LVIS_FOCUSED);
+                }
+                InvalidateRect(window, nullptr, FALSE);
+                return result;
+            }
+            case WM_PAINT: {
+                // An empty list shows its focus as a dotted frame inside its edge.
+                const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+                const bool cuesHidden = (SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
+                if (GetFocus() == window && ListView_GetItemCount(window) == 0 && !cuesHidden) {
+                    RECT box{};
+                    GetClientRect(window, &box);
+                    RECT titles{};
+                    GetWindowRect(ListView_GetHeader(window), &titles);
+                    box.top += titles.bottom - titles.top;
+                    InflateRect(&box, -1, -1);
+                    HDC dc = GetDC(window);
+                    DrawFocusRect(dc, &box);
+                    ReleaseDC(window, dc);
+                }
+                return result;
+            }
+            case WM_NOTIFY: {
+                // A column dragged narrower than its title and the sort arrow stops there
+                // (the title row tells the list, its parent).
+                const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+                const auto* change = reinterpret_cast<const NMHEADERW*>(lParam);
+                if (change->hdr.hwndFrom == ListView_GetHeader(window) &&
+                    (change->hdr.code == HDN_ITEMCHANGEDW || change->hdr.code == HDN_ITEMCHANGEDA) &&
+                    change->iItem >= 0 && change->iItem < kColumnCount) {
+                    const int least = form->MinimumColumnWidth(change->iItem);
+                    if (ListView_GetColumnWidth(window, change->iItem) < least) {
+                        ListView_SetColumnWidth(window, change->iItem, least);
+                    }
+                }
+                return result;
+            }
             case WM_NCDESTROY:
                 RemoveWindowSubclass(window, ListViewProc, kListViewSubclass);
                 break;
@@ -594,6 +946,10 @@ LRESULT CALLBACK TForm2::WindowProc(HWND window, UINT message, WPARAM wParam, LP
 LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
+            if (LOWORD(wParam) == IDCANCEL) {
+                CancelScan();  // Escape
+                return 0;
+            }
             if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
                 if (reinterpret_cast<HWND>(lParam) == Button1) {
                     Button1Click();
@@ -615,6 +971,18 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case kScanEventsMessage:
             controller_.Drain();
             return 0;
+        case WM_TIMER:
+            if (wParam == kProgressTimer) {
+                ShowProgress();
+                return 0;
+            }
+            return DefWindowProcW(Window, message, wParam, lParam);
+        case WM_CONTEXTMENU:
+            if (reinterpret_cast<HWND>(wParam) == ListView) {
+                ShowContextMenu(lParam);
+                return 0;
+            }
+            return DefWindowProcW(Window, message, wParam, lParam);
         case WM_SIZE:
             if (wParam != SIZE_MINIMIZED) {
                 FormResize();
@@ -636,7 +1004,10 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return DefWindowProcW(Window, message, wParam, lParam);
         case WM_SETFOCUS:
-            SetFocus(focus_ != nullptr && IsChild(Window, focus_) && IsWindowEnabled(focus_) ? focus_ : ListView);
+            // "Scan" has the keyboard when the window opens.
+            SetFocus(focus_ != nullptr && IsChild(Window, focus_) && IsWindowEnabled(focus_)
+                         ? focus_
+                         : (IsWindowEnabled(Button1) ? Button1 : ListView));
             return 0;
         case WM_CLOSE:
             // Closing during a scan stops it.
@@ -663,14 +1034,14 @@ LRESULT TForm2::HandleNotify(const NMHDR& header, LPARAM lParam) {
             LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item;
             const bool shown = item.iItem >= 0 && item.iItem < static_cast<int>(order_.size());
             if ((item.mask & LVIF_IMAGE) != 0) {
-                item.iImage = shown && item.iSubItem == 0 &&
-                                      controller_.PackageOf(order_[static_cast<std::size_t>(item.iItem)]).Damaged()
-                                  ? kWarningImage
-                                  : I_IMAGENONE;
+                // The image list only sets the rows' height; damaged rows' signs are drawn
+                // as each row is painted (CustomDraw).
+                item.iImage = I_IMAGENONE;
             }
             if ((item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0) {
                 item.pszText[0] = L'\0';
-                if (shown && item.iSubItem >= 0 && item.iSubItem < kColumnCount) {
+                if (shown && item.iSubItem >= 0 && item.iSubItem < kColumnCount &&
+                    !(painting_ && item.iSubItem == kColNumber)) {
                     const std::u16string& text = controller_.Row(order_[static_cast<std::size_t>(item.iItem)])
                                                      [static_cast<std::size_t>(item.iSubItem)];
                     const std::size_t length =
@@ -691,6 +1062,8 @@ LRESULT TForm2::HandleNotify(const NMHDR& header, LPARAM lParam) {
             const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(lParam);
             if (key->wVKey == 'C' && GetKeyState(VK_CONTROL) < 0) {
                 CopySelection();
+            } else if (key->wVKey == 'A' && GetKeyState(VK_CONTROL) < 0) {
+                SelectAll();
             }
             return 0;
         }
@@ -701,19 +1074,61 @@ LRESULT TForm2::HandleNotify(const NMHDR& header, LPARAM lParam) {
     }
 }
 
+bool TForm2::DamagedAt(int viewIndex) const {
+    return viewIndex >= 0 && viewIndex < static_cast<int>(order_.size()) &&
+           controller_.PackageOf(order_[static_cast<std::size_t>(viewIndex)]).Damaged();
+}
+
+void TForm2::DrawNumberAndSign(HDC dc, int viewIndex) {
+    RECT cell{};
+    if (viewIndex < 0 || viewIndex >= static_cast<int>(order_.size()) ||
+        !ListView_GetItemRect(ListView, viewIndex, &cell, LVIR_BOUNDS)) {
+        return;
+    }
+    // The first column's box is the whole row: its own part is its width from the left.
+    cell.right = cell.left + ListView_GetColumnWidth(ListView, kColNumber);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
+    // The number at the right edge, in the colour the list gives the row's text.
+    const bool selected = (ListView_GetItemState(ListView, viewIndex, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+    SetTextColor(dc, GetSysColor(selected && GetFocus() == ListView ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    SelectObject(dc, font_);
+    const std::wstring number = FromUtf16(controller_.Row(order_[static_cast<std::size_t>(viewIndex)])[kColNumber]);
+    RECT text = cell;
+    text.right -= kNumberPadding / 2;
+    DrawTextW(dc, number.c_str(), static_cast<int>(number.size()), &text,
+              DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    // The warning sign before it.
+    if (warning_ != nullptr && DamagedAt(viewIndex)) {
+        const int width = GetSystemMetrics(SM_CXSMICON);
+        const int height = GetSystemMetrics(SM_CYSMICON);
+        DrawIconEx(dc, cell.left + kSignInset, cell.top + (cell.bottom - cell.top - height) / 2, warning_, width,
+                   height, 0, nullptr, DI_NORMAL);
+    }
+    RestoreDC(dc, saved);
+}
+
 LRESULT TForm2::CustomDraw(NMLVCUSTOMDRAW& draw) {
+    // Each row's look comes from the row the list view paints now, never from a position
+    // seen before: sorting moves rows, and their looks go with them.
+    const auto viewIndex = static_cast<int>(draw.nmcd.dwItemSpec);
     switch (draw.nmcd.dwDrawStage) {
         case CDDS_PREPAINT:
-            return CDRF_NOTIFYITEMDRAW;
-        case CDDS_ITEMPREPAINT: {
-            const auto viewIndex = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
-            if (viewIndex < order_.size() && controller_.PackageOf(order_[viewIndex]).Damaged()) {
-                draw.clrText = kDamagedText;
-                draw.clrTextBk = kDamagedBackground;
-                return CDRF_NEWFONT;
-            }
+            painting_ = true;
+            return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+        case CDDS_POSTPAINT:
+            painting_ = false;
             return CDRF_DODEFAULT;
-        }
+        case CDDS_ITEMPREPAINT:
+            if (DamagedAt(viewIndex)) {
+                draw.clrTextBk = DamagedTint();
+                return CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT;
+            }
+            return CDRF_NOTIFYPOSTPAINT;
+        case CDDS_ITEMPOSTPAINT:
+            DrawNumberAndSign(draw.nmcd.hdc, viewIndex);
+            return CDRF_DODEFAULT;
         default:
             return CDRF_DODEFAULT;
     }

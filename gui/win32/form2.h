@@ -46,6 +46,22 @@ public:
     void SortByColumn(int column);
     // Puts the selected rows on the clipboard as tab-separated text.
     void CopySelection();
+    // Selects every row (Ctrl+A).
+    void SelectAll();
+    // Escape: stops a running scan; the rows read so far stay.
+    void CancelScan();
+    // "Export...": asks for a file in the common item dialog and writes every row to it,
+    // as CSV or JSON Lines by the type chosen.
+    void ExportRows();
+    // Writes every row to `path` (a path as the core's file calls take it).
+    void ExportTo(const std::string& path, gui::ExportFormat format);
+    // The grid's context menu (Copy, "Export..."), made for showing; the caller destroys it.
+    HMENU MakeContextMenu() const;
+    // Whether the row shown at a view index is drawn as a damaged package's: decided
+    // when the row is painted, from the row the list view paints.
+    bool DamagedAt(int viewIndex) const;
+    // The narrowest a column may be: its title and the sort arrow.
+    int MinimumColumnWidth(int column) const;
     // The tooltip of a cell (by view index and column): its whole text when the cell
     // clips it, and the damage of a damaged package's row; empty for nothing to tell.
     std::wstring ToolTipText(int viewIndex, int column) const;
@@ -59,8 +75,10 @@ public:
     HWND Button1 = nullptr;  // "Scan"
     HWND ListView = nullptr;
     HWND Status = nullptr;
+    HWND Progress = nullptr;  // in the status's place while a scan runs
     HWND Button2 = nullptr;  // "Save list"
     HWND ToolTip = nullptr;  // the whole text of a clipped cell, the damage of a row
+    HWND StatusTip = nullptr;  // the whole status text
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -73,6 +91,13 @@ private:
     // Destroys the window and frees the font and the images.
     void Release();
     void Drop(HDROP drop);
+    // Shows the status text fitted to its width, and whole in its tooltip.
+    void ShowStatus();
+    // Shows how far a running scan is.
+    void ShowProgress();
+    // Draws the number, and the warning sign of a damaged package, of the row painted at
+    // `viewIndex`.
+    void DrawNumberAndSign(HDC dc, int viewIndex);
 
     // gui::ControllerView
     void RowCountChanged(int oldCount, int newCount) override;
@@ -87,6 +112,7 @@ private:
     // name matches `find`, or -1.
     int FindRow(int start, const LVFINDINFOW& find) const;
     bool RowBefore(int a, int b) const;
+    void ShowContextMenu(LPARAM at);
     std::vector<int> SelectedRows() const;
     void SelectRows(const std::vector<int>& rows);
     void ShowSortArrow();
@@ -96,7 +122,12 @@ private:
     HINSTANCE instance_;
     bool endsProgram_;
     HFONT font_ = nullptr;
-    HIMAGELIST images_ = nullptr;  // the warning sign of damaged packages' rows
+    HIMAGELIST rowHeight_ = nullptr;  // an empty image as high as a row: sets the rows' height
+    HICON warning_ = nullptr;  // the system's warning sign (shared, never destroyed)
+    bool signs_ = false;  // the rows shown include a damaged package's
+    // While the list paints, it gets no number texts: the window draws them at the
+    // column's right edge itself (a list view keeps its first column's text at the left).
+    bool painting_ = false;
     HWND focus_ = nullptr;  // the control that had the focus when the window lost it
     std::vector<int> order_;
     int sortColumn_ = -1;  // -1: listing order

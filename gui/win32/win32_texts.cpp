@@ -1,5 +1,7 @@
 #include "gui/win32/win32_texts.h"
 
+#include "gui/shared/window_texts.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -129,7 +131,7 @@ std::string FolderFromCommandLine(const wchar_t* commandLine) {
         return gui::ProgramFolder();
     }
     if (count > 2) {
-        throw Exception("Too many arguments: korvane takes one folder at most");
+        throw Exception(gui::kUsageText);
     }
     return FolderArgument(arguments.get()[1]);
 }
