@@ -604,6 +604,10 @@ TEST_F(Form2Test, ClippedCellsAndDamagedPackagesHaveTooltips) {
     EXPECT_EQ(View()->index(0, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xE4, 0xC4));
     EXPECT_FALSE(View()->index(1, 3).data(Qt::BackgroundRole).isValid());
     EXPECT_FALSE(View()->index(1, 0).data(Qt::DecorationRole).isValid());
+    // The number column has room for the sign and the number side by side.
+    const int icon = form_->Grid->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, form_->Grid);
+    EXPECT_GE(form_->Grid->columnWidth(0),
+              icon + QFontMetrics(form_->Grid->font()).horizontalAdvance("2") + 2 * form_->Grid->TextMargin());
     QToolTip::hideText();
 }
 

@@ -344,7 +344,11 @@ void TForm2::RefreshRows() {
         for (char digit = '0'; digit <= '9'; ++digit) {
             digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(digit)));
         }
-        const int needed = gui::NumberColumnWidth(newCount, digitWidth, 2 * Grid->TextMargin() + 1);
+        // A damaged package's sign stands before its number: room for it too.
+        const int sign = controller_.Status().Damaged > 0
+                             ? Grid->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, Grid) + 2 * Grid->TextMargin()
+                             : 0;
+        const int needed = gui::NumberColumnWidth(newCount, digitWidth, 2 * Grid->TextMargin() + 1 + sign);
         if (Grid->columnWidth(kColNumber) < needed) {
             Grid->setColumnWidth(kColNumber, needed);
         }
