@@ -934,7 +934,7 @@ TEST_F(Win32Window, TheContextMenuCopiesAndExportsTheRowsAsCsvOrJsonLines) {
     const std::string json = folder_.File("rows.jsonl");
     form_->ExportTo(json, gui::ExportFormat::JsonLines);
     EXPECT_EQ(testing::ReadFileText(json), form_->Controller().ExportText(gui::ExportFormat::JsonLines));
-    EXPECT_THROW(form_->ExportTo(folder_.File("missing\\rows.csv"), gui::ExportFormat::Csv), EFCreateError);
+    EXPECT_THROW(form_->ExportTo(folder_.File("missing\\rows.csv"), gui::ExportFormat::Csv), SaveError);
 }
 
 TEST_F(Win32Window, ADroppedFolderIsScannedAndTheListIsSavedThere) {
