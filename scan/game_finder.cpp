@@ -9,7 +9,6 @@ namespace korvane {
 namespace {
 
 using platform::EntryKind;
-using platform::FolderListing;
 using platform::ReadOnlyFile;
 
 struct Entry {
@@ -17,19 +16,18 @@ struct Entry {
     EntryKind kind;
 };
 
-// The entries of an open listing but "." and "..", each with its kind.
-std::vector<Entry> EntriesOf(FolderListing& listing) {
+// The entries of `folder` (with its separator), each with its kind; links to folders
+// never opened.
+std::vector<Entry> EntriesOf(const std::string& folder, platform::ErrorCode& error) {
+    platform::FolderNames names;
+    error = platform::ListFolder(folder, names, true);
     std::vector<Entry> entries;
-    std::string name;
-    EntryKind kind = EntryKind::Unknown;
-    while (listing.Next(name, kind)) {
-        if (name == "." || name == "..") {
-            continue;
+    for (std::size_t i = 0; i < names.Size(); ++i) {
+        Entry entry{std::string(names.Name(i)), names.Kind(i)};
+        if (entry.kind == EntryKind::Unknown) {
+            entry.kind = platform::StatusOf(folder + entry.name);
         }
-        if (kind == EntryKind::Unknown) {
-            kind = listing.StatusOf(name);
-        }
-        entries.push_back({name, kind});
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
@@ -44,31 +42,32 @@ const Entry* DefaultXexOf(const std::vector<Entry>& entries) {
     return nullptr;
 }
 
-GameRead ReadEntry(const FolderListing& listing, const std::string& name) {
+GameRead ReadPath(const std::string& path) {
     ReadOnlyFile file;
-    if (const platform::ErrorCode error = file.OpenEntry(listing, name); error != 0) {
+    if (const platform::ErrorCode error = file.Open(path); error != 0) {
         return GameRead{std::nullopt, platform::SystemErrorText(error)};
     }
     return ReadGameFile(file);
 }
 
-// Adds the games below the open folder `listing`, whose entries are `entries`, naming
-// them `prefix` followed by their path below it.
-void Search(FolderListing& listing, const std::vector<Entry>& entries, const std::string& prefix,
+// Adds the games below `folder` (with its separator), whose entries are `entries`,
+// naming them `prefix` followed by their path below it.
+void Search(const std::string& folder, const std::vector<Entry>& entries, const std::string& prefix,
             std::vector<FoundGame>& games) {
     for (const Entry& entry : entries) {
         if (entry.kind == EntryKind::File) {
-            if (GameRead read = ReadEntry(listing, entry.name); read.Value) {
+            if (GameRead read = ReadPath(folder + entry.name); read.Value) {
                 games.push_back({prefix + entry.name, *read.Value});
             }
         } else if (entry.kind == EntryKind::Folder) {
-            FolderListing sub;
-            if (sub.OpenSubfolder(listing, entry.name) != 0) {
+            const std::string sub = folder + entry.name + platform::PathSeparator();
+            platform::ErrorCode error = 0;
+            const std::vector<Entry> subEntries = EntriesOf(sub, error);
+            if (error != 0 && subEntries.empty()) {
                 continue;  // passed over, like a file that is no game
             }
-            const std::vector<Entry> subEntries = EntriesOf(sub);
             if (const Entry* xex = DefaultXexOf(subEntries); xex != nullptr) {
-                if (GameRead read = ReadEntry(sub, xex->name); read.Value) {
+                if (GameRead read = ReadPath(sub + xex->name); read.Value) {
                     games.push_back({prefix + entry.name, *read.Value});
                 }
                 continue;
@@ -83,12 +82,16 @@ void Search(FolderListing& listing, const std::vector<Entry>& entries, const std
 
 GameSearch FindGames(const std::string& path) {
     GameSearch search;
-    FolderListing listing;
-    const platform::ErrorCode listError = listing.Open(path);
-    if (listError == 0) {
-        const std::vector<Entry> entries = EntriesOf(listing);
+    const std::string folder = platform::FolderWithSeparator(path);
+    if (platform::StatusOf(path) == EntryKind::Folder || platform::StatusOf(path) == EntryKind::FolderLink) {
+        platform::ErrorCode error = 0;
+        const std::vector<Entry> entries = EntriesOf(folder, error);
+        if (error != 0 && entries.empty()) {
+            search.Problem = platform::SystemErrorText(error);
+            return search;
+        }
         if (const Entry* xex = DefaultXexOf(entries); xex != nullptr) {
-            GameRead read = ReadEntry(listing, xex->name);
+            GameRead read = ReadPath(folder + xex->name);
             if (read.Value) {
                 search.Games.push_back({path, *read.Value});
             } else {
@@ -100,18 +103,13 @@ GameSearch FindGames(const std::string& path) {
         if (!prefix.empty() && prefix.back() != '/' && platform::FolderOfPath(prefix) != prefix) {
             prefix += '/';
         }
-        Search(listing, entries, prefix, search.Games);
+        Search(folder, entries, prefix, search.Games);
         if (search.Games.empty()) {
             search.Problem = "no game was found in the folder";
         }
         return search;
     }
-    ReadOnlyFile file;
-    if (const platform::ErrorCode error = file.Open(path); error != 0) {
-        search.Problem = platform::SystemErrorText(error);
-        return search;
-    }
-    GameRead read = ReadGameFile(file);
+    GameRead read = ReadPath(path);
     if (read.Value) {
         search.Games.push_back({path, *read.Value});
     } else {
