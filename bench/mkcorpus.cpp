@@ -72,11 +72,20 @@ std::string FileName(std::uint64_t index) {
 }
 
 // A package of ten table entries; entries 5 and 10 are patch executables whose data
-// follows the table.
+// follows the table. Its metadata holds texts and two icons of about 3 KiB each, as
+// real packages do (taken from the index, so the random numbers are those of before).
 PackagePlan SmallPackage(std::uint64_t index, Random& random) {
     PackagePlan plan;
     plan.mediaId = IdFromValue(static_cast<std::uint32_t>(random.Next()));
     plan.patchName = "Title Update " + std::to_string(index);
+    plan.titleName = u"Sample Game " + std::u16string(1, static_cast<char16_t>(u'A' + index % 26));
+    plan.publisher = u"Korvane Samples";
+    plan.description = u"A title update of the benchmark corpus";
+    plan.titleId = IdFromValue(0x4B520000u + static_cast<std::uint32_t>(index % 1000));
+    plan.version = 0x00000200u + static_cast<std::uint32_t>(index % 7);
+    plan.baseVersion = 0x00000100u;
+    plan.packageIcon = korvane::tools::MakePng(32, 32, static_cast<std::uint32_t>(index * 2654435761u) & 0xFFFFFF);
+    plan.gameIcon = korvane::tools::MakePng(32, 32, static_cast<std::uint32_t>(index * 40503u) & 0xFFFFFF);
     for (std::uint32_t k = 0; k < 10; ++k) {
         const std::uint32_t block = 1 + k;
         if (k % 5 == 4) {

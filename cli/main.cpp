@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -20,6 +21,8 @@
 #include "results/list_file.h"
 #include "results/scan_results.h"
 #include "results/tsv.h"
+#include "scan/game_finder.h"
+#include "scan/game_fit.h"
 
 namespace {
 
@@ -155,30 +158,67 @@ private:
     int error_ = 0;
 };
 
-// The title line, then one line per row.
-void WriteTable(Output& out, const korvane::Results& results) {
+// The games given with --game, and which of them each package fits.
+struct GameMatch {
+    std::vector<std::string> names;
+    std::vector<korvane::Game> games;
+    korvane::FitIndex index;
+
+    // The names of the games the package fits.
+    std::vector<std::string> Fitted(const korvane::Package& package) const {
+        std::vector<std::string> fitted;
+        for (const std::size_t i : index.GamesFitted(package)) {
+            fitted.push_back(names[i]);
+        }
+        return fitted;
+    }
+};
+
+// Whether a row is printed: every row, or with --fitting those that fit a game.
+bool Printed(const korvane::cli::Options& options, const GameMatch& match, const korvane::ResultRow& row) {
+    return !options.fitting || !match.index.GamesFitted(row.Package).empty();
+}
+
+// The title line, then one line per row (printed rows keep their numbers).
+void WriteTable(Output& out, const korvane::Results& results, const korvane::cli::Options& options,
+                const GameMatch& match) {
     out.Write(korvane::TsvTitleLine());
     std::int32_t number = 0;
     for (const korvane::ResultRow& row : results.Rows) {
-        out.Write(korvane::TsvLine(++number, row));
+        ++number;
+        if (Printed(options, match, row)) {
+            out.Write(korvane::TsvLine(number, row));
+        }
     }
 }
 
-// The rows as CSV: the byte order mark and the titles, then one record per package.
-void WriteCsv(Output& out, const korvane::Results& results) {
+// The rows as CSV: the byte order mark and the titles, then one record per package
+// (printed rows keep their numbers).
+void WriteCsv(Output& out, const korvane::Results& results, const korvane::cli::Options& options,
+              const GameMatch& match) {
     out.Write(korvane::CsvHeader());
     std::int32_t number = 0;
     for (const korvane::ResultRow& row : results.Rows) {
-        out.Write(korvane::CsvLine(++number, row));
+        ++number;
+        if (Printed(options, match, row)) {
+            out.Write(korvane::CsvLine(number, row));
+        }
     }
 }
 
-// One JSON record per package, in row order (JSON Lines), each written as it is built.
-void WriteJsonLines(Output& out, const korvane::Results& results) {
+// One JSON record per package, in row order (JSON Lines), each written as it is built;
+// with --game each says which games it fits.
+void WriteJsonLines(Output& out, const korvane::Results& results, const korvane::cli::Options& options,
+                    const GameMatch& match) {
     const korvane::JsonSink sink = [&out](std::string_view piece) { out.Write(piece); };
     std::int32_t number = 0;
     for (const korvane::ResultRow& row : results.Rows) {
-        korvane::WriteJsonLine(++number, row, sink);
+        ++number;
+        if (!Printed(options, match, row)) {
+            continue;
+        }
+        const std::vector<std::string> fits = match.Fitted(row.Package);
+        korvane::WriteJsonLine(number, row, sink, options.games.empty() ? nullptr : &fits);
     }
 }
 
@@ -207,29 +247,50 @@ int main(int argc, char** argv) {
     const std::string folder = options.folder.value_or("");
     const std::string scanFolder = korvane::platform::FolderWithSeparator(folder);
 
+    // The games first: a PATH that is no game is told, and the scan runs all the same.
+    int status = 0;
+    GameMatch match;
+    for (const std::string& path : options.games) {
+        korvane::GameSearch search = korvane::FindGames(path);
+        if (search.Games.empty()) {
+            Complain("\"" + path + "\" is not a game: " + search.Problem);
+            status = 1;
+        }
+        for (korvane::FoundGame& game : search.Games) {
+            match.names.push_back(std::move(game.Name));
+            match.games.push_back(game.Value);
+        }
+    }
+    match.index = korvane::FitIndex(match.games);
+
     korvane::Results results;
     ProgressLine progress(StderrIsTerminal());
     StderrListener listener(!options.json, progress);
     korvane::ScanOptions scanOptions;
     scanOptions.Jobs = options.jobs;
     scanOptions.Recursive = options.recursive;
+    scanOptions.Icons = false;  // no output of ours shows them
     // A listing that failed part-way still shows what it read; the list file is then
     // left as it was, as a list missing packages must not replace it.
     const korvane::platform::ErrorCode listError = korvane::ScanFolder(scanFolder, results, &listener, scanOptions);
     progress.Erase();
 
     if (options.json) {
-        WriteJsonLines(out, results);
+        WriteJsonLines(out, results, options, match);
     } else if (options.csv) {
-        WriteCsv(out, results);
+        WriteCsv(out, results, options, match);
     } else if (options.tsv) {
-        WriteTable(out, results);
+        WriteTable(out, results, options, match);
     } else {
         for (const korvane::ResultRow& row : results.Rows) {
-            out.Write(korvane::BuildSummaryLine(row) + '\n');
+            if (Printed(options, match, row)) {
+                out.Write(korvane::BuildSummaryLine(row) + '\n');
+            }
         }
     }
-    int status = out.Finish();
+    if (const int outputStatus = out.Finish(); outputStatus != 0) {
+        status = outputStatus;
+    }
     if (listError != 0) {
         Complain("cannot list folder \"" + (options.folder ? folder : std::string(".")) +
                  "\": " + korvane::platform::SystemErrorText(listError));

@@ -68,6 +68,11 @@ std::string SetJobs(Options& options, const std::string& value) {
     return {};
 }
 
+std::string AddGame(Options& options, const std::string& value) {
+    options.games.push_back(value);
+    return {};
+}
+
 ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const OptionSpec> table) {
     ParseResult result;
     const auto fail = [&result](const std::string& message) {
@@ -179,6 +184,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const O
         // variable must not scan or save where it happens to run).
         return fail("cannot access '': the folder name is empty");
     }
+    if (result.options.fitting && result.options.games.empty()) {
+        return fail("--fitting needs a game: add --game PATH");
+    }
     if (!operands.empty()) {
         result.options.folder = operands.front();
     }
@@ -209,8 +217,9 @@ std::string UsageText(std::span<const OptionSpec> table) {
     }
     text +=
         "\n"
-        "Exit status: 0 on success; 1 when the folder cannot be listed, the list file\n"
-        "cannot be written or the output fails; 2 for wrong arguments.\n";
+        "Exit status: 0 on success; 1 when the folder cannot be listed, a --game PATH\n"
+        "is no game, the list file cannot be written or the output fails; 2 for wrong\n"
+        "arguments.\n";
     return text;
 }
 

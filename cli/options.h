@@ -24,6 +24,8 @@ struct Options {
     bool version = false;
     bool recursive = false;
     unsigned jobs = 0;  // 0: the scan's default
+    std::vector<std::string> games;  // --game PATH, in the order given
+    bool fitting = false;
     std::optional<std::string> folder;
 };
 
@@ -45,6 +47,9 @@ inline constexpr unsigned kMostJobs = 64;
 // --jobs: a number from 1 to kMostJobs in decimal digits.
 std::string SetJobs(Options& options, const std::string& value);
 
+// --game: one more game (or folder of games) to match the packages against.
+std::string AddGame(Options& options, const std::string& value);
+
 template <bool Options::*Flag>
 std::string SetFlag(Options& options, const std::string& /*value*/) {
     options.*Flag = true;
@@ -62,6 +67,11 @@ inline constexpr OptionSpec kOptions[] = {
     {'\0', "save", nullptr, "also write the list to \"Title_Update_List.txt\" in FOLDER", SetFlag<&Options::save>},
     {'r', "recursive", nullptr, "scan the subfolders too, depth first (never through links)",
      SetFlag<&Options::recursive>},
+    {'\0', "game", "PATH",
+     "match the packages against the game or games at PATH (may be repeated)",
+     AddGame},
+    {'\0', "fitting", nullptr, "print only the packages that fit a game given with --game",
+     SetFlag<&Options::fitting>},
     {'j', "jobs", "N", "read N files at once (1 to 64, default 64); the output stays the same", SetJobs},
     {'h', "help", nullptr, "show this help and exit", SetFlag<&Options::help>},
     {'\0', "version", nullptr, "show the version and exit", SetFlag<&Options::version>},

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "tools/game_writer.h"
 #include "tools/package_writer.h"
 
 namespace korvane::fuzz {
@@ -94,6 +95,32 @@ std::vector<Seed> MakeSeeds() {
     seeds.push_back({"no-tupd.pkg", tools::BuildPackage(noTupd)});
     seeds.push_back({"empty.bin", {}});
     seeds.push_back({"live-only.bin", {'L', 'I', 'V', 'E'}});
+
+    // Games: a default.xex, Games on Demand headers, a rebuilt disc image whole and cut
+    // inside its root folder, and short descriptions of disc images at each partition
+    // start (the game readers' fuzz target builds them).
+    tools::XexPlan xex;
+    xex.mediaId = IdFromValue(0x1A2B3C4D);
+    xex.titleId = IdFromValue(0x4D5307E6);
+    const std::vector<std::uint8_t> xexBytes = tools::BuildXex(xex);
+    seeds.push_back({"default.xex", xexBytes});
+    for (const char* magic : {"LIVE", "PIRS", "CON "}) {
+        tools::GamesOnDemandPlan god;
+        god.magic = magic;
+        god.titleName = u"Seed";
+        seeds.push_back({std::string("god-") + (magic[0] == 'C' ? "CON" : magic) + ".bin",
+                         tools::BuildGamesOnDemandHeader(god)});
+    }
+    tools::SparseFile disc = tools::BuildDiscImage(tools::GameDisc(0, xexBytes));
+    seeds.push_back({"disc.iso", tools::Flatten(disc)});
+    disc.size = 48 * 2048 + 20;
+    seeds.push_back({"disc-cut-root.iso", tools::Flatten(disc)});
+    for (std::uint8_t start = 0; start < 4; ++start) {
+        // Media ID, title ID, XEX flags, layout (the partition start), 3 root entries:
+        // default.xex with both subtrees, then two folders.
+        seeds.push_back({"disc-fields-" + std::to_string(start) + ".bin",
+                         {0x4D, 0x3C, 0x2B, 0x1A, 0xE6, 0x07, 0x53, 0x4D, 0x08, start, 3, 0x30, 1, 2, 0x0C, 0x0C}});
+    }
     return seeds;
 }
 

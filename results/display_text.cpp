@@ -164,4 +164,9 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
+std::string VersionText(std::uint32_t version) {
+    return std::to_string(version >> 28) + '.' + std::to_string((version >> 24) & 0xF) + '.' +
+           std::to_string((version >> 8) & 0xFFFF) + '.' + std::to_string(version & 0xFF);
+}
+
 }  // namespace korvane

@@ -6,6 +6,7 @@
 // bytes unchanged.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ std::string DisplayTextUtf8(std::string_view bytes);
 // first zero character; a lone surrogate becomes U+FFFD.
 std::u16string DisplayName(const Package& package);
 std::string DisplayNameUtf8(const Package& package);
+
+// A version as "major.minor.build.qfe" in decimal: bits 28-31, 24-27, 8-23 and 0-7.
+std::string VersionText(std::uint32_t version);
 
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);

@@ -114,7 +114,8 @@ private:
 
 }  // namespace
 
-void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& sink) {
+void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& sink,
+                   const std::vector<std::string>* fits) {
     const Package& package = row.Package;
     JsonWriter out(sink);
     out.Raw("{\"number\":");
@@ -127,6 +128,21 @@ void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& si
     out.Hex(package.MediaId);
     out.Raw(",\"title_id\":");
     out.Hex(package.TitleId);
+    out.Raw(",\"title_name\":");
+    out.String(Utf16ToUtf8(package.TitleName));
+    out.Raw(",\"publisher\":");
+    out.String(Utf16ToUtf8(package.Publisher));
+    out.Raw(",\"description\":");
+    out.String(Utf16ToUtf8(package.Description));
+    out.Raw(",\"version\":");
+    out.String(VersionText(package.Version));
+    out.Raw(",\"base_version\":");
+    out.String(VersionText(package.BaseVersion));
+    out.Raw(",\"content_type\":");
+    out.Hex(Bytes4{static_cast<std::uint8_t>(package.ContentType >> 24),
+                   static_cast<std::uint8_t>(package.ContentType >> 16),
+                   static_cast<std::uint8_t>(package.ContentType >> 8),
+                   static_cast<std::uint8_t>(package.ContentType)});
     out.Raw(",\"executables\":[");
     RegionNamesJson regionNames;
     bool first = true;
@@ -148,13 +164,23 @@ void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& si
     } else {
         out.Raw("null");
     }
+    if (fits != nullptr) {
+        out.Raw(",\"fits\":[");
+        for (std::size_t i = 0; i < fits->size(); ++i) {
+            if (i > 0) {
+                out.Raw(",");
+            }
+            out.String(DisplayTextUtf8((*fits)[i]));
+        }
+        out.Raw("]");
+    }
     out.Raw("}\n");
     out.Flush();
 }
 
-std::string JsonLine(std::int32_t number, const ResultRow& row) {
+std::string JsonLine(std::int32_t number, const ResultRow& row, const std::vector<std::string>* fits) {
     std::string line;
-    WriteJsonLine(number, row, [&line](std::string_view piece) { line += piece; });
+    WriteJsonLine(number, row, [&line](std::string_view piece) { line += piece; }, fits);
     return line;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "results/result_table.h"
 
@@ -24,17 +25,22 @@ using JsonSink = std::function<void(std::string_view)>;
 //   patch_name   the whole display name
 //   media_id     8 hex digits
 //   title_id     8 hex digits
+//   title_name, publisher, description   the metadata texts ("" when empty)
+//   version, base_version                "major.minor.build.qfe"
+//   content_type 8 hex digits
 //   executables  the patch executables in table order, each {media_id, regions (the
 //                flags, 8 hex digits), region_names (["PAL", "NTSC/U"], ["Region Free"],
 //                [] when none)}
 //   damaged      true when something in the package did not come whole or is wrong
 //   problem      what is wrong when damaged, otherwise null (always present, so every
 //                record has the same fields)
+//   fits         only when `fits` is given: the names of the games the package fits
 // No blanks between the tokens; characters beyond ASCII are written as UTF-8, not
 // escaped; quotation mark, backslash and the control characters are escaped.
-void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& sink);
+void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& sink,
+                   const std::vector<std::string>* fits = nullptr);
 
 // The same line as one text.
-std::string JsonLine(std::int32_t number, const ResultRow& row);
+std::string JsonLine(std::int32_t number, const ResultRow& row, const std::vector<std::string>* fits = nullptr);
 
 }  // namespace korvane

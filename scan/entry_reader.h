@@ -51,9 +51,11 @@ public:
 // sockets and devices are never opened. Keeps one stream for all its files.
 class FileEntryReader final : public EntryReader {
 public:
+    explicit FileEntryReader(bool icons = true) : icons_(icons) {}
     EntryOutcome Read(const ListedEntry& entry) override;
 
 private:
+    bool icons_;  // read the packages' icons
     platform::InputStream stream_;
     platform::ReadOnlyFile file_;
 };

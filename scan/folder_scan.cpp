@@ -166,7 +166,7 @@ EntryOutcome FileEntryReader::Read(const ListedEntry& entry) {
         }
     } closer{stream_, file_};
     stream_.Attach(file_);
-    outcome.Found = ReadPackageHeader(stream_);
+    outcome.Found = ReadPackageHeader(stream_, icons_);
     return outcome;
 }
 
@@ -212,7 +212,8 @@ ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, cons
 }
 
 ErrorCode ScanFolder(const std::string& folder, ScanListener& listener, const ScanOptions& options) {
-    return ScanFolderWith(folder, listener, options, [] { return std::make_unique<FileEntryReader>(); });
+    return ScanFolderWith(folder, listener, options,
+                          [icons = options.Icons] { return std::make_unique<FileEntryReader>(icons); });
 }
 
 }  // namespace korvane

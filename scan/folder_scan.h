@@ -69,6 +69,9 @@ struct ScanOptions {
     // Subfolders too, depth first, each walked where its entry comes in its parent's
     // sorted entries. A symbolic link to a folder is never walked into.
     bool Recursive = false;
+    // Read the packages' icons too. Only the window shows them; without them a package
+    // costs fewer reads and keeps no image bytes.
+    bool Icons = true;
 };
 
 // Lists `folder` (ending with its separator, or empty for the current folder) and

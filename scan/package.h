@@ -29,6 +29,18 @@ struct Package {
     std::array<std::uint8_t, kDisplayNameSize> DisplayName{};
     // In table order.
     std::vector<PatchExecutable> Executables;
+    // The metadata (none of it is shown in the table or the list).
+    std::uint32_t ContentType = 0;
+    std::uint32_t MetadataVersion = 0;
+    std::uint32_t Version = 0;      // the version the update brings
+    std::uint32_t BaseVersion = 0;  // the version it applies to
+    // 16-bit characters up to the first zero one, as stored (lone surrogates stay).
+    std::u16string TitleName;
+    std::u16string Publisher;
+    std::u16string Description;
+    // PNG images as stored; empty when there is none (or it is not a PNG image).
+    std::vector<std::uint8_t> PackageIcon;
+    std::vector<std::uint8_t> GameIcon;
     // Empty for a whole package; otherwise what is wrong with it (the first thing found).
     std::string Problem;
 

@@ -44,6 +44,47 @@ bool IsPatchExecutable(const std::array<std::uint8_t, kTableEntrySize>& entry) {
     return entry[kLength] == 0;
 }
 
+std::uint32_t ReadWord(InputStream& stream, std::uint64_t offset) {
+    Word word{};
+    ReadField(stream, offset, word);
+    return ReadBigEndian32(word.data());
+}
+
+// 64 16-bit characters, high byte first, up to the first zero one.
+std::u16string ReadText(InputStream& stream, std::uint64_t offset) {
+    std::array<std::uint8_t, kMetadataTextUnits * 2> area{};
+    ReadField(stream, offset, area);
+    std::u16string text;
+    for (std::size_t i = 0; i < area.size(); i += 2) {
+        const auto unit = static_cast<char16_t>(area[i] << 8 | area[i + 1]);
+        if (unit == 0) {
+            break;
+        }
+        text.push_back(unit);
+    }
+    return text;
+}
+
+// The icon whose size lies at `sizeOffset` and whose bytes start at `offset`: none
+// unless the size is within `maxSize` and the bytes begin with the PNG signature.
+std::vector<std::uint8_t> ReadIcon(InputStream& stream, std::uint64_t sizeOffset, std::uint64_t offset,
+                                   std::uint32_t maxSize) {
+    static constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const std::uint32_t size = ReadWord(stream, sizeOffset);
+    if (size < kPngSignature.size() || size > maxSize) {
+        return {};
+    }
+    std::array<std::uint8_t, 8> signature{};
+    if (!ReadField(stream, offset, signature) || signature != kPngSignature) {
+        return {};
+    }
+    std::vector<std::uint8_t> icon(size);
+    if (stream.ReadAt(offset, icon.data(), size) != size) {
+        return {};
+    }
+    return icon;
+}
+
 }  // namespace
 
 std::uint32_t ReadBigEndian32(const std::uint8_t* bytes) {
@@ -104,7 +145,23 @@ void ReadPatchExecutables(InputStream& stream, Package& package) {
     }
 }
 
-std::optional<Package> ReadPackageHeader(InputStream& stream) {
+void ReadMetadata(InputStream& stream, Package& package, bool icons) {
+    package.ContentType = ReadWord(stream, kContentTypeOffset);
+    package.MetadataVersion = ReadWord(stream, kMetadataVersionOffset);
+    package.Version = ReadWord(stream, kVersionOffset);
+    package.BaseVersion = ReadWord(stream, kBaseVersionOffset);
+    package.Description = ReadText(stream, kDescriptionOffset);
+    package.Publisher = ReadText(stream, kPublisherOffset);
+    package.TitleName = ReadText(stream, kTitleNameOffset);
+    if (!icons) {
+        return;
+    }
+    const std::uint32_t maxIcon = package.MetadataVersion == 2 ? kIconMaxSizeVersion2 : kIconMaxSize;
+    package.PackageIcon = ReadIcon(stream, kPackageIconSizeOffset, kPackageIconOffset, maxIcon);
+    package.GameIcon = ReadIcon(stream, kGameIconSizeOffset, kGameIconOffset, maxIcon);
+}
+
+std::optional<Package> ReadPackageHeader(InputStream& stream, bool icons) {
     Word magic{};
     if (!ReadField(stream, kMagicOffset, magic) || magic != kLive) {
         return std::nullopt;
@@ -126,14 +183,15 @@ std::optional<Package> ReadPackageHeader(InputStream& stream) {
         package.PatchName.push_back(static_cast<char>(nameArea[i]));
     }
 
+    ReadMetadata(stream, package, icons);
     ReadPatchExecutables(stream, package);
     return package;
 }
 
-std::optional<Package> ReadPackage(platform::ByteSource& source) {
+std::optional<Package> ReadPackage(platform::ByteSource& source, bool icons) {
     InputStream stream;
     stream.Attach(source);
-    return ReadPackageHeader(stream);
+    return ReadPackageHeader(stream, icons);
 }
 
 }  // namespace korvane

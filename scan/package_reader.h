@@ -14,10 +14,14 @@ namespace korvane {
 
 // The package in `source`, or nothing when it is no title update package ("LIVE" at
 // 0 and "TUPD" at 38682). Never throws; a damaged package is still a package.
-std::optional<Package> ReadPackage(platform::ByteSource& source);
+// Without `icons`, the package's icons are not read and stay empty.
+std::optional<Package> ReadPackage(platform::ByteSource& source, bool icons = true);
 // The same through a stream already attached to the source (a reader thread keeps
 // one stream for all its files).
-std::optional<Package> ReadPackageHeader(platform::InputStream& stream);
+std::optional<Package> ReadPackageHeader(platform::InputStream& stream, bool icons = true);
+// Reads the package's metadata (content type, versions, texts, icons) from its header.
+// Every field lies before the marker, so a title update package holds them whole.
+void ReadMetadata(platform::InputStream& stream, Package& package, bool icons = true);
 // Walks the file table and adds the package's patch executables; the walk ends at
 // the terminating entry or at the first read that fails.
 void ReadPatchExecutables(platform::InputStream& stream, Package& package);

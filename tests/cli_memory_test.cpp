@@ -82,8 +82,8 @@ CountedRun RunCounted(const std::vector<std::string>& args) {
         if (got <= 0) {
             break;
         }
-        if (run.head.size() < 200) {
-            run.head.append(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(got), 200));
+        if (run.head.size() < 400) {
+            run.head.append(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(got), 400));
         }
         run.tail.append(buffer.data(), static_cast<std::size_t>(got));
         if (run.tail.size() > 400) {
@@ -134,7 +134,9 @@ TEST(KorvaneScanMemory, AMillionExecutablesStayUnderTwiceTheFilesSize) {
         std::uint64_t outBytes;
     };
     const std::string jsonHead = R"({"number":1,"file":"huge.pkg","patch_name":"Huge table","media_id":"4B525600",)";
-    const std::string jsonMiddle = R"("title_id":"00000000","executables":[)";
+    const std::string jsonMiddle = R"("title_id":"00000000","title_name":"","publisher":"","description":"",)"
+                                   R"("version":"0.0.0.0","base_version":"0.0.0.0","content_type":"000B0000",)"
+                                   R"("executables":[)";
     const std::string jsonEnd = R"(],"damaged":false,"problem":null})" "\n";
     const Case cases[] = {
         {{"--json", folder.Path()}, jsonHead + jsonMiddle + record + ",", record + jsonEnd,

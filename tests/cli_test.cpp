@@ -191,12 +191,17 @@ TEST_F(KorvaneScanJson, OneRecordPerPackageInTheListsOrder) {
     const std::map<std::string, ordered_json> expected = {
         {"whole.bin", ordered_json::parse(
              R"({"number":0,"file":"whole.bin","patch_name":"\u30BF\u30A4\u30C8\u30EB Update 2",)"
-             R"("media_id":"4D53078A","title_id":"4D5307E6","executables":[)"
+             R"("media_id":"4D53078A","title_id":"4D5307E6",)"
+             R"("title_name":"","publisher":"","description":"","version":"0.0.0.0","base_version":"0.0.0.0",)"
+             R"("content_type":"000B0000",)"
+             R"("executables":[)"
              R"({"media_id":"1A2B3C4D","regions":"00FF00FF","region_names":["PAL","NTSC/U"]},)"
              R"({"media_id":"5E6F7081","regions":"FFFFFFFF","region_names":["Region Free"]}],)"
              R"("damaged":false,"problem":null})")},
         {"cut.bin", ordered_json::parse(
              R"({"number":0,"file":"cut.bin","patch_name":"Cut","media_id":"0BADF00D","title_id":"58410912",)"
+             R"("title_name":"","publisher":"","description":"","version":"0.0.0.0","base_version":"0.0.0.0",)"
+             R"("content_type":"000B0000",)"
              R"("executables":[{"media_id":"11111111","regions":"000000FF","region_names":["NTSC/U"]}],)"
              R"("damaged":true,"problem":"a patch executable is cut short before its region flags"})")},
     };

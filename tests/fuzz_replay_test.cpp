@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "fuzz/game_properties.h"
 #include "fuzz/package_properties.h"
 #include "fuzz/seed_corpus.h"
 #include "tests/test_support.h"
@@ -20,6 +21,9 @@ using tools::PatchEntry;
 std::string CheckBoth(const std::vector<std::uint8_t>& bytes) {
     if (std::string problem = fuzz::CheckPackageReaderInput(bytes); !problem.empty()) {
         return "reader: " + problem;
+    }
+    if (std::string problem = fuzz::CheckGameReaderInput(bytes); !problem.empty()) {
+        return "game readers: " + problem;
     }
     TempFolder folder;
     if (std::string problem = fuzz::CheckFolderScanInput(folder.Folder(), bytes); !problem.empty()) {

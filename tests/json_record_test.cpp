@@ -57,11 +57,42 @@ TEST(JsonRecord, WholePackageGivesEveryFieldInOrder) {
     const std::string line = JsonLine(4, "patch_a.bin", ReadBack(plan));
     EXPECT_EQ(line,
               R"({"number":4,"file":"patch_a.bin","patch_name":"Update 3","media_id":"4D53078A",)"
-              R"("title_id":"4D5307E6","executables":[)"
+              R"("title_id":"4D5307E6","title_name":"","publisher":"","description":"",)"
+              R"("version":"0.0.0.0","base_version":"0.0.0.0","content_type":"000B0000","executables":[)"
               R"({"media_id":"1A2B3C4D","regions":"00FF00FF","region_names":["PAL","NTSC/U"]},)"
               R"({"media_id":"5E6F7081","regions":"FFFFFFFF","region_names":["Region Free"]}],)"
               R"("damaged":false,"problem":null})"
               "\n");
+}
+
+TEST(JsonRecord, MetadataFields) {
+    PackagePlan plan = BasicPlan();
+    plan.titleName = std::u16string{u'G', u'\u00E9', char16_t{0xDC00}};
+    plan.publisher = u"P";
+    plan.description = u"About \"it\"";
+    plan.contentType = 0x00007000;
+    struct Case {
+        std::uint32_t version;
+        const char* text;
+    };
+    // major: top 4 bits, minor: next 4, build: next 16, qfe: low 8.
+    const Case cases[] = {
+        {0x00000000, "0.0.0.0"},
+        {0x20000401, "2.0.4.1"},
+        {0xFFFFFFFF, "15.15.65535.255"},
+        {0x1234567A, "1.2.13398.122"},
+    };
+    for (const Case& c : cases) {
+        plan.version = c.version;
+        plan.baseVersion = 0x20000400;
+        const ordered_json record = JsonRecord(1, "p", ReadBack(plan));
+        EXPECT_EQ(record["version"], c.text);
+        EXPECT_EQ(record["base_version"], "2.0.4.0") << c.text;
+        EXPECT_EQ(record["title_name"], "G\xC3\xA9\xEF\xBF\xBD") << "a lone surrogate shows as U+FFFD";
+        EXPECT_EQ(record["publisher"], "P");
+        EXPECT_EQ(record["description"], "About \"it\"");
+        EXPECT_EQ(record["content_type"], "00007000");
+    }
 }
 
 TEST(JsonRecord, RegionNamesAreTheDecodedNamesAsAList) {
@@ -187,6 +218,16 @@ std::string ReferenceLine(std::int32_t number, const std::string& file, const Pa
     record["patch_name"] = DisplayNameUtf8(package);
     record["media_id"] = HexBytes(package.MediaId);
     record["title_id"] = HexBytes(package.TitleId);
+    record["title_name"] = Utf16ToUtf8(package.TitleName);
+    record["publisher"] = Utf16ToUtf8(package.Publisher);
+    record["description"] = Utf16ToUtf8(package.Description);
+    record["version"] = VersionText(package.Version);
+    record["base_version"] = VersionText(package.BaseVersion);
+    const Bytes4 contentType = {static_cast<std::uint8_t>(package.ContentType >> 24),
+                                static_cast<std::uint8_t>(package.ContentType >> 16),
+                                static_cast<std::uint8_t>(package.ContentType >> 8),
+                                static_cast<std::uint8_t>(package.ContentType)};
+    record["content_type"] = HexBytes(contentType);
     record["executables"] = std::move(executables);
     record["damaged"] = package.Damaged();
     record["problem"] = package.Damaged() ? ordered_json(package.Problem) : ordered_json();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -332,6 +333,99 @@ TEST(PackageReader, PackageValueCarriesTitleIdAndTheWholeDisplayName) {
     EXPECT_EQ(package->DisplayName[7], 0x20);
     EXPECT_EQ(package->PatchName, "\xB2\xFC\xE0 Update") << "the row keeps the low byte of each character";
     EXPECT_FALSE(package->Damaged());
+}
+
+TEST(PackageReader, MetadataIsReadAndNeverChangesTheRow) {
+    PackagePlan plan = BasicPlan();
+    plan.entries = {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0xFF)};
+    const Row plain = Read(tools::BuildPackage(plan));
+    plan.contentType = 0x000B0000;
+    plan.metadataVersion = 2;
+    plan.version = 0x20000401;
+    plan.baseVersion = 0x20000400;
+    plan.titleName = u"Game \u30B2";
+    plan.publisher = u"Publisher";
+    plan.description = std::u16string(70, u'd');  // only 64 characters are stored
+    plan.packageIcon = tools::MakePng(4, 4, 0xFF0000);
+    plan.gameIcon = tools::MakePng(8, 8, 0x00FF00);
+    const Bytes bytes = tools::BuildPackage(plan);
+    platform::MemorySource source(bytes);
+    const std::optional<Package> package = ReadPackage(source);
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->ContentType, 0x000B0000u);
+    EXPECT_EQ(package->MetadataVersion, 2u);
+    EXPECT_EQ(package->Version, 0x20000401u);
+    EXPECT_EQ(package->BaseVersion, 0x20000400u);
+    EXPECT_EQ(package->TitleName, u"Game \u30B2");
+    EXPECT_EQ(package->Publisher, u"Publisher");
+    EXPECT_EQ(package->Description, std::u16string(64, u'd')) << "the area holds 64 characters, no terminator";
+    EXPECT_EQ(package->PackageIcon, plan.packageIcon);
+    EXPECT_EQ(package->GameIcon, plan.gameIcon);
+    const std::optional<Package> withoutIcons = ReadPackage(source, false);
+    ASSERT_TRUE(withoutIcons);
+    EXPECT_TRUE(withoutIcons->PackageIcon.empty() && withoutIcons->GameIcon.empty());
+    EXPECT_EQ(withoutIcons->TitleName, package->TitleName) << "the rest of the metadata is read all the same";
+    const Row withMetadata = Read(bytes);
+    for (int column = 0; column < kColumnCount; ++column) {
+        EXPECT_EQ(withMetadata.cells[column], plain.cells[column]) << column;
+    }
+}
+
+TEST(PackageReader, IconsOnlyWhenTheSizeFitsAndTheBytesArePng) {
+    const Bytes png = tools::MakePng(2, 2, 0x123456);
+    struct Case {
+        const char* what;
+        std::uint32_t metadataVersion;
+        Bytes icon;
+        std::optional<std::uint32_t> size;
+        bool kept;
+    };
+    Bytes notPng = png;
+    notPng[1] = 'X';
+    Bytes large = png;
+    large.resize(0x3D01, 0);
+    const Case cases[] = {
+        {"a PNG image", 1, png, {}, true},
+        {"no icon", 1, {}, {}, false},
+        {"no PNG signature", 1, notPng, {}, false},
+        {"size of 0x4000 with metadata version 1", 1, png, 0x4000, true},
+        {"size past 0x4000", 1, png, 0x4001, false},
+        {"size past 0x3D00 with metadata version 2", 2, large, {}, false},
+        {"size of 0x3D00 with metadata version 2", 2, png, 0x3D00, true},
+        {"size shorter than the signature", 1, png, 7, false},
+        {"a huge size", 1, png, 0xFFFFFFFF, false},
+    };
+    for (const Case& c : cases) {
+        PackagePlan plan = BasicPlan();
+        plan.metadataVersion = c.metadataVersion;
+        plan.packageIcon = c.icon;
+        plan.packageIconSize = c.size;
+        plan.gameIcon = c.icon;
+        plan.gameIconSize = c.size;
+        const Bytes bytes = tools::BuildPackage(plan);
+        platform::MemorySource source(bytes);
+        const std::optional<Package> package = ReadPackage(source);
+        ASSERT_TRUE(package) << c.what;
+        EXPECT_EQ(!package->PackageIcon.empty(), c.kept) << c.what;
+        EXPECT_EQ(!package->GameIcon.empty(), c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(package->PackageIcon.size(), c.size.value_or(static_cast<std::uint32_t>(c.icon.size())))
+                << c.what;
+            EXPECT_TRUE(std::equal(png.begin(), png.end(), package->GameIcon.begin())) << c.what;
+        }
+        EXPECT_FALSE(package->Damaged()) << c.what << ": a missing icon is no damage";
+    }
+}
+
+TEST(PackageReader, MetadataTextsEndAtTheFirstZeroCharacterAndKeepLoneSurrogates) {
+    PackagePlan plan = BasicPlan();
+    plan.titleName = std::u16string{u'A', char16_t{0xD800}, u'B', 0, u'C'};
+    const Bytes bytes = tools::BuildPackage(plan);
+    platform::MemorySource source(bytes);
+    const std::optional<Package> package = ReadPackage(source);
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->TitleName, (std::u16string{u'A', char16_t{0xD800}, u'B'}));
+    EXPECT_EQ(package->Publisher, u"");
 }
 
 TEST(PackageReader, DamagedPackagesAreListedAndSayWhy) {

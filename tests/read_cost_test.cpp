@@ -19,9 +19,9 @@ using korvane::testing::CountingSource;
 using Bytes = std::vector<std::uint8_t>;
 
 // Reads `bytes` as the scan does and returns how many reads reached the source.
-int ReadsToScan(const Bytes& bytes, bool& listed) {
+int ReadsToScan(const Bytes& bytes, bool& listed, bool icons = true) {
     CountingSource source(bytes);
-    listed = ReadPackage(source).has_value();
+    listed = ReadPackage(source, icons).has_value();
     return source.calls;
 }
 
@@ -44,15 +44,32 @@ TEST(ReadCost, EachPlaceOfAFileIsReadOnce) {
         {"empty file", {}, false, 1},
         {"noise", longNoise, false, 1},
         {"\"LIVE\" file too short for the marker", live, false, 2},
-        // header and media ID, marker, table, two executables; going back from an
-        // executable to the table and from the marker to the media ID costs nothing
-        {"package with two patch executables", tools::BuildPackage(package), true, 5},
+        // header and media ID, marker, the page of the publisher, title name and icon
+        // sizes (no icons here), table, two executables; going back from an executable
+        // to the table and from the marker to the media ID costs nothing
+        {"package with two patch executables", tools::BuildPackage(package), true, 6},
     };
     for (const auto& c : cases) {
         bool listed = false;
         EXPECT_EQ(ReadsToScan(c.bytes, listed), c.reads) << c.what;
         EXPECT_EQ(listed, c.listed) << c.what;
     }
+}
+
+// Icons of about 3 KiB each: the package's lies in the bytes the metadata read brought
+// in, the game's costs one read more; nothing when they are not asked for.
+TEST(ReadCost, IconsAreReadOnlyWhenAskedFor) {
+    tools::PackagePlan package;
+    package.entries = {tools::PatchEntry(1, tools::IdFromValue(1), 0xFF)};
+    package.packageIcon = tools::MakePng(32, 32, 0x123456);
+    package.gameIcon = tools::MakePng(32, 32, 0x654321);
+    ASSERT_GT(package.packageIcon.size(), 3000u);
+    const Bytes bytes = tools::BuildPackage(package);
+    bool listed = false;
+    // header, marker, the metadata page, table, executable
+    EXPECT_EQ(ReadsToScan(bytes, listed, false), 5);
+    // and the game's icon
+    EXPECT_EQ(ReadsToScan(bytes, listed, true), 6);
 }
 
 // Going back and forth between three places: every byte is the source's, whichever

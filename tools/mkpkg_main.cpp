@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include "tools/game_writer.h"
 #include "tools/package_writer.h"
 
 namespace {
@@ -78,6 +79,14 @@ int Demo(const std::string& folder) {
     halo.mediaId = IdFromValue(0x4D53078A);
     halo.patchName = "Frontier Racing TU 3";
     halo.entries = {{"content.bin", 0, {}}, PatchEntry(1, IdFromValue(0x1A2B3C4D), 0xFFFFFFFF)};
+    halo.titleId = IdFromValue(0x4D5307E6);
+    halo.titleName = u"Frontier Racing";
+    halo.publisher = u"Korvane Samples";
+    halo.description = u"Title update 3 for Frontier Racing";
+    halo.version = 0x00000302;
+    halo.baseVersion = 0x00000200;
+    halo.packageIcon = korvane::tools::MakePng(32, 32, 0x2060C0);
+    halo.gameIcon = korvane::tools::MakePng(32, 32, 0xC04020);
     ok &= Write(dir + "tu_frontier_racing.bin", halo);
 
     PackagePlan two;
@@ -86,6 +95,12 @@ int Demo(const std::string& folder) {
     two.entries = {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x000000FF),
                    {"media/intro.wmv", 3, {}},
                    PatchEntry(170, IdFromValue(0x5E6F7081), 0x00FF00FF)};
+    two.titleId = IdFromValue(0x5454082B);
+    two.titleName = u"Skyline Tactics";
+    two.publisher = u"Korvane Samples";
+    two.version = 0x00000201;
+    two.baseVersion = 0x00000100;
+    two.packageIcon = korvane::tools::MakePng(32, 32, 0x30A050);
     ok &= Write(dir + "TU_skyline_tactics", two);
 
     PackagePlan bare;
@@ -104,6 +119,9 @@ int Demo(const std::string& folder) {
     cyrillic.mediaId = IdFromValue(0x5A5A0102);
     cyrillic.displayName = u"\u0421\u0435\u0432\u0435\u0440\u043D\u044B\u0439 \u044D\u043A\u0441\u043F\u0440\u0435\u0441\u0441 2";
     cyrillic.entries = {PatchEntry(1, IdFromValue(0x3C3C0204), 0xFFFFFFFF)};
+    cyrillic.titleName = u"\u0421\u0435\u0432\u0435\u0440\u043D\u044B\u0439 \u044D\u043A\u0441\u043F\u0440\u0435\u0441\u0441";
+    cyrillic.version = 0x00000200;
+    cyrillic.baseVersion = 0x00000100;
     ok &= Write(dir + "severny_express_tu2", cyrillic);
 
     // A package cut short inside its patch executable: listed, and marked damaged.
@@ -116,6 +134,27 @@ int Demo(const std::string& folder) {
     PackagePlan notUpdate = halo;
     notUpdate.tupd = false;
     ok &= Write(dir + "not_a_title_update.bin", notUpdate);
+
+    // Games to match the packages against: Frontier Racing's disc (the update fits it)
+    // and Skyline Tactics on demand, another edition than its update is for.
+    mkdir((dir + "games").c_str(), 0755);
+    korvane::tools::XexPlan frontier;
+    frontier.titleId = halo.titleId;
+    frontier.mediaId = IdFromValue(0x1A2B3C4D);
+    frontier.version = 0x00000200;
+    std::string error;
+    if (!korvane::tools::WriteSparse(dir + "games/Frontier Racing.iso",
+                                     korvane::tools::BuildDiscImage(
+                                         korvane::tools::GameDisc(0, korvane::tools::BuildXex(frontier))),
+                                     &error)) {
+        std::fprintf(stderr, "korvane-mkpkg: %s\n", error.c_str());
+        ok = false;
+    }
+    korvane::tools::GamesOnDemandPlan skyline;
+    skyline.titleId = two.titleId;
+    skyline.mediaId = IdFromValue(0x77770001);
+    skyline.titleName = u"Skyline Tactics";
+    ok &= korvane::tools::WriteBytes(dir + "games/Skyline Tactics", korvane::tools::BuildGamesOnDemandHeader(skyline));
 
     std::FILE* note = std::fopen((dir + "readme.txt").c_str(), "wb");
     if (note != nullptr) {

@@ -25,6 +25,45 @@ void PutBigEndian32(std::uint8_t* out, std::uint32_t value) {
     out[3] = static_cast<std::uint8_t>(value);
 }
 
+// At most 64 16-bit characters, high byte first; the rest of the area stays zero.
+void PutText(std::vector<std::uint8_t>& header, std::uint64_t offset, const std::u16string& text) {
+    const std::size_t chars = std::min(text.size(), kMetadataTextUnits);
+    for (std::size_t i = 0; i < chars; ++i) {
+        header[offset + 2 * i] = static_cast<std::uint8_t>(text[i] >> 8);
+        header[offset + 2 * i + 1] = static_cast<std::uint8_t>(text[i]);
+    }
+}
+
+// The icon's bytes, cut to the room before the next icon (or the marker).
+void PutIcon(std::vector<std::uint8_t>& header, std::uint64_t sizeOffset, std::uint64_t offset,
+             const std::vector<std::uint8_t>& icon, const std::optional<std::uint32_t>& size) {
+    PutBigEndian32(header.data() + sizeOffset, size.value_or(static_cast<std::uint32_t>(icon.size())));
+    const std::size_t room = kIconMaxSize;
+    std::copy_n(icon.begin(), std::min(icon.size(), room), header.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count, std::uint32_t crc = 0) {
+    crc = ~crc;
+    for (std::size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void PutChunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
+    std::uint8_t word[4];
+    PutBigEndian32(word, static_cast<std::uint32_t>(data.size()));
+    png.insert(png.end(), word, word + 4);
+    const std::size_t typeAt = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    PutBigEndian32(word, Crc32(png.data() + typeAt, png.size() - typeAt));
+    png.insert(png.end(), word, word + 4);
+}
+
 std::vector<Piece> Pieces(const PackagePlan& plan, std::uint64_t& end) {
     std::vector<Piece> pieces;
     // Header up to the end of the marker; the name is 16-bit characters, high byte
@@ -48,6 +87,15 @@ std::vector<Piece> Pieces(const PackagePlan& plan, std::uint64_t& end) {
             header[kPatchNameOffset + 2 * i] = static_cast<std::uint8_t>(plan.patchName[i]);
         }
     }
+    PutBigEndian32(header.data() + kContentTypeOffset, plan.contentType);
+    PutBigEndian32(header.data() + kMetadataVersionOffset, plan.metadataVersion);
+    PutBigEndian32(header.data() + kVersionOffset, plan.version);
+    PutBigEndian32(header.data() + kBaseVersionOffset, plan.baseVersion);
+    PutText(header, kDescriptionOffset, plan.description);
+    PutText(header, kPublisherOffset, plan.publisher);
+    PutText(header, kTitleNameOffset, plan.titleName);
+    PutIcon(header, kPackageIconSizeOffset, kPackageIconOffset, plan.packageIcon, plan.packageIconSize);
+    PutIcon(header, kGameIconSizeOffset, kGameIconOffset, plan.gameIcon, plan.gameIconSize);
     if (plan.tupd) {
         std::memcpy(header.data() + kMarkerOffset, "TUPD", 4);
     }
@@ -92,6 +140,53 @@ bool Fail(std::string* error, const std::string& what) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> MakePng(std::uint32_t width, std::uint32_t height, std::uint32_t rgb) {
+    // Rows of a filter byte and RGB pixels, in one zlib stream of stored blocks.
+    std::vector<std::uint8_t> raw;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        raw.push_back(0);
+        for (std::uint32_t x = 0; x < width; ++x) {
+            raw.push_back(static_cast<std::uint8_t>(rgb >> 16));
+            raw.push_back(static_cast<std::uint8_t>(rgb >> 8));
+            raw.push_back(static_cast<std::uint8_t>(rgb));
+        }
+    }
+    std::vector<std::uint8_t> zlib = {0x78, 0x01};
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
+        const bool last = at + n == raw.size();
+        zlib.push_back(last ? 1 : 0);
+        zlib.push_back(static_cast<std::uint8_t>(n));
+        zlib.push_back(static_cast<std::uint8_t>(n >> 8));
+        zlib.push_back(static_cast<std::uint8_t>(~n));
+        zlib.push_back(static_cast<std::uint8_t>(~n >> 8));
+        zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                    raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    } while (at < raw.size());
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (const std::uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    std::uint8_t word[4];
+    PutBigEndian32(word, b << 16 | a);
+    zlib.insert(zlib.end(), word, word + 4);
+
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header(13, 0);
+    PutBigEndian32(header.data(), width);
+    PutBigEndian32(header.data() + 4, height);
+    header[8] = 8;  // bits per sample
+    header[9] = 2;  // RGB
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", zlib);
+    PutChunk(png, "IEND", {});
+    return png;
+}
 
 TableEntry PatchEntry(std::uint32_t startBlock, Id mediaId, std::uint32_t regions) {
     return TableEntry{"default.xexp", startBlock, Executable{true, mediaId, regions}};

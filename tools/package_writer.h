@@ -35,6 +35,20 @@ struct PackagePlan {
     // When set, the whole display name (16-bit characters) instead of `patchName`.
     std::optional<std::u16string> displayName;
     std::vector<TableEntry> entries;  // the terminating zero entry follows them
+    // The metadata.
+    std::uint32_t contentType = 0x000B0000;  // a title update
+    std::uint32_t metadataVersion = 2;
+    std::uint32_t version = 0;
+    std::uint32_t baseVersion = 0;
+    std::u16string titleName;    // at most 64 characters are kept
+    std::u16string publisher;
+    std::u16string description;
+    // The icons' bytes; their sizes are written as the bytes' count unless the
+    // matching size is set (to write a size that does not fit the bytes).
+    std::vector<std::uint8_t> packageIcon;
+    std::vector<std::uint8_t> gameIcon;
+    std::optional<std::uint32_t> packageIconSize;
+    std::optional<std::uint32_t> gameIconSize;
     // Cut the file to this many bytes after writing (the default keeps it whole).
     std::optional<std::uint64_t> truncateAt;
 };
@@ -45,6 +59,10 @@ Id IdFromValue(std::uint32_t value);
 
 // The file offset of a package block (same rule as the reader's).
 std::uint64_t DataOffset(std::uint32_t block);
+
+// A small opaque PNG image of `width` x `height` pixels in one colour (0xRRGGBB),
+// stored without compression.
+std::vector<std::uint8_t> MakePng(std::uint32_t width, std::uint32_t height, std::uint32_t rgb);
 
 // The package as bytes in memory. Gaps are zero bytes.
 std::vector<std::uint8_t> BuildPackage(const PackagePlan& plan);

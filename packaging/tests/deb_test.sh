@@ -44,7 +44,8 @@ fi
 
 root=$work/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
-expect="usr/bin/korvane-scan usr/share/man/man1/korvane-scan.1.gz"
+expect="usr/bin/korvane-scan usr/share/man/man1/korvane-scan.1.gz
+        usr/share/doc/korvane/copyright usr/share/doc/korvane/changelog.gz"
 if [ "$window" = 1 ]; then
     expect="$expect usr/bin/korvane usr/share/man/man1/korvane.1.gz
             usr/share/applications/org.korvane.Korvane.desktop

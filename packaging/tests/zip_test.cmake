@@ -1,5 +1,5 @@
-# Packs the Windows build as a zip with cpack and checks that the programs and the
-# README lie at the zip's root, and nothing else is in it.
+# Packs the Windows build as a zip with cpack and checks that the programs, the README
+# and the licence lie at the zip's root, and nothing else is in it.
 #   cmake -DCPACK=... -DBUILD=build-dir -DWORK=scratch-dir -DGUI=0|1 -P zip_test.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -23,7 +23,7 @@ endif()
 string(STRIP "${listing}" listing)
 string(REPLACE "\n" ";" entries "${listing}")
 list(SORT entries)
-set(expected README.txt korvane-scan.exe)
+set(expected LICENSE.txt README.txt korvane-scan.exe)
 if(GUI)
     list(APPEND expected korvane.exe)
 endif()

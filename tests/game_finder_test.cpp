@@ -1,0 +1,103 @@
+// Finding the games a path names, on folders made in a temporary folder.
+#include "scan/game_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+#include "tools/game_writer.h"
+
+namespace korvane {
+namespace {
+
+using korvane::testing::TempFolder;
+using tools::IdFromValue;
+
+std::vector<std::uint8_t> Xex(std::uint32_t mediaId) {
+    tools::XexPlan plan;
+    plan.mediaId = IdFromValue(mediaId);
+    plan.titleId = IdFromValue(0x4D5307E6);
+    return tools::BuildXex(plan);
+}
+
+void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(tools::WriteBytes(path, bytes)) << path;
+}
+
+std::vector<std::string> Names(const GameSearch& search) {
+    std::vector<std::string> names;
+    for (const FoundGame& game : search.Games) {
+        names.push_back(game.Name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FindGames, AFileOrAFolderHoldingDefaultXexIsOneGameNamedByThePath) {
+    TempFolder temp;
+    Write(temp.File("game/DEFAULT.XEX"), Xex(1));
+    Write(temp.File("game/inner/default.xex"), Xex(2));  // not searched: the folder is a game
+    Write(temp.File("loose.xex"), Xex(3));
+
+    const GameSearch folder = FindGames(temp.File("game"));
+    EXPECT_EQ(Names(folder), std::vector<std::string>{temp.File("game")});
+    ASSERT_EQ(folder.Games.size(), 1u);
+    EXPECT_EQ(folder.Games[0].Value.MediaId, IdFromValue(1));
+
+    const GameSearch file = FindGames(temp.File("loose.xex"));
+    EXPECT_EQ(Names(file), std::vector<std::string>{temp.File("loose.xex")});
+}
+
+TEST(FindGames, AFolderOfGamesIsSearchedAtAnyDepthPassingOverTheRestAndLinks) {
+    TempFolder temp;
+    const std::string root = temp.File("games");
+    tools::SparseFile image = tools::BuildDiscImage(tools::GameDisc(0, Xex(10)));
+    std::filesystem::create_directories(root);
+    ASSERT_TRUE(tools::WriteSparse(root + "/disc.iso", image));
+    tools::GamesOnDemandPlan god;
+    god.titleName = u"On Demand";
+    Write(root + "/sub/deeper/0000000000000000", tools::BuildGamesOnDemandHeader(god));
+    Write(root + "/extracted/default.xex", Xex(11));
+    Write(root + "/extracted/more/default.xex", Xex(12));  // inside a game: passed over
+    Write(root + "/notes.txt", {'h', 'i'});
+    tools::PackagePlan update;
+    Write(root + "/update.bin", tools::BuildPackage(update));
+    Write(temp.File("elsewhere/default.xex"), Xex(13));
+#ifndef _WIN32
+    std::filesystem::create_directory_symlink(temp.File("elsewhere"), root + "/link");
+#endif
+
+    const std::vector<std::string> expected = {root + "/disc.iso", root + "/extracted",
+                                               root + "/sub/deeper/0000000000000000"};
+    const GameSearch search = FindGames(root);
+    EXPECT_EQ(Names(search), expected);
+    EXPECT_TRUE(search.Problem.empty()) << search.Problem;
+    EXPECT_EQ(Names(FindGames(root + "/")), expected) << "a final separator is not doubled";
+}
+
+TEST(FindGames, APathWithoutAGameSaysWhy) {
+    TempFolder temp;
+    std::filesystem::create_directories(temp.File("empty"));
+    Write(temp.File("notes/readme.txt"), {'x'});
+    tools::XexPlan damaged;
+    damaged.executionInfo = false;
+    Write(temp.File("broken/default.xex"), tools::BuildXex(damaged));
+    Write(temp.File("file.txt"), {'x'});
+
+    EXPECT_EQ(FindGames(temp.File("empty")).Problem, "no game was found in the folder");
+    EXPECT_EQ(FindGames(temp.File("notes")).Problem, "no game was found in the folder");
+    EXPECT_EQ(FindGames(temp.File("broken")).Problem, "its default.xex: the executable has no execution info");
+    EXPECT_EQ(FindGames(temp.File("file.txt")).Problem,
+              "neither a default.xex, a disc image nor a Games on Demand header");
+    const GameSearch missing = FindGames(temp.File("missing"));
+    EXPECT_TRUE(missing.Games.empty());
+    EXPECT_FALSE(missing.Problem.empty());
+}
+
+}  // namespace
+}  // namespace korvane
