@@ -24,6 +24,15 @@ void Complain(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgramName, korvane::cli::TerminalText(message).c_str());
 }
 
+// The system's description of an error without the line break some systems end it with.
+std::string Reason(korvane::platform::ErrorCode error) {
+    std::string text = korvane::platform::SystemErrorText(error);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
+        text.pop_back();
+    }
+    return text;
+}
+
 class StderrListener final : public korvane::ScanListener {
 public:
     // The JSON records say which packages are damaged; the other outputs have it told here.
@@ -36,7 +45,7 @@ public:
     }
 
     void FileSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
-        Complain("skipped \"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
+        Complain("skipped \"" + entryName + "\": " + Reason(error));
     }
 
     void FileFailed(const std::string& entryName, korvane::platform::ErrorCode error) override {
@@ -44,7 +53,7 @@ public:
     }
 
     void FolderSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
-        Complain("skipped folder \"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
+        Complain("skipped folder \"" + entryName + "\": " + Reason(error));
     }
 
 private:
@@ -77,7 +86,7 @@ public:
             return 0;
         }
         if (error_ != EPIPE) {
-            Complain("write error: " + korvane::platform::SystemErrorText(error_));
+            Complain("write error: " + Reason(error_));
         }
         return 1;
     }
@@ -151,7 +160,7 @@ int main(int argc, char** argv) {
     int status = out.Finish();
     if (listError != 0) {
         Complain("cannot list folder \"" + (options.folder ? folder : std::string(".")) +
-                 "\": " + korvane::platform::SystemErrorText(listError));
+                 "\": " + Reason(listError));
         return 1;
     }
 
