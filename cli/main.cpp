@@ -35,6 +35,15 @@ void Complain(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgramName, korvane::cli::TerminalText(message).c_str());
 }
 
+// The system's description of an error without the line break some systems end it with.
+std::string Reason(korvane::platform::ErrorCode error) {
+    std::string text = korvane::platform::SystemErrorText(error);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
+        text.pop_back();
+    }
+    return text;
+}
+
 bool StderrIsTerminal() {
 #ifdef _WIN32
     return _isatty(_fileno(stderr)) != 0;
@@ -104,17 +113,17 @@ public:
 
     void FileSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
         progress_.Erase();
-        Complain("skipped \"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
+        Complain("skipped \"" + entryName + "\": " + Reason(error));
     }
 
     void FileFailed(const std::string& entryName, korvane::platform::ErrorCode error) override {
         progress_.Erase();
-        Complain("\"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
+        Complain("\"" + entryName + "\": " + Reason(error));
     }
 
     void FolderSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
         progress_.Erase();
-        Complain("skipped folder \"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
+        Complain("skipped folder \"" + entryName + "\": " + Reason(error));
     }
 
 private:
@@ -148,7 +157,7 @@ public:
             return 0;
         }
         if (error_ != EPIPE) {
-            Complain("write error: " + korvane::platform::SystemErrorText(error_));
+            Complain("write error: " + Reason(error_));
         }
         return 1;
     }
@@ -293,7 +302,7 @@ int main(int argc, char** argv) {
     }
     if (listError != 0) {
         Complain("cannot list folder \"" + (options.folder ? folder : std::string(".")) +
-                 "\": " + korvane::platform::SystemErrorText(listError));
+                 "\": " + Reason(listError));
         return 1;
     }
 

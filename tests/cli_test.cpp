@@ -125,6 +125,23 @@ TEST(KorvaneScan, CommandLineConventions) {
     EXPECT_FALSE(std::filesystem::exists(folder.File("Title_Update_List.txt"))) << "an empty folder saves nowhere";
 }
 
+// A message ends with its one line break, also where the system's description of an
+// error ends with a line break of its own (Windows).
+TEST(KorvaneScan, AMessageWithTheSystemsReasonIsOneLine) {
+    TempFolder folder;
+    const auto result = RunCommand({kScan, folder.File("gone")});
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string prefix = "korvane-scan: cannot list folder \"" + folder.File("gone") + "\": ";
+    EXPECT_EQ(result.err.substr(0, prefix.size()), prefix);
+    std::string reason = result.err.substr(std::min(prefix.size(), result.err.size()));
+    if (reason.size() >= 2 && reason.compare(reason.size() - 2, 2, "\r\n") == 0) {
+        reason.erase(reason.size() - 2, 1);  // Windows writes stderr in text mode
+    }
+    ASSERT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find_first_of("\r\n\\"), reason.size() - 1) << reason;
+    EXPECT_GT(static_cast<unsigned char>(reason[reason.size() - 2]), 0x20) << reason;
+}
+
 TEST(KorvaneScan, SaveWritesTheListFileIntoTheFolder) {
     TempFolder folder;
     WriteTwoExecutablePackage(folder, "patch_a.bin", "Update 3");

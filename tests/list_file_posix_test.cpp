@@ -469,6 +469,13 @@ TEST(SaveList, LinksInSharedStickyFoldersAreFollowedOnlyWhenTheSystemWould) {
 // the new file goes with it and the old list stays; a signal the program ignores or
 // handles itself is left to it, and the save ends normally.
 TEST(WritableFile, AnEndingSignalDuringASaveRemovesTheNewFile) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer takes the signals and hands them on its own way";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer takes the signals and hands them on its own way";
+#endif
+#endif
     enum class Taker { SavingThread, OtherThread, Ignored, OwnHandler };
     struct Case {
         const char* what;
@@ -490,6 +497,7 @@ TEST(WritableFile, AnEndingSignalDuringASaveRemovesTheNewFile) {
         testing::WriteFileText(path, "old list\r\n");
         const pid_t pid = fork();
         if (pid == 0) {
+            alarm(60);  // a signal that fails to end the child ends the case with SIGALRM
             if (c.taker == Taker::Ignored) {
                 std::signal(c.signal, SIG_IGN);
             } else if (c.taker == Taker::OwnHandler) {
@@ -504,17 +512,14 @@ TEST(WritableFile, AnEndingSignalDuringASaveRemovesTheNewFile) {
                 _exit(4);
             }
             if (c.taker == Taker::OtherThread) {
-                // A thread that takes the signal, and this thread waits for ever with it blocked.
-                std::thread([fd = never[0]] {
+                // A thread that takes the signal, while this one waits for ever.
+                std::thread other([fd = never[0]] {
                     char byte;
                     while (read(fd, &byte, 1) != 0) {
                     }
-                }).detach();
-                sigset_t set;
-                sigemptyset(&set);
-                sigaddset(&set, c.signal);
-                pthread_sigmask(SIG_BLOCK, &set, nullptr);
-                kill(getpid(), c.signal);
+                });
+                pthread_kill(other.native_handle(), c.signal);
+                other.detach();
                 char byte;
                 while (read(never[0], &byte, 1) != 0) {
                 }
