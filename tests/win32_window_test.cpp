@@ -23,6 +23,7 @@
 #include "gui/win32/form2.h"
 #include "gui/win32/win32_texts.h"
 #include "platform/errors.h"
+#include "platform/platform.h"
 #include "results/list_file.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
@@ -320,19 +321,19 @@ TEST_F(Win32Window, ScanRunsOffTheWindowsThreadAndSaveListWritesTheListFile) {
     const Results& results = form_->Controller().CurrentResults();
     for (int row = 0; row < 2; ++row) {
         EXPECT_EQ(CellText(form_->ListView, row, 0), std::to_wstring(row + 1));
-        EXPECT_EQ(CellText(form_->ListView, row, kColFileName), FromAnsi(testing::TableCell(results, kColFileName, row + 1)));
+        EXPECT_EQ(CellText(form_->ListView, row, kColFileName), FromUtf8(testing::TableCell(results, kColFileName, row + 1)));
         EXPECT_EQ(CellText(form_->ListView, row, kColXexMediaIds), L"1A2B3C4D 5E6F7081 ");
         EXPECT_EQ(CellText(form_->ListView, row, kColRegions), L"FFFFFFFF - Region Free");
     }
-    EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages");
+    EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromUtf8(folder_.Path()) + L": 2 packages");
     EXPECT_EQ(ListView_GetImageList(form_->ListView, LVSIL_SMALL), nullptr)
         << "no room for warning signs without damaged packages";
 
     SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     Pump();
     EXPECT_EQ(testing::ReadFileText(folder_.File(kListFileName)), BuildSummaryList(results).Text());
-    EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages. Saved to " +
-                                             FromAnsi(folder_.Folder() + kListFileName));
+    EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromUtf8(folder_.Path()) + L": 2 packages. Saved to " +
+                                             FromUtf8(folder_.Folder() + kListFileName));
 }
 
 TEST_F(Win32Window, PatchNamesAreShownFromTheWholeDisplayName) {
@@ -373,7 +374,7 @@ TEST_F(Win32Window, StatusTellsOfSkippedAndDamagedPackages) {
     ScanPressed();
     CloseHandle(locked);
     EXPECT_EQ(WindowText(form_->Status),
-              L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages (1 damaged), 1 file skipped");
+              L"Scanned " + FromUtf8(folder_.Path()) + L": 2 packages (1 damaged), 1 file skipped");
 }
 
 // Looks for the error box from inside its own modal loop, records it and closes it.
@@ -431,7 +432,7 @@ TEST_F(Win32Window, FailedSaveShowsTheErrorBoxAndTheWindowGoesOn) {
     SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     KillTimer(nullptr, timer);
     EXPECT_EQ(gBox.boxes, 1);
-    const std::wstring start = L"Cannot create file \"" + FromAnsi(folder_.Folder()) + L"Title_Update_List.txt\". ";
+    const std::wstring start = L"Cannot create file \"" + FromUtf8(folder_.Folder()) + L"Title_Update_List.txt\". ";
     EXPECT_EQ(gBox.text.substr(0, start.size()), start);
     EXPECT_GT(gBox.text.size(), start.size()) << "the system's reason follows";
     EXPECT_EQ(gBox.text.back(), L'.');
@@ -723,12 +724,12 @@ TEST_F(Win32Window, ADroppedFolderIsScannedAndTheListIsSavedThere) {
     testing::WriteTwoExecutablePackage(folder_, "own.bin", "Own");
 
     // A file alone is passed over.
-    SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromAnsi(dropped.File("dropped.bin"))})), 0);
+    SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromUtf8(dropped.File("dropped.bin"))})), 0);
     EXPECT_FALSE(form_->Controller().Running());
     EXPECT_EQ(form_->Controller().Folder(), folder_.Folder());
 
     SendMessageW(form_->Window, WM_DROPFILES,
-                 reinterpret_cast<WPARAM>(DropOf({FromAnsi(dropped.File("dropped.bin")), FromAnsi(dropped.Path())})), 0);
+                 reinterpret_cast<WPARAM>(DropOf({FromUtf8(dropped.File("dropped.bin")), FromUtf8(dropped.Path())})), 0);
     ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
     EXPECT_EQ(form_->Controller().Folder(), dropped.Path() + "\\");
     ASSERT_EQ(ListView_GetItemCount(form_->ListView), 1);
@@ -739,10 +740,44 @@ TEST_F(Win32Window, ADroppedFolderIsScannedAndTheListIsSavedThere) {
     EXPECT_EQ(GetFileAttributesA(folder_.File(kListFileName).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A folder whose name and files' names are in Japanese, Cyrillic, Greek and accented
+// Latin: dropped, scanned again with "Scan" and saved with "Save list". The list shows
+// the real names; the list file the names' bytes in the system's code page.
+TEST_F(Win32Window, NamesInAnyScriptAreShownAndSaved) {
+    const std::string folder = folder_.Path() + "\\\u30D5\u30A9\u30EB\u30C0 \u00C9t\u00E9";
+    ASSERT_TRUE(CreateDirectoryW(FromUtf8(folder).c_str(), nullptr));
+    const std::vector<std::wstring> names = {L"\u30B2\u30FC\u30E0_tu.bin", L"\u0421\u0435\u0432\u0435\u0440.bin",
+                                             L"\u03A9\u03BC\u03AD\u03B3\u03B1.bin", L"Caf\u00E9.bin"};
+    for (const std::wstring& name : names) {
+        ASSERT_TRUE(tools::WritePackage(folder + "/" + ToUtf8(name), testing::SamplePackage(0x4D53078A, "Update")));
+    }
+    SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromUtf8(folder)})), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::wstring> shown = ColumnTexts(form_->ListView, kColFileName);
+        std::sort(shown.begin(), shown.end());
+        std::vector<std::wstring> expected = names;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected) << "pass " << pass;
+        EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromUtf8(folder) + L": 4 packages");
+
+        SendMessageW(form_->Button2, BM_CLICK, 0, 0);
+        Pump();
+        std::string list;
+        for (int index = 0; index < ListView_GetItemCount(form_->ListView); ++index) {
+            list += platform::CodePageText(ToUtf8(CellText(form_->ListView, index, kColFileName))) +
+                    " - Update [4D53078A] [B2AC078A] - 000000FF - NTSC/U\r\n";
+        }
+        EXPECT_EQ(testing::ReadFileText(folder + "\\" + kListFileName), list);
+        DeleteFileW(FromUtf8(folder + "\\" + kListFileName).c_str());
+        ScanPressed();
+    }
+}
+
 TEST(Win32CommandLine, TheFolderArgumentIsMadeWholeAndWithoutOneTheProgramsFolderIsScanned) {
     testing::TempFolder folder;
     const std::string path = folder.Path();  // "C:\...\korvane-test-..."
-    const std::wstring wide = FromAnsi(path);
+    const std::wstring wide = FromUtf8(path);
     char current[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, current);
     const std::string here = std::string(current) + (std::string(current).back() == '\\' ? "" : "\\");
@@ -762,12 +797,10 @@ TEST(Win32CommandLine, TheFolderArgumentIsMadeWholeAndWithoutOneTheProgramsFolde
     }
     EXPECT_THROW(FolderFromCommandLine(L"korvane.exe one two"), Exception);
 
-    // A name the code page cannot hold reaches the scan by its short name.
+    // A name in any script reaches the scan as it is (UTF-8).
     const std::wstring greek = wide + L"\\\x03A9\x03BC\x03AD\x03B3\x03B1";
     ASSERT_TRUE(CreateDirectoryW(greek.c_str(), nullptr));
-    const std::string reachable = FolderArgument(greek);
-    EXPECT_EQ(reachable.back(), '\\');
-    EXPECT_NE(GetFileAttributesA(reachable.c_str()), INVALID_FILE_ATTRIBUTES) << reachable;
+    EXPECT_EQ(FolderFromCommandLine((L"korvane.exe \"" + greek + L"\"").c_str()), path + "\\\u03A9\u03BC\u03AD\u03B3\u03B1\\");
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ void ShowErrorBox(HWND owner, std::exception_ptr error) {
     try {
         const std::string text = gui::ErrorBoxTextFor(error);
         // Modal to the window; without one, to the program.
-        MessageBoxW(owner, FromAnsi(text).c_str(), FromUtf8(Design().ErrorCaption).c_str(),
+        MessageBoxW(owner, FromUtf8(text).c_str(), FromUtf8(Design().ErrorCaption).c_str(),
                     MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL));
     } catch (...) {
         // Nothing more can be told.
