@@ -258,6 +258,116 @@ TEST_F(Win32Window, ControlsFollowTheClientSizeAndNeverOverlapAtTheSmallestSize)
     }
 }
 
+// Every design size is scaled by the window's DPI: run at 96 and, by
+// scripts/test-windows, once more on a screen of 144 pixels per inch (KORVANE_EXPECT_DPI
+// says which, so the run cannot pass on an unscaled window).
+void ExpectScaledTo(const TForm2& form, int dpi) {
+    const auto s = [dpi](int pixels) { return gui::Scaled(pixels, dpi); };
+    RECT client{};
+    GetClientRect(form.Window, &client);
+    const gui::Layout layout = gui::LayoutFor(client.right, client.bottom, dpi);
+    ExpectBounds(form.ListView, layout.Grid, "list");
+    ExpectBounds(form.Button1, layout.ScanButton, "Scan");
+    ExpectBounds(form.Button2, layout.SaveButton, "Save list");
+    ExpectBounds(form.Status, layout.Status, "status");
+    // Half as large again at 144: 75 x 25 buttons become 113 x 38 (112.5 x 37.5 rounded).
+    const RECT scan = ChildRect(form.Button1);
+    EXPECT_NEAR(scan.right - scan.left, 75.0 * dpi / 96, 0.5);
+    EXPECT_NEAR(scan.bottom - scan.top, 25.0 * dpi / 96, 0.5);
+    for (const HWND control : {form.Button1, form.Button2, form.ListView, form.Status, form.ToolTip}) {
+        LOGFONTW description{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof description, &description);
+        EXPECT_EQ(description.lfHeight, s(-11));
+        EXPECT_STREQ(description.lfFaceName, L"Tahoma");
+    }
+    const int widths[] = {20, 243, 344, 64, 174, 512};
+    for (int column = 1; column < kColumnCount; ++column) {
+        EXPECT_EQ(ListView_GetColumnWidth(form.ListView, column), s(widths[column])) << "column " << column;
+    }
+    EXPECT_GE(ListView_GetColumnWidth(form.ListView, 0), s(20));
+    MINMAXINFO limits{};
+    SendMessageW(form.Window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    RECT smallest{0, 0, gui::MinClientSize(dpi).Width, gui::MinClientSize(dpi).Height};
+    AdjustWindowRectEx(&smallest, GetWindowLongW(form.Window, GWL_STYLE), FALSE, GetWindowLongW(form.Window, GWL_EXSTYLE));
+    // The frame may be a few pixels wider at another DPI; the client area is what counts.
+    EXPECT_NEAR(limits.ptMinTrackSize.x - (smallest.right - smallest.left), 0, s(8));
+    EXPECT_NEAR(limits.ptMinTrackSize.y - (smallest.bottom - smallest.top), 0, s(8));
+}
+
+// The controls at the smallest client size of `dpi`: none overlaps another.
+void ExpectNoOverlapAtTheSmallestSize(const TForm2& form, int dpi) {
+    const gui::Size smallest = gui::MinClientSize(dpi);
+    RECT outer{0, 0, smallest.Width, smallest.Height};
+    AdjustWindowRectEx(&outer, GetWindowLongW(form.Window, GWL_STYLE), FALSE, GetWindowLongW(form.Window, GWL_EXSTYLE));
+    SetWindowPos(form.Window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    RECT client{};
+    GetClientRect(form.Window, &client);
+    const HWND controls[] = {form.Button1, form.ListView, form.Status, form.Button2};
+    for (const HWND a : controls) {
+        RECT first = ChildRect(a);
+        EXPECT_GT(first.right - first.left, 0);
+        EXPECT_GT(first.bottom - first.top, 0);
+        EXPECT_LE(first.right, client.right);
+        EXPECT_LE(first.bottom, client.bottom);
+        for (const HWND b : controls) {
+            RECT second = ChildRect(b);
+            RECT common{};
+            EXPECT_TRUE(a == b || !IntersectRect(&common, &first, &second)) << "controls overlap at " << dpi;
+        }
+    }
+}
+
+TEST_F(Win32Window, ControlsFontsAndSizesAreScaledByTheWindowsDpi) {
+    const int dpi = form_->Dpi();
+    if (const char* expected = std::getenv("KORVANE_EXPECT_DPI")) {
+        ASSERT_EQ(dpi, std::atoi(expected)) << "the window does not know the screen's DPI";
+    }
+    RestoreToTheDesignSize();
+    RECT client{};
+    GetClientRect(form_->Window, &client);
+    EXPECT_EQ(client.right, gui::Scaled(881, dpi));
+    EXPECT_EQ(client.bottom, gui::Scaled(522, dpi));
+    ExpectScaledTo(*form_, dpi);
+
+    // A row is as high as its text needs in the scaled font.
+    testing::WriteTwoExecutablePackage(folder_, "a.bin", "A");
+    ScanPressed();
+    RECT row{};
+    ASSERT_TRUE(ListView_GetItemRect(form_->ListView, 0, &row, LVIR_BOUNDS));
+    EXPECT_GE(row.bottom - row.top, gui::Scaled(11, dpi));
+    ExpectNoOverlapAtTheSmallestSize(*form_, dpi);
+}
+
+// Moved to a screen of another DPI, the window takes the system's suggested place and
+// scales its font, columns, layout and minimum size; back again, it is as it was.
+TEST_F(Win32Window, FollowsWmDpiChanged) {
+    RestoreToTheDesignSize();
+    const int before = form_->Dpi();
+    const int after = before * 3 / 2;
+    const auto change = [&](int dpi) {
+        RECT suggested{};
+        GetWindowRect(form_->Window, &suggested);
+        RECT outer{0, 0, gui::Scaled(500, dpi), gui::Scaled(400, dpi)};  // within the screen at 2.25x
+        AdjustWindowRectEx(&outer, GetWindowLongW(form_->Window, GWL_STYLE), FALSE,
+                           GetWindowLongW(form_->Window, GWL_EXSTYLE));
+        suggested.right = suggested.left + outer.right - outer.left;
+        suggested.bottom = suggested.top + outer.bottom - outer.top;
+        SendMessageW(form_->Window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        Pump();
+        RECT window{};
+        GetWindowRect(form_->Window, &window);
+        EXPECT_EQ(window.left, suggested.left);
+        EXPECT_EQ(window.right - window.left, suggested.right - suggested.left);
+        EXPECT_EQ(form_->Dpi(), dpi);
+    };
+    change(after);
+    ExpectScaledTo(*form_, after);
+    change(before);
+    ExpectScaledTo(*form_, before);
+}
+
 TEST_F(Win32Window, ControlsUseTahomaOfElevenPixelsAndTheDesignsTexts) {
     for (const HWND control : {form_->Button1, form_->Button2, form_->ListView, form_->Status}) {
         const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));

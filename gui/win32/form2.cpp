@@ -42,10 +42,86 @@ constexpr int kWarningImage = 0;
 
 const gui::WindowDesign& Design() { return gui::kForm2Design; }
 
-SIZE OuterSize(int clientWidth, int clientHeight) {
+// The functions of per-monitor DPI (Windows 10 1607 and later), looked up when first
+// needed so the program still starts where they are missing; there the window takes the
+// system's DPI and never gets WM_DPICHANGED.
+template <typename Function>
+Function SystemFunction(const wchar_t* module, const char* name) {
+    const HMODULE loaded = GetModuleHandleW(module);
+    // Through void*: the two function pointer types are unrelated to the compiler.
+    return loaded == nullptr ? nullptr
+                             : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(loaded, name)));
+}
+
+template <typename Function>
+Function User32Function(const char* name) {
+    return SystemFunction<Function>(L"user32.dll", name);
+}
+
+// An icon at the size asked for, scaled down from a larger image where the icon has one
+// (the common controls of version 6, which the manifest asks for).
+HICON ScaledIcon(HINSTANCE instance, const wchar_t* name, int width, int height) {
+    static const auto loadIconWithScaleDown =
+        SystemFunction<HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*)>(L"comctl32.dll",
+                                                                               "LoadIconWithScaleDown");
+    HICON icon = nullptr;
+    if (loadIconWithScaleDown != nullptr && SUCCEEDED(loadIconWithScaleDown(instance, name, width, height, &icon))) {
+        return icon;
+    }
+    return static_cast<HICON>(LoadImageW(instance, name, IMAGE_ICON, width, height, 0));
+}
+
+int SystemDpi() {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen != nullptr) {
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi > 0 ? dpi : gui::kDesignDpi;
+}
+
+// The DPI of the screen the window is on (the system's DPI without a window).
+int WindowDpi(HWND window) {
+    static const auto getDpiForWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    if (window != nullptr && getDpiForWindow != nullptr) {
+        if (const UINT dpi = getDpiForWindow(window); dpi != 0) {
+            return static_cast<int>(dpi);
+        }
+    }
+    return SystemDpi();
+}
+
+int MetricForDpi(int index, int dpi) {
+    static const auto getSystemMetricsForDpi = User32Function<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+    if (getSystemMetricsForDpi != nullptr) {
+        return getSystemMetricsForDpi(index, static_cast<UINT>(dpi));
+    }
+    return MulDiv(GetSystemMetrics(index), dpi, SystemDpi());
+}
+
+SIZE OuterSize(int clientWidth, int clientHeight, int dpi) {
+    static const auto adjustForDpi =
+        User32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
     RECT outer{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+    if (adjustForDpi == nullptr || !adjustForDpi(&outer, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi))) {
+        AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+    }
     return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+// The list's image list at `dpi`: the system's warning sign at the small icon size.
+HIMAGELIST WarningImages(int dpi) {
+    const int width = MetricForDpi(SM_CXSMICON, dpi);
+    const int height = MetricForDpi(SM_CYSMICON, dpi);
+    HIMAGELIST images = ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 1, 0);
+    if (images == nullptr) {
+        return nullptr;
+    }
+    if (HICON warning = ScaledIcon(nullptr, MAKEINTRESOURCEW(32515), width, height)) {  // IDI_WARNING
+        ImageList_AddIcon(images, warning);
+        DestroyIcon(warning);
+    }
+    return images;
 }
 
 void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
@@ -120,17 +196,21 @@ TForm2::TForm2(HINSTANCE instance, std::string folder, bool endsProgram)
     InitCommonControlsEx(&controls);
     RegisterWindowClass(instance, WindowProc);
 
-    // Restored, the window has the design's client size and is centred on the desktop.
-    const SIZE outer = OuterSize(d.ClientWidth, d.ClientHeight);
-    const gui::Rect desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    const gui::Point at = gui::CentredOn(desktop, outer.cx, outer.cy);
     // The window procedure sets Window when the window is created.
-    CreateWindowExW(kExStyle, kWindowClass, FromUtf8(d.Caption).c_str(), kStyle, at.X, at.Y, outer.cx, outer.cy,
-                    nullptr, nullptr, instance, this);
+    CreateWindowExW(kExStyle, kWindowClass, FromUtf8(d.Caption).c_str(), kStyle, 0, 0, 0, 0, nullptr, nullptr,
+                    instance, this);
     if (Window == nullptr) {
         throw Exception("Cannot create the window");
     }
+    // Restored, the window has the design's client size at its screen's DPI and is
+    // centred on the desktop.
+    dpi_ = WindowDpi(Window);
+    const SIZE outer = OuterSize(gui::Scaled(d.ClientWidth, dpi_), gui::Scaled(d.ClientHeight, dpi_), dpi_);
+    const gui::Rect desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    const gui::Point at = gui::CentredOn(desktop, outer.cx, outer.cy);
+    SetWindowPos(Window, nullptr, at.X, at.Y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    LoadIcons();
     try {
         CreateControls();
     } catch (...) {
@@ -166,14 +246,22 @@ void TForm2::Release() {
         ImageList_Destroy(images_);
         images_ = nullptr;
     }
+    for (HICON* icon : {&smallIcon_, &bigIcon_}) {
+        if (*icon != nullptr) {
+            DestroyIcon(*icon);
+            *icon = nullptr;
+        }
+    }
 }
+
+int TForm2::Scaled(int pixels) const { return gui::Scaled(pixels, dpi_); }
 
 void TForm2::CreateControls() {
     const gui::WindowDesign& d = Design();
-    font_ = CreateFontW(d.FontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+    font_ = CreateFontW(Scaled(d.FontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                         FromUtf8(d.FontName).c_str());
-    const gui::Layout layout = gui::LayoutFor(d.ClientWidth, d.ClientHeight);
+    const gui::Layout layout = gui::LayoutFor(Scaled(d.ClientWidth), Scaled(d.ClientHeight), dpi_);
     // Created in tab order: "Scan", the list, the status text, "Save list".
     const auto create = [&](const wchar_t* windowClass, const std::wstring& text, DWORD style, DWORD exStyle,
                             int id, const gui::Rect& at) {
@@ -186,40 +274,30 @@ void TForm2::CreateControls() {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         return control;
     };
-    Button1 = create(L"BUTTON", FromUtf8(d.ScanCaption), WS_TABSTOP | BS_PUSHBUTTON, 0, kScanId, d.ScanButton);
+    Button1 = create(L"BUTTON", FromUtf8(d.ScanCaption), WS_TABSTOP | BS_PUSHBUTTON, 0, kScanId, layout.ScanButton);
     ListView = create(WC_LISTVIEWW, L"",
                       WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
-                      WS_EX_CLIENTEDGE, kListViewId, d.Grid);
+                      WS_EX_CLIENTEDGE, kListViewId, layout.Grid);
     Status = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE, 0, kStatusId, layout.Status);
-    Button2 = create(L"BUTTON", FromUtf8(d.SaveCaption), WS_TABSTOP | BS_PUSHBUTTON, 0, kSaveId, d.SaveButton);
+    Button2 = create(L"BUTTON", FromUtf8(d.SaveCaption), WS_TABSTOP | BS_PUSHBUTTON, 0, kSaveId, layout.SaveButton);
 
     ListView_SetExtendedListViewStyle(ListView, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
     // The warning sign; the list gets it only while it shows a damaged package, so the
     // first column keeps its room for the number otherwise.
-    const int iconWidth = GetSystemMetrics(SM_CXSMICON);
-    const int iconHeight = GetSystemMetrics(SM_CYSMICON);
-    images_ = ImageList_Create(iconWidth, iconHeight, ILC_COLOR32 | ILC_MASK, 1, 0);
-    const auto warning = static_cast<HICON>(
-        LoadImageW(nullptr, MAKEINTRESOURCEW(32515), IMAGE_ICON, iconWidth, iconHeight, LR_SHARED));  // OIC_WARNING
-    if (images_ != nullptr && warning != nullptr) {
-        ImageList_AddIcon(images_, warning);
-    }
+    images_ = WarningImages(dpi_);
     for (int column = 0; column < kColumnCount; ++column) {
         std::wstring title = FromUtf8(d.ColumnTitles[static_cast<std::size_t>(column)]);
         LVCOLUMNW description{};
         description.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         description.fmt = LVCFMT_LEFT;
-        description.cx = d.ColumnWidths[static_cast<std::size_t>(column)];
+        description.cx = Scaled(d.ColumnWidths[static_cast<std::size_t>(column)]);
         description.pszText = title.data();
         description.iSubItem = column;
         if (ListView_InsertColumn(ListView, column, &description) < 0) {
             throw Exception("Cannot create the list's columns");
         }
     }
-    for (wchar_t digit = L'0'; digit <= L'9'; ++digit) {
-        const wchar_t text[] = {digit, L'\0'};
-        digitWidth_ = std::max(digitWidth_, ListView_GetStringWidth(ListView, text));
-    }
+    MeasureDigits();
 
     // The tooltip is placed and shown by the window (tracking), one cell at a time.
     ToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
@@ -237,8 +315,79 @@ void TForm2::CreateControls() {
     tool.lpszText = const_cast<wchar_t*>(L"");
     SendMessageW(ToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     // Long texts break into lines (and the damage note has a line of its own).
-    SendMessageW(ToolTip, TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
+    SendMessageW(ToolTip, TTM_SETMAXTIPWIDTH, 0, Scaled(kMaxTipWidth));
     SetWindowSubclass(ListView, ListViewProc, kListViewSubclass, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TForm2::LoadIcons() {
+    // The program's icon (resource 1) at the sizes the title bar and the task switcher
+    // want at the window's DPI; none in the tests without the resource.
+    const struct {
+        WPARAM which;
+        int metric;
+        HICON* kept;
+    } icons[] = {{ICON_SMALL, SM_CXSMICON, &smallIcon_}, {ICON_BIG, SM_CXICON, &bigIcon_}};
+    for (const auto& icon : icons) {
+        const int size = MetricForDpi(icon.metric, dpi_);
+        HICON loaded = ScaledIcon(instance_, MAKEINTRESOURCEW(1), size, size);
+        if (loaded == nullptr) {
+            continue;
+        }
+        SendMessageW(Window, WM_SETICON, icon.which, reinterpret_cast<LPARAM>(loaded));
+        if (*icon.kept != nullptr) {
+            DestroyIcon(*icon.kept);
+        }
+        *icon.kept = loaded;
+    }
+}
+
+void TForm2::MeasureDigits() {
+    digitWidth_ = 0;
+    for (wchar_t digit = L'0'; digit <= L'9'; ++digit) {
+        const wchar_t text[] = {digit, L'\0'};
+        digitWidth_ = std::max(digitWidth_, ListView_GetStringWidth(ListView, text));
+    }
+}
+
+void TForm2::DpiChanged(int dpi, const RECT& suggested) {
+    const int oldDpi = dpi_;
+    dpi_ = dpi;
+    HideToolTip();
+    // A new font, images and column widths for the new DPI; then the window takes the
+    // place the system suggests, and the layout rule places the controls.
+    const gui::WindowDesign& d = Design();
+    HFONT font = CreateFontW(Scaled(d.FontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             FromUtf8(d.FontName).c_str());
+    if (font != nullptr) {
+        for (const HWND control : {Button1, ListView, Status, Button2, ToolTip}) {
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        }
+        DeleteObject(font_);
+        font_ = font;
+    }
+    if (HIMAGELIST images = WarningImages(dpi_); images != nullptr) {
+        if (ListView_GetImageList(ListView, LVSIL_SMALL) != nullptr) {
+            ListView_SetImageList(ListView, images, LVSIL_SMALL);
+        }
+        ImageList_Destroy(images_);
+        images_ = images;
+    }
+    // A column at its design width keeps it exactly; one the user changed keeps its share.
+    for (int column = 0; column < kColumnCount; ++column) {
+        const int design = d.ColumnWidths[static_cast<std::size_t>(column)];
+        const int width = ListView_GetColumnWidth(ListView, column);
+        ListView_SetColumnWidth(ListView, column,
+                                width == gui::Scaled(design, oldDpi) ? Scaled(design) : MulDiv(width, dpi_, oldDpi));
+    }
+    SendMessageW(ToolTip, TTM_SETMAXTIPWIDTH, 0, Scaled(kMaxTipWidth));
+    MeasureDigits();
+    FitNumberColumn();
+    LoadIcons();
+    SetWindowPos(Window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    FormResize();
+    InvalidateRect(Window, nullptr, TRUE);
 }
 
 void TForm2::Show() {
@@ -258,7 +407,7 @@ void TForm2::FormResize() {
     }
     RECT client{};
     GetClientRect(Window, &client);
-    const gui::Layout layout = gui::LayoutFor(client.right - client.left, client.bottom - client.top);
+    const gui::Layout layout = gui::LayoutFor(client.right - client.left, client.bottom - client.top, dpi_);
     const std::pair<HWND, gui::Rect> places[] = {
         {Button1, layout.ScanButton}, {ListView, layout.Grid}, {Status, layout.Status}, {Button2, layout.SaveButton}};
     HDWP defer = BeginDeferWindowPos(static_cast<int>(std::size(places)));
@@ -412,7 +561,7 @@ void TForm2::RowCountChanged(int oldCount, int newCount) {
 int TForm2::NumberPadding() const {
     // The warning sign's room, while the list has it.
     const bool signs = ListView_GetImageList(ListView, LVSIL_SMALL) != nullptr;
-    return kNumberPadding + (signs ? GetSystemMetrics(SM_CXSMICON) : 0);
+    return Scaled(kNumberPadding) + (signs ? MetricForDpi(SM_CXSMICON, dpi_) : 0);
 }
 
 void TForm2::FitNumberColumn() {
@@ -473,7 +622,7 @@ std::wstring TForm2::ToolTipText(int viewIndex, int column) const {
     const int row = order_[static_cast<std::size_t>(viewIndex)];
     const std::u16string& text = controller_.Row(row)[static_cast<std::size_t>(column)];
     const std::wstring shown = FromUtf16(text);
-    const int padding = column == kColNumber ? NumberPadding() : kCellPadding;
+    const int padding = column == kColNumber ? NumberPadding() : Scaled(kCellPadding);
     const bool clipped =
         ListView_GetStringWidth(ListView, shown.c_str()) + padding > ListView_GetColumnWidth(ListView, column);
     return FromUtf16(gui::CellToolTip(text, clipped, controller_.PackageOf(row)));
@@ -513,7 +662,7 @@ void TForm2::ShowToolTip() {
     // Below the pointer, clear of it.
     POINT at = tipPoint_;
     ClientToScreen(ListView, &at);
-    SendMessageW(ToolTip, TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y + GetSystemMetrics(SM_CYCURSOR) / 2 + 4));
+    SendMessageW(ToolTip, TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y + MetricForDpi(SM_CYCURSOR, dpi_) / 2 + Scaled(4)));
     SendMessageW(ToolTip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
 }
 
@@ -621,11 +770,18 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_GETMINMAXINFO: {
-            const SIZE smallest = OuterSize(gui::kMinClientWidth, gui::kMinClientHeight);
+            const gui::Size client = gui::MinClientSize(dpi_);
+            const SIZE smallest = OuterSize(client.Width, client.Height, dpi_);
             auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
             limits->ptMinTrackSize = {smallest.cx, smallest.cy};
             return 0;
         }
+        case WM_DPICHANGED:
+            // The window moved to a screen of another DPI (or the screen's scale changed).
+            if (ListView != nullptr) {
+                DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            }
+            return 0;
         case WM_DROPFILES:
             Drop(reinterpret_cast<HDROP>(wParam));
             return 0;

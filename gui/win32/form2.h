@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gui/shared/scan_controller.h"
+#include "gui/shared/window_design.h"
 
 namespace korvane::win32 {
 
@@ -37,8 +38,11 @@ public:
     void Button1Click();
     // "Save list": writes the list file of the last scan.
     void Button2Click();
-    // The layout rule for the current client size.
+    // The layout rule for the current client size, at the window's DPI.
     void FormResize();
+    // The pixels per inch of the screen the window is on: every design size is scaled
+    // by it (WM_DPICHANGED tells when it changes).
+    int Dpi() const { return dpi_; }
 
     // Scans the folder given (a dropped folder).
     void ScanFolder(std::string folder);
@@ -70,6 +74,13 @@ private:
     LRESULT HandleNotify(const NMHDR& header, LPARAM lParam);
     LRESULT CustomDraw(NMLVCUSTOMDRAW& draw);
     void CreateControls();
+    // A design size in pixels at the window's DPI.
+    int Scaled(int pixels) const;
+    void MeasureDigits();
+    // The window's icons at its DPI.
+    void LoadIcons();
+    // WM_DPICHANGED: the font, images, column widths and layout follow the new DPI.
+    void DpiChanged(int dpi, const RECT& suggested);
     // Destroys the window and frees the font and the images.
     void Release();
     void Drop(HDROP drop);
@@ -95,7 +106,10 @@ private:
 
     HINSTANCE instance_;
     bool endsProgram_;
+    int dpi_ = gui::kDesignDpi;
     HFONT font_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    HICON bigIcon_ = nullptr;
     HIMAGELIST images_ = nullptr;  // the warning sign of damaged packages' rows
     HWND focus_ = nullptr;  // the control that had the focus when the window lost it
     std::vector<int> order_;
