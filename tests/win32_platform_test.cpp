@@ -355,8 +355,8 @@ TEST(Win32NamesTest, NamesInAnyScriptAreListedAndTheListKeepsTheCodePagesBytes) 
     }
     EXPECT_EQ(platform::CodePageText("plain.bin"), "plain.bin");
 
-    SaveList(folder.Folder(), results.Summary);
-    EXPECT_EQ(testing::ReadFileText(folder.File(kListFileName)), results.Summary.Text());
+    SaveList(folder.Folder(), summary);
+    EXPECT_EQ(testing::ReadFileText(folder.File(kListFileName)), summary.Text());
 }
 
 // The system's texts come as one line, without the line end Windows puts after them.

@@ -9,6 +9,7 @@
 #include "gui/shared/window_design.h"
 #include "gui/shared/window_texts.h"
 #include "platform/errors.h"
+#include "platform/platform.h"
 #include "results/list_file.h"
 #include "results/display_text.h"
 
@@ -209,14 +210,21 @@ TEST(DisplayRow, ThePatchNameComesFromTheWholeDisplayNameAndTheOtherCellsAreDeco
         package.DisplayName[2 * i + 1] = static_cast<std::uint8_t>(name[i] & 0xFF);
     }
     Results results;
-    FinishRow(results, "caf\xE9.bin", package);
+#ifdef _WIN32
+    // Names come as UTF-8 on Windows.
+    const std::string fileName = "caf\xC3\xA9.bin";
+#else
+    // A name that is no UTF-8 is shown as Windows-1252.
+    const std::string fileName = "caf\xE9.bin";
+#endif
+    FinishRow(results, fileName, package);
 
     const DisplayRow row = MakeDisplayRow(1, results.Rows[0]);
     EXPECT_EQ(Utf8(row[kColNumber]), "1");
     EXPECT_EQ(Utf8(row[kColFileName]), "caf\xC3\xA9.bin");
     EXPECT_EQ(row[kColPatchName], u"\u30C8\u30C3");
-    // The list keeps the bytes.
-    EXPECT_EQ(BuildSummaryList(results).Lines()[0], "caf\xE9.bin - \xC8\xC3 [00000000] [] - ");
+    // The list keeps the bytes: the name's own, or on Windows those of its code page.
+    EXPECT_EQ(BuildSummaryList(results).Lines()[0], platform::CodePageText(fileName) + " - \xC8\xC3 [00000000] [] - ");
 }
 
 TEST(CellToolTip, ShowsAClippedCellsTextAndADamagedPackagesReason) {
