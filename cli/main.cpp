@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #endif
 
 #include "cli/options.h"
+#include "cli/terminal.h"
 #include "platform/platform.h"
 #include "results/csv_record.h"
 #include "results/json_record.h"
@@ -26,16 +28,28 @@
 
 namespace {
 
+using korvane::cli::Encoding;
 using korvane::cli::kProgramName;
+using korvane::cli::Stream;
 
 static_assert(korvane::kDefaultJobs == 64, "the help of --jobs in cli/options.h names the default");
 
-// One message, one line: the names in it cannot break it up or command the terminal.
-void Complain(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, korvane::cli::TerminalText(message).c_str());
+// Writes lines of a message (UTF-8, each ending in LF) to stderr: a console is given its
+// characters; a file or a pipe its bytes, in text mode (each LF becomes CR LF on Windows).
+void WriteError(const std::string& text) {
+    if (korvane::cli::IsConsole(Stream::Err) && korvane::cli::WriteToConsole(Stream::Err, text, Encoding::Utf8)) {
+        return;
+    }
+    std::fputs(korvane::cli::MessageBytes(text).c_str(), stderr);
 }
 
-// The system's description of an error without the line break some systems end it with.
+// One message, one line: the names in it cannot break it up or command the terminal.
+void Complain(const std::string& message) {
+    WriteError(std::string(kProgramName) + ": " + korvane::cli::TerminalText(message) + "\n");
+}
+
+// The system's description of an error; SystemErrorText already gives one line, this
+// only makes sure no trailing break or blank is left.
 std::string Reason(korvane::platform::ErrorCode error) {
     std::string text = korvane::platform::SystemErrorText(error);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
@@ -136,8 +150,21 @@ private:
 // file is saved all the same).
 class Output {
 public:
-    void Write(std::string_view bytes) {
+    Output() : console_(korvane::cli::IsConsole(Stream::Out)) {}
+
+    // `bytes` are in `encoding`; a console is given their characters. Pieces of UTF-8
+    // may end inside a character: its first bytes wait for the rest.
+    void Write(std::string_view bytes, Encoding encoding = Encoding::CodePage) {
         if (error_ != 0) {
+            return;
+        }
+        if (console_) {
+            pending_.append(bytes);
+            const std::size_t whole = encoding == Encoding::Utf8 ? WholeUtf8(pending_) : pending_.size();
+            if (!korvane::cli::WriteToConsole(Stream::Out, std::string_view(pending_).substr(0, whole), encoding)) {
+                error_ = EIO;
+            }
+            pending_.erase(0, whole);
             return;
         }
         errno = 0;
@@ -157,13 +184,28 @@ public:
             return 0;
         }
         if (error_ != EPIPE) {
-            Complain("write error: " + Reason(error_));
+            // An errno value: the C library's text (Windows' own texts are for its own codes).
+            Complain(std::string("write error: ") + std::strerror(error_));
         }
         return 1;
     }
 
 private:
     void Failed() { error_ = errno != 0 ? errno : EIO; }
+    // The length of `text` without a character cut short at its end.
+    static std::size_t WholeUtf8(const std::string& text) {
+        for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+            const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+            if ((byte & 0xC0u) == 0x80u) {
+                continue;  // a continuation byte: look further back for its lead
+            }
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            return length > back ? text.size() - back : text.size();
+        }
+        return text.size();
+    }
+    bool console_;
+    std::string pending_;  // the start of a character, for a console
     int error_ = 0;
 };
 
@@ -201,16 +243,16 @@ void WriteTable(Output& out, const korvane::Results& results, const korvane::cli
     }
 }
 
-// The rows as CSV: the byte order mark and the titles, then one record per package
-// (printed rows keep their numbers).
+// The rows as CSV (UTF-8, as its byte order mark says): the byte order mark and the
+// titles, then one record per package (printed rows keep their numbers).
 void WriteCsv(Output& out, const korvane::Results& results, const korvane::cli::Options& options,
               const GameMatch& match) {
-    out.Write(korvane::CsvHeader());
+    out.Write(korvane::CsvHeader(), Encoding::Utf8);
     std::int32_t number = 0;
     for (const korvane::ResultRow& row : results.Rows) {
         ++number;
         if (Printed(options, match, row)) {
-            out.Write(korvane::CsvLine(number, row));
+            out.Write(korvane::CsvLine(number, row), Encoding::Utf8);
         }
     }
 }
@@ -219,7 +261,7 @@ void WriteCsv(Output& out, const korvane::Results& results, const korvane::cli::
 // with --game each says which games it fits.
 void WriteJsonLines(Output& out, const korvane::Results& results, const korvane::cli::Options& options,
                     const GameMatch& match) {
-    const korvane::JsonSink sink = [&out](std::string_view piece) { out.Write(piece); };
+    const korvane::JsonSink sink = [&out](std::string_view piece) { out.Write(piece, Encoding::Utf8); };
     std::int32_t number = 0;
     for (const korvane::ResultRow& row : results.Rows) {
         ++number;
@@ -239,9 +281,10 @@ int main(int argc, char** argv) {
     // the failed write tells instead (EPIPE).
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    const korvane::cli::ParseResult parsed = korvane::cli::ParseOptions(argc, argv);
+    const korvane::cli::ParseResult parsed =
+        korvane::cli::ParseOptions(korvane::cli::ProgramArguments(argc, argv));
     if (parsed.exitCode != 0) {
-        std::fputs(parsed.error.c_str(), stderr);
+        WriteError(parsed.error);
         return parsed.exitCode;
     }
     const korvane::cli::Options& options = parsed.options;

@@ -20,9 +20,17 @@ using ErrorCode = int;
 // socket, a device or another special file. A number no system error has.
 inline constexpr ErrorCode kNotARegularFile = 0x20000001;
 
-// The system's own description of an error number, unchanged ("Not a regular file"
-// for kNotARegularFile).
+// The system's own description of an error number, as one line (on Windows without
+// the line end the system puts after it; its final full stop, if any, stays);
+// "Not a regular file" for kNotARegularFile.
 std::string SystemErrorText(ErrorCode code);
+
+// A name (or a text holding names) in the bytes the summary lines, the list file and
+// the table's text export keep: unchanged on POSIX, where names are the file system's
+// bytes. On Windows, where names are kept as UTF-8, the system's ANSI code page through
+// the system's own conversion (the bytes its "A" functions give for the same name: a
+// character the code page lacks becomes a near one or "?").
+std::string CodePageText(const std::string& text);
 
 // What a folder entry is. Unknown means the listing could not say and the caller asks
 // the file status instead. FolderLink is a symbolic link (or another kind of link the

@@ -46,6 +46,8 @@ std::string SystemErrorText(ErrorCode code) {
     return text != nullptr ? std::string(text) : std::string("Unknown error ") + std::to_string(code);
 }
 
+std::string CodePageText(const std::string& text) { return text; }
+
 // ---- Folder listing ---------------------------------------------------------
 
 FolderListing::~FolderListing() { Close(); }

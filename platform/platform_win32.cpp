@@ -1,10 +1,12 @@
-// Win32 implementation of the platform services, with the ANSI ("A") functions
-// throughout: every name is an 8-bit text in the system code page.
+// Win32 implementation of the platform services. The system's calls take UTF-16 ("W"
+// functions throughout), so every file a folder holds can be listed and opened whatever
+// script its name is in; the rest of the program keeps names as UTF-8, converted here.
 #include <windows.h>
 
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,32 +20,157 @@ namespace {
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
-// Kept behind FolderListing's opaque handle: FindFirstFileA already yields the first
-// entry, which Next hands out before asking FindNextFileA.
+// Kept behind FolderListing's opaque handle: FindFirstFileW already yields the first
+// entry, which Next hands out before asking FindNextFileW.
 struct FindState {
     HANDLE find = INVALID_HANDLE_VALUE;
-    WIN32_FIND_DATAA data{};
+    WIN32_FIND_DATAW data{};
     bool pending = false;
 };
+
+std::wstring Wide(const std::string& path) { return WideFromUtf8(path); }
 
 FindState* AsFind(void* handle) { return static_cast<FindState*>(handle); }
 
 }  // namespace
 
+// ---- Texts ------------------------------------------------------------------------
+
+std::wstring WideFromUtf8(std::string_view text) {
+    // UTF-8, and the three-byte form of a lone surrogate that Utf8FromWide writes for a
+    // name that holds one; any other byte that is no part of a character becomes U+FFFD.
+    std::wstring wide;
+    wide.reserve(text.size());
+    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = byteAt(i);
+        int length = 0;
+        char32_t c = 0;
+        char32_t least = 0;
+        if (lead < 0x80) {
+            length = 1;
+            c = lead;
+        } else if (lead >= 0xC2 && lead < 0xE0) {
+            length = 2;
+            c = lead & 0x1Fu;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            length = 3;
+            c = lead & 0x0Fu;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead < 0xF5) {
+            length = 4;
+            c = lead & 0x07u;
+            least = 0x10000;
+        }
+        bool whole = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
+        for (int k = 1; whole && k < length; ++k) {
+            const unsigned char next = byteAt(i + static_cast<std::size_t>(k));
+            whole = (next & 0xC0u) == 0x80u;
+            c = (c << 6) | (next & 0x3Fu);
+        }
+        if (!whole || c < least || c > 0x10FFFF) {
+            wide += L'\xFFFD';
+            ++i;
+            continue;
+        }
+        i += static_cast<std::size_t>(length);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            wide += static_cast<wchar_t>(0xD800 + (c >> 10));
+            wide += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            wide += static_cast<wchar_t>(c);
+        }
+    }
+    return wide;
+}
+
+std::string Utf8FromWide(std::wstring_view text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = static_cast<char16_t>(text[i]);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+            const char32_t low = static_cast<char16_t>(text[i + 1]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        // A lone surrogate (a name may hold one) keeps its three-byte form, so the name
+        // comes back whole when the file is opened.
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (c >> 18));
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+std::string CodePageBytes(std::wstring_view text, unsigned codePage) {
+    if (text.empty()) {
+        return std::string();
+    }
+    // No flags: the conversion the system's own "A" functions make, a near character
+    // where the code page has one and its default character ("?") where it has none.
+    const int size = static_cast<int>(text.size());
+    const int length = WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    if (length > 0) {
+        WideCharToMultiByte(codePage, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+    }
+    return bytes;
+}
+
+std::string CodePageText(const std::string& text) { return CodePageBytes(WideFromUtf8(text), CP_ACP); }
+
+std::string OneLine(std::string text) {
+    // Line breaks inside become one blank each; those at the end go.
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            while (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n')) {
+                ++i;
+            }
+            line += ' ';
+        } else {
+            line += text[i];
+        }
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+        line.pop_back();
+    }
+    return line;
+}
+
 std::string SystemErrorText(ErrorCode code) {
     if (code == kNotARegularFile) {
         return "Not a regular file";
     }
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+        static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     if (length == 0 || text == nullptr) {
         return "Unknown error " + std::to_string(code);
     }
-    std::string result(text, length);
+    std::string result = Utf8FromWide(std::wstring_view(text, length));
     LocalFree(text);
-    return result;
+    return OneLine(std::move(result));
 }
 
 // ---- Folder listing ---------------------------------------------------------
@@ -55,7 +182,7 @@ ErrorCode FolderListing::Open(const std::string& folder, bool noLink) {
     error_ = 0;
     if (noLink && !folder.empty()) {
         // A symbolic link or junction to a folder is a reparse point: never listed through.
-        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             return static_cast<ErrorCode>(GetLastError());
         }
@@ -68,7 +195,7 @@ ErrorCode FolderListing::Open(const std::string& folder, bool noLink) {
     }
     auto* state = new FindState;
     // "*.*" matches every name, also those without a dot.
-    state->find = FindFirstFileA((folder + "*.*").c_str(), &state->data);
+    state->find = FindFirstFileW(Wide(folder + "*.*").c_str(), &state->data);
     if (state->find == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // A drive's root folder has no "." and ".."; when it is empty as well, the
@@ -89,14 +216,14 @@ bool FolderListing::Next(std::string& name, EntryKind& kind) {
     if (state == nullptr || state->find == INVALID_HANDLE_VALUE) {
         return false;
     }
-    if (!state->pending && !FindNextFileA(state->find, &state->data)) {
+    if (!state->pending && !FindNextFileW(state->find, &state->data)) {
         // Only ERROR_NO_MORE_FILES is the end; any other failure cut the listing short.
         const DWORD error = GetLastError();
         error_ = error == ERROR_NO_MORE_FILES ? 0 : static_cast<ErrorCode>(error);
         return false;
     }
     state->pending = false;
-    name.assign(state->data.cFileName);
+    name = Utf8FromWide(state->data.cFileName);
     // The folder flag comes from the status of the entry's path (StatusOf), as the
     // scan asks for it, not from the listing's own attributes.
     kind = EntryKind::Unknown;
@@ -105,7 +232,7 @@ bool FolderListing::Next(std::string& name, EntryKind& kind) {
 
 EntryKind StatusOf(const std::string& path) {
     // The attributes of the entry itself: a link's own attributes say it is one.
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return EntryKind::File;
     }
@@ -124,15 +251,8 @@ void FolderListing::Close() {
 
 namespace {
 
-std::wstring WideName(std::string_view name) {
-    const int size = static_cast<int>(name.size());
-    const int length = size == 0 ? 0 : MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), length);
-    }
-    return wide;
-}
+// A name (UTF-8, as the program keeps it) in the UTF-16 form the file system compares.
+std::wstring WideName(std::string_view name) { return WideFromUtf8(name); }
 
 // The order NTFS keeps: UTF-16 code units compared ordinally with case ignored, then
 // ordinally as they are.
@@ -153,7 +273,7 @@ int CompareNames(std::string_view a, std::string_view b) {
     if (const int order = CompareWideNames(WideName(a), WideName(b)); order != 0) {
         return order;
     }
-    const int raw = a.compare(b);  // names the code page maps alike
+    const int raw = a.compare(b);  // names equal as UTF-16: their bytes decide
     return raw < 0 ? -1 : (raw > 0 ? 1 : 0);
 }
 
@@ -184,7 +304,7 @@ ReadOnlyFile::~ReadOnlyFile() { Close(); }
 ErrorCode ReadOnlyFile::Open(const std::string& path) {
     Close();
     // Other programs may go on reading and writing the file while the scan reads it.
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return static_cast<ErrorCode>(GetLastError());
@@ -235,7 +355,7 @@ ErrorCode WritableFile::Create(const std::string& path) {
     // The old file must be one this program could rewrite: not held by another
     // program that shares no writing, not read-only, not a folder. Opening it for
     // writing changes nothing in it. (Whether it can be replaced, the move tells.)
-    const HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE probe = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -262,8 +382,8 @@ ErrorCode WritableFile::Create(const std::string& path) {
         std::string temporary =
             folder + "." + base + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
         // Shared with nobody while it is written.
-        const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = CreateFileW(Wide(temporary).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             handle_ = FromHandle(file);
             temporary_ = std::move(temporary);
@@ -319,7 +439,7 @@ ErrorCode WritableFile::Replace() {
         return 0;
     }
     // Fails, leaving the old file as it was, while another program has it open.
-    if (!MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(Wide(temporary_).c_str(), Wide(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const ErrorCode error = static_cast<ErrorCode>(GetLastError());
         Discard();
         return error;
@@ -334,7 +454,7 @@ void WritableFile::Discard() {
         handle_ = kNoHandle;
     }
     if (!temporary_.empty()) {
-        DeleteFileA(temporary_.c_str());
+        DeleteFileW(Wide(temporary_).c_str());
         temporary_.clear();
     }
 }
@@ -342,39 +462,26 @@ void WritableFile::Discard() {
 // ---- The executable -------------------------------------------------------------
 
 std::string ExecutablePath() {
-    std::string path(MAX_PATH, '\0');
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (n == 0) {
             return std::string();
         }
         // A full buffer means the name may have been cut: try a larger one.
         if (n < path.size()) {
             path.resize(n);
-            return path;
+            return Utf8FromWide(path);
         }
         path.resize(path.size() * 2);
     }
 }
 
-std::string FolderOfPathInCodePage(const std::string& path, unsigned codePage) {
-    // Lead bytes can only be told from the front, so the path is walked forwards and
-    // a double-byte character is stepped over whole: its second byte may be 0x5C.
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(path[i]);
-        if (IsDBCSLeadByteEx(codePage, byte) && i + 1 < path.size()) {
-            ++i;
-            continue;
-        }
-        if (byte == '\\' || byte == '/' || byte == ':') {
-            end = i + 1;
-        }
-    }
-    return path.substr(0, end);
+std::string FolderOfPath(const std::string& path) {
+    // In UTF-8 a "\" byte is always the character itself, never part of another.
+    const std::size_t last = path.find_last_of("\\/:");
+    return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
-
-std::string FolderOfPath(const std::string& path) { return FolderOfPathInCodePage(path, GetACP()); }
 
 const char* PathSeparator() { return "\\"; }
 

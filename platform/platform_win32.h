@@ -1,14 +1,24 @@
-// Win32-only parts of the platform services that the Windows tests reach directly.
-// Included only by Win32 sources; the shared header is platform.h.
+// Win32-only parts of the platform services: the conversions between the program's
+// UTF-8 names and the UTF-16 the system's calls take, which the window and the
+// command reach too. Included only by Win32 sources; the shared header is platform.h.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace korvane::platform {
 
-// FolderOfPath for a given ANSI code page: the path up to and including its last "\",
-// "/" or ":"; a "\" that is the second byte of a double-byte character of `codePage`
-// is part of that character, not a separator.
-std::string FolderOfPathInCodePage(const std::string& path, unsigned codePage);
+// UTF-16 to UTF-8. A lone surrogate, which a Windows name may hold, keeps its
+// three-byte form so that WideFromUtf8 gives the same name back.
+std::string Utf8FromWide(std::wstring_view text);
+// UTF-8 (with those three-byte surrogates) to UTF-16; a byte that is no part of a
+// character becomes U+FFFD.
+std::wstring WideFromUtf8(std::string_view text);
+// The text in `codePage` by the system's own conversion: a near character where the
+// code page has one, its default character ("?") where it has none.
+std::string CodePageBytes(std::wstring_view text, unsigned codePage);
+// The text as one line: each run of line breaks inside becomes one blank, and the line
+// breaks and blanks at its end go.
+std::string OneLine(std::string text);
 
 }  // namespace korvane::platform

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/platform.h"
 #include "results/field_text.h"
 #include "scan/package_reader.h"
 
@@ -59,10 +60,12 @@ RowCells MakeCells(std::int32_t number, const ResultRow& row) {
 
 std::string BuildSummaryLine(const RowCells& cells) {
     const std::string_view xexIds = Trim(cells[kColXexMediaIds]);
+    // The name in the bytes the list has always held (the system's code page on Windows).
+    const std::string name = platform::CodePageText(cells[kColFileName]);
     std::string line;
-    line.reserve(cells[kColFileName].size() + cells[kColPatchName].size() + cells[kColMediaId].size() +
-                 xexIds.size() + cells[kColRegions].size() + 12);
-    line += cells[kColFileName];
+    line.reserve(name.size() + cells[kColPatchName].size() + cells[kColMediaId].size() + xexIds.size() +
+                 cells[kColRegions].size() + 12);
+    line += name;
     line += " - ";
     line += cells[kColPatchName];
     line += " [";

@@ -45,7 +45,8 @@ std::string ExecutableIdsCell(const Package& package);
 std::string RegionsCell(const Package& package);
 
 // "<file> - <patch name> [<media ID>] [<XEX media IDs>] - <regions>": columns 1 to 5
-// joined, column 4 trimmed of bytes of 0x20 and below at both ends.
+// joined, column 4 trimmed of bytes of 0x20 and below at both ends, the file name in
+// the bytes platform::CodePageText gives (the cells keep the name as listed).
 std::string BuildSummaryLine(const RowCells& cells);
 std::string BuildSummaryLine(const ResultRow& row);
 

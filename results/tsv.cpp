@@ -1,5 +1,7 @@
 #include "results/tsv.h"
 
+#include "platform/platform.h"
+
 namespace korvane {
 
 namespace {
@@ -21,6 +23,11 @@ std::string JoinedLine(const Cells& cells) {
 
 std::string TsvTitleLine() { return JoinedLine(kColumnTitles); }
 
-std::string TsvLine(std::int32_t number, const ResultRow& row) { return JoinedLine(MakeCells(number, row)); }
+std::string TsvLine(std::int32_t number, const ResultRow& row) {
+    RowCells cells = MakeCells(number, row);
+    // The name in the list's bytes (the system's code page on Windows).
+    cells[kColFileName] = platform::CodePageText(cells[kColFileName]);
+    return JoinedLine(cells);
+}
 
 }  // namespace korvane

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
@@ -322,6 +324,67 @@ TEST(KorvaneScan, RecursiveListsSubfoldersByPathAndSavesIntoTheFolder) {
     }
     EXPECT_FALSE(std::filesystem::exists(folder.File("sub/Title_Update_List.txt")));
     EXPECT_FALSE(std::filesystem::exists(folder.File("sub/deep/Title_Update_List.txt")));
+}
+
+// Names in Japanese, Cyrillic, Greek and accented Latin, in a folder whose own name is
+// no plain ASCII either: every package is listed. --json shows the real names; the
+// list, its file and --tsv keep the names' bytes as the list always held them (the
+// system's code page on Windows, the names' own bytes elsewhere).
+TEST(KorvaneScan, NamesInAnyScriptAreListed) {
+    TempFolder base;
+    const std::string folder = base.File("Päckchen パッケージ");
+    std::filesystem::create_directory(tools::FilePath(folder));
+    const std::set<std::string> names = {"ゲーム_tu.bin", "Северный.bin", "Ωμέγα ενημέρωση.bin", "Café Crème.bin"};
+    for (const std::string& name : names) {
+        ASSERT_TRUE(tools::WritePackage(folder + "/" + name, testing::SamplePackage(0x4D53078A, "Update")));
+    }
+    const std::string rest = " - Update [4D53078A] [B2AC078A] - 000000FF - NTSC/U";
+
+    const auto plain = RunCommand({kScan, "--save", folder});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.err, "") << "no file is skipped for its name";
+    const auto json = RunCommand({kScan, "--json", folder});
+    const auto tsv = RunCommand({kScan, "--tsv", folder});
+    const std::vector<std::string> lines = LinesOf(plain.out);
+    const std::vector<std::string> records = LinesOf(json.out);
+    const std::vector<std::string> rows = LinesOf(tsv.out);
+    ASSERT_EQ(records.size(), names.size()) << json.out;
+    ASSERT_EQ(lines.size(), names.size());
+    ASSERT_EQ(rows.size(), names.size() + 1);
+    std::set<std::string> seen;
+    std::string listFile;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string file = nlohmann::json::parse(records[i])["file"];
+        seen.insert(file);
+        const std::string bytes = platform::CodePageText(file);
+        EXPECT_EQ(lines[i], bytes + rest);
+        EXPECT_EQ(rows[i + 1].substr(0, rows[i + 1].find('\t', 2) + 1), std::to_string(i + 1) + "\t" + bytes + "\t");
+        listFile += lines[i] + "\r\n";
+    }
+    EXPECT_EQ(seen, names);
+    EXPECT_EQ(testing::ReadFileText(folder + "/Title_Update_List.txt"), listFile);
+}
+
+// A message is one line ending in one line end (CR LF on Windows): the system's text
+// keeps no line end of its own and no full stop is doubled.
+TEST(KorvaneScan, AMessageIsOneLine) {
+#ifdef _WIN32
+    const std::string lineEnd = "\r\n";
+#else
+    const std::string lineEnd = "\n";
+#endif
+    TempFolder folder;
+    const std::string missing = folder.File("Нет такой папки");
+    const auto result = RunCommand({kScan, missing});
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string start = "korvane-scan: cannot list folder \"" + platform::CodePageText(missing) + "\": ";
+    ASSERT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+    ASSERT_GT(result.err.size(), start.size() + lineEnd.size());
+    const std::string text = result.err.substr(start.size(), result.err.size() - start.size() - lineEnd.size());
+    EXPECT_EQ(result.err.substr(start.size() + text.size()), lineEnd) << result.err;
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << result.err;
+    EXPECT_NE(text.back(), ' ');
+    EXPECT_EQ(text.find(".."), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/platform_win32.h"
 #include "tests/test_support.h"
 
 namespace korvane::testing {
@@ -87,7 +88,9 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
         const HANDLE input = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
         const HANDLE output = InheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
         const HANDLE error = InheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
-        STARTUPINFOA startup{};
+        // The arguments are UTF-8, as the program keeps names.
+        std::wstring wideCommandLine = platform::WideFromUtf8(commandLine);
+        STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = input;
@@ -95,8 +98,9 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
         startup.hStdError = error;
         PROCESS_INFORMATION process{};
         const BOOL started =
-            CreateProcessA(argv.at(0).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                           workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process);
+            CreateProcessW(platform::WideFromUtf8(argv.at(0)).c_str(), wideCommandLine.data(), nullptr, nullptr, TRUE,
+                           0, nullptr, workingFolder.empty() ? nullptr : platform::WideFromUtf8(workingFolder).c_str(),
+                           &startup, &process);
         CloseHandle(input);
         CloseHandle(output);
         CloseHandle(error);

@@ -233,6 +233,20 @@ TEST(Win32ListingTest, NamesComeSortedOrdinallyIgnoringCase) {
     EXPECT_GT(platform::CompareNames("a", "A"), 0);
     EXPECT_EQ(platform::CompareNames("same", "same"), 0);
     EXPECT_LT(platform::CompareNames("abc", "ABCD"), 0);
+    // Names are UTF-8: compared as the characters they spell, case ignored first.
+    const struct {
+        const char* before;
+        const char* after;
+    } ordered[] = {
+        {"\xC3\x89" "a", "\xC3\xA9" "b"},       // "Éa" before "éb": É and é are one letter but for case
+        {"\xC3\x89", "\xC3\xA9"},            // then ordinally: É (U+00C9) before é (U+00E9)
+        {"Zed", "\xCE\xA9\xCE\xBC"},         // "Ωμ": U+03A9 comes after every ASCII letter
+        {"\xD0\xA1\xD0\xB5", "\xD1\x81\xD1\x84"},  // "Се" before "сф"
+    };
+    for (const auto& pair : ordered) {
+        EXPECT_LT(platform::CompareNames(pair.before, pair.after), 0) << pair.before << " / " << pair.after;
+        EXPECT_GT(platform::CompareNames(pair.after, pair.before), 0) << pair.after << " / " << pair.before;
+    }
 }
 
 TEST(Win32ListingTest, MissingFolderReportsTheSystemError) {
@@ -315,30 +329,98 @@ TEST(Win32FileTest, SaveListIntoAPipeIsRefused) {
     CloseHandle(pipe);
 }
 
+// ---- Names in any script ------------------------------------------------------------
+
+std::wstring Wide(const std::string& text) { return platform::WideFromUtf8(text); }
+
+TEST(Win32NamesTest, Utf8AndUtf16RoundTrip) {
+    const std::wstring cases[] = {
+        L"", L"plain.bin", L"Caf\u00E9", L"\u30B2\u30FC\u30E0", L"\U0001F3AE.bin",
+        std::wstring(1, wchar_t(0xD800)) + L"lone", L"lone" + std::wstring(1, wchar_t(0xDC00)),
+    };
+    for (const std::wstring& text : cases) {
+        EXPECT_EQ(platform::WideFromUtf8(platform::Utf8FromWide(text)), text);
+    }
+    EXPECT_EQ(platform::Utf8FromWide(L"\U0001F3AE"), "\xF0\x9F\x8E\xAE");
+    // Bytes that are no UTF-8: a cut character, an overlong form, a stray trail byte.
+    EXPECT_EQ(platform::WideFromUtf8("a\xE3\x82"), L"a\uFFFD\uFFFD");
+    EXPECT_EQ(platform::WideFromUtf8("\xC0\xAF"), L"\uFFFD\uFFFD");
+    EXPECT_EQ(platform::WideFromUtf8("\x80z"), L"\uFFFDz");
+}
+
+// Every file is listed and read whatever script its name is in; the summary line holds
+// the bytes the system's "A" functions give for the same name, as the list always did.
+TEST(Win32NamesTest, NamesInAnyScriptAreListedAndTheListKeepsTheCodePagesBytes) {
+    TempFolder folder;
+    const std::vector<std::string> names = {"\u30B2\u30FC\u30E0_tu.bin", "\u0421\u0435\u0432\u0435\u0440\u043D\u044B\u0439.bin",
+                                            "\u03A9\u03BC\u03AD\u03B3\u03B1.bin", "Caf\u00E9 Cr\u00E8me.bin", "plain.bin"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        WritePackageNamed(folder, names[i], 0x10000000u + static_cast<std::uint32_t>(i) * 16);
+    }
+    Results results;
+    RecordingListener listener;
+    ASSERT_EQ(ScanFolder(folder.Folder(), results, &listener), 0);
+    EXPECT_TRUE(listener.skipped.empty());
+    EXPECT_EQ(FileNamesOfRows(results), std::set<std::string>(names.begin(), names.end()));
+
+    // The names as the system's "A" listing gives them.
+    std::set<std::string> ansiNames;
+    WIN32_FIND_DATAA found{};
+    const std::string pattern = platform::CodePageBytes(Wide(folder.Folder()), CP_ACP) + "*";
+    const HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        ansiNames.insert(found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    const SummaryList summary = BuildSummaryList(results);
+    for (std::size_t row = 0; row < results.Rows.size(); ++row) {
+        const std::string bytes = platform::CodePageText(results.Rows[row].Name);
+        EXPECT_EQ(ansiNames.count(bytes), 1u) << results.Rows[row].Name;
+        EXPECT_EQ(summary.Lines()[row].rfind(bytes + " - Patch ", 0), 0u);
+    }
+    if (GetACP() == 1252) {
+        EXPECT_EQ(platform::CodePageText("Caf\u00E9 \u30B2"), "Caf\xE9 ?");
+    }
+    EXPECT_EQ(platform::CodePageText("plain.bin"), "plain.bin");
+
+    SaveList(folder.Folder(), summary);
+    EXPECT_EQ(testing::ReadFileText(folder.File(kListFileName)), summary.Text());
+}
+
+// The system's texts come as one line, without the line end Windows puts after them.
+TEST(Win32NamesTest, SystemErrorTextsAreOneLine) {
+    for (const DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION,
+                             ERROR_DISK_FULL, ERROR_INVALID_NAME}) {
+        const std::string text = platform::SystemErrorText(static_cast<platform::ErrorCode>(code));
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << code << ": " << text;
+        EXPECT_NE(text.back(), ' ') << code;
+    }
+    EXPECT_EQ(platform::OneLine("First line.\r\nSecond line.\r\n"), "First line. Second line.");
+    EXPECT_EQ(platform::OneLine("Path not found.\r\n"), "Path not found.");
+    EXPECT_EQ(platform::OneLine("a\n\n\nb \r\n"), "a b");
+}
+
 // ---- The program folder -------------------------------------------------------------
 
-struct FolderCase {
-    const char* path;
-    unsigned codePage;
-    const char* folder;
-};
-
-TEST(Win32ProgramFolderTest, CutsAfterTheLastSeparatorThatIsNoTrailByte) {
-    // 0x95 0x5C is one Shift-JIS character (code page 932) whose second byte is "\".
-    const FolderCase cases[] = {
-        {"C:\\Data\\Tools\\app.exe", 1252, "C:\\Data\\Tools\\"},
-        {"D:\\app.exe", 1252, "D:\\"},
-        {"D:app.exe", 1252, "D:"},
-        {"app.exe", 1252, ""},
-        {"C:/Data/app.exe", 1252, "C:/Data/"},
-        {"C:\\\x95\x5c\\app.exe", 932, "C:\\\x95\x5c\\"},
-        {"C:\\\x95\x5c" "app.exe", 932, "C:\\"},
-        {"C:\\\x95\x5c" "app.exe", 1252, "C:\\\x95\x5c"},
-        {"C:\\\x95\x5c", 932, "C:\\"},
-        {"C:\\ab\x95", 932, "C:\\"},  // a lead byte at the very end stands alone
+TEST(Win32ProgramFolderTest, CutsAfterTheLastSeparator) {
+    // Paths are UTF-8, where a "\\" byte is always the character itself: the second
+    // byte of U+8868 in Shift-JIS (0x95 0x5C) is no concern any more.
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"C:\\Data\\Tools\\app.exe", "C:\\Data\\Tools\\"},
+        {"D:\\app.exe", "D:\\"},
+        {"D:app.exe", "D:"},
+        {"app.exe", ""},
+        {"C:/Data/app.exe", "C:/Data/"},
+        {"C:\\\u8868\\app.exe", "C:\\\u8868\\"},
+        {"C:\\\u8868" "app.exe", "C:\\"},
     };
-    for (const FolderCase& c : cases) {
-        EXPECT_EQ(platform::FolderOfPathInCodePage(c.path, c.codePage), c.folder) << c.path << " in " << c.codePage;
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::FolderOfPath(c.path), c.folder) << c.path;
     }
 }
 

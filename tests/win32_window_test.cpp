@@ -25,6 +25,7 @@
 #include "gui/win32/form2.h"
 #include "gui/win32/win32_texts.h"
 #include "platform/errors.h"
+#include "platform/platform.h"
 #include "results/list_file.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
@@ -271,6 +272,137 @@ TEST_F(Win32Window, ControlsFollowTheClientSizeAndNeverOverlapAtTheSmallestSize)
     }
 }
 
+// Every design size is scaled by the window's DPI: run at 96 and, by
+// scripts/test-windows, once more on a screen of 144 pixels per inch (KORVANE_EXPECT_DPI
+// says which, so the run cannot pass on an unscaled window).
+void ExpectScaledTo(const TForm2& form, int dpi) {
+    const auto s = [dpi](int pixels) { return gui::Scaled(pixels, dpi); };
+    RECT client{};
+    GetClientRect(form.Window, &client);
+    const gui::Layout layout = gui::LayoutFor(client.right, client.bottom, dpi);
+    ExpectBounds(form.ListView, layout.Grid, "list");
+    ExpectBounds(form.Button1, layout.ScanButton, "Scan");
+    ExpectBounds(form.Button2, layout.SaveButton, "Save list");
+    ExpectBounds(form.Status, layout.Status, "status");
+    ExpectBounds(form.Progress, layout.Status, "progress bar");
+    // The rows' height: the design's room around the text of the scaled font.
+    {
+        HDC dc = GetDC(form.ListView);
+        const HGDIOBJ previous =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(form.ListView, WM_GETFONT, 0, 0)));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, previous);
+        ReleaseDC(form.ListView, dc);
+        const int count = ListView_GetItemCount(form.ListView);
+        if (count == 0) {
+            ListView_SetItemCountEx(form.ListView, 1, 0);
+        }
+        RECT row{};
+        ListView_GetItemRect(form.ListView, 0, &row, LVIR_BOUNDS);
+        if (count == 0) {
+            ListView_SetItemCountEx(form.ListView, 0, 0);
+        }
+        EXPECT_EQ(row.bottom - row.top, gui::RowHeightFor(metrics.tmHeight, dpi)) << "row height at " << dpi;
+    }
+    // Half as large again at 144: 75 x 25 buttons become 113 x 38 (112.5 x 37.5 rounded).
+    const RECT scan = ChildRect(form.Button1);
+    EXPECT_NEAR(scan.right - scan.left, 75.0 * dpi / 96, 0.5);
+    EXPECT_NEAR(scan.bottom - scan.top, 25.0 * dpi / 96, 0.5);
+    for (const HWND control : {form.Button1, form.Button2, form.ListView, form.Status, form.ToolTip}) {
+        LOGFONTW description{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof description, &description);
+        EXPECT_EQ(description.lfHeight, s(-11));
+        EXPECT_STREQ(description.lfFaceName, L"Tahoma");
+    }
+    const int widths[] = {20, 243, 344, 64, 174, 512};
+    for (int column = 1; column < kColumnCount; ++column) {
+        EXPECT_EQ(ListView_GetColumnWidth(form.ListView, column), s(widths[column])) << "column " << column;
+    }
+    EXPECT_GE(ListView_GetColumnWidth(form.ListView, 0), s(20));
+    MINMAXINFO limits{};
+    SendMessageW(form.Window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    RECT smallest{0, 0, gui::MinClientSize(dpi).Width, gui::MinClientSize(dpi).Height};
+    AdjustWindowRectEx(&smallest, GetWindowLongW(form.Window, GWL_STYLE), FALSE, GetWindowLongW(form.Window, GWL_EXSTYLE));
+    // The frame may be a few pixels wider at another DPI; the client area is what counts.
+    EXPECT_NEAR(limits.ptMinTrackSize.x - (smallest.right - smallest.left), 0, s(8));
+    EXPECT_NEAR(limits.ptMinTrackSize.y - (smallest.bottom - smallest.top), 0, s(8));
+}
+
+// The controls at the smallest client size of `dpi`: none overlaps another.
+void ExpectNoOverlapAtTheSmallestSize(const TForm2& form, int dpi) {
+    const gui::Size smallest = gui::MinClientSize(dpi);
+    RECT outer{0, 0, smallest.Width, smallest.Height};
+    AdjustWindowRectEx(&outer, GetWindowLongW(form.Window, GWL_STYLE), FALSE, GetWindowLongW(form.Window, GWL_EXSTYLE));
+    SetWindowPos(form.Window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    RECT client{};
+    GetClientRect(form.Window, &client);
+    const HWND controls[] = {form.Button1, form.ListView, form.Status, form.Button2};
+    for (const HWND a : controls) {
+        RECT first = ChildRect(a);
+        EXPECT_GT(first.right - first.left, 0);
+        EXPECT_GT(first.bottom - first.top, 0);
+        EXPECT_LE(first.right, client.right);
+        EXPECT_LE(first.bottom, client.bottom);
+        for (const HWND b : controls) {
+            RECT second = ChildRect(b);
+            RECT common{};
+            EXPECT_TRUE(a == b || !IntersectRect(&common, &first, &second)) << "controls overlap at " << dpi;
+        }
+    }
+}
+
+TEST_F(Win32Window, ControlsFontsAndSizesAreScaledByTheWindowsDpi) {
+    const int dpi = form_->Dpi();
+    if (const char* expected = std::getenv("KORVANE_EXPECT_DPI")) {
+        ASSERT_EQ(dpi, std::atoi(expected)) << "the window does not know the screen's DPI";
+    }
+    RestoreToTheDesignSize();
+    RECT client{};
+    GetClientRect(form_->Window, &client);
+    EXPECT_EQ(client.right, gui::Scaled(881, dpi));
+    EXPECT_EQ(client.bottom, gui::Scaled(522, dpi));
+    ExpectScaledTo(*form_, dpi);
+
+    // A row is as high as its text needs in the scaled font.
+    testing::WriteTwoExecutablePackage(folder_, "a.bin", "A");
+    ScanPressed();
+    RECT row{};
+    ASSERT_TRUE(ListView_GetItemRect(form_->ListView, 0, &row, LVIR_BOUNDS));
+    EXPECT_GE(row.bottom - row.top, gui::Scaled(11, dpi));
+    ExpectNoOverlapAtTheSmallestSize(*form_, dpi);
+}
+
+// Moved to a screen of another DPI, the window takes the system's suggested place and
+// scales its font, columns, layout and minimum size; back again, it is as it was.
+TEST_F(Win32Window, FollowsWmDpiChanged) {
+    RestoreToTheDesignSize();
+    const int before = form_->Dpi();
+    const int after = before * 3 / 2;
+    const auto change = [&](int dpi) {
+        RECT suggested{};
+        GetWindowRect(form_->Window, &suggested);
+        RECT outer{0, 0, gui::Scaled(500, dpi), gui::Scaled(400, dpi)};  // within the screen at 2.25x
+        AdjustWindowRectEx(&outer, GetWindowLongW(form_->Window, GWL_STYLE), FALSE,
+                           GetWindowLongW(form_->Window, GWL_EXSTYLE));
+        suggested.right = suggested.left + outer.right - outer.left;
+        suggested.bottom = suggested.top + outer.bottom - outer.top;
+        SendMessageW(form_->Window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        Pump();
+        RECT window{};
+        GetWindowRect(form_->Window, &window);
+        EXPECT_EQ(window.left, suggested.left);
+        EXPECT_EQ(window.right - window.left, suggested.right - suggested.left);
+        EXPECT_EQ(form_->Dpi(), dpi);
+    };
+    change(after);
+    ExpectScaledTo(*form_, after);
+    change(before);
+    ExpectScaledTo(*form_, before);
+}
+
 TEST_F(Win32Window, ControlsUseTahomaOfElevenPixelsAndTheDesignsTexts) {
     for (const HWND control : {form_->Button1, form_->Button2, form_->ListView, form_->Status}) {
         const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
@@ -304,7 +436,7 @@ TEST_F(Win32Window, ControlsUseTahomaOfElevenPixelsAndTheDesignsTexts) {
     RECT row{};
     ListView_GetItemRect(form_->ListView, 0, &row, LVIR_BOUNDS);
     ListView_SetItemCountEx(form_->ListView, 0, 0);
-    EXPECT_EQ(row.bottom - row.top, gui::RowHeightFor(metrics.tmHeight));
+    EXPECT_EQ(row.bottom - row.top, gui::RowHeightFor(metrics.tmHeight, form_->Dpi()));
     EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(form_->ListView)), kColumnCount);
     for (int column = 0; column < kColumnCount; ++column) {
         wchar_t title[64] = {};
@@ -363,17 +495,17 @@ TEST_F(Win32Window, ScanRunsOffTheWindowsThreadAndSaveListWritesTheListFile) {
     const Results& results = form_->Controller().CurrentResults();
     for (int row = 0; row < 2; ++row) {
         EXPECT_EQ(CellText(form_->ListView, row, 0), std::to_wstring(row + 1));
-        EXPECT_EQ(CellText(form_->ListView, row, kColFileName), FromAnsi(testing::TableCell(results, kColFileName, row + 1)));
+        EXPECT_EQ(CellText(form_->ListView, row, kColFileName), FromUtf8(testing::TableCell(results, kColFileName, row + 1)));
         EXPECT_EQ(CellText(form_->ListView, row, kColXexMediaIds), L"1A2B3C4D 5E6F7081 ");
         EXPECT_EQ(CellText(form_->ListView, row, kColRegions), L"FFFFFFFF - Region Free");
     }
-    EXPECT_EQ(StatusTipText(), L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages");
+    EXPECT_EQ(StatusTipText(), L"Scanned " + FromUtf8(folder_.Path()) + L": 2 packages");
 
     SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     Pump();
     EXPECT_EQ(testing::ReadFileText(folder_.File(kListFileName)), BuildSummaryList(results).Text());
-    EXPECT_EQ(StatusTipText(), L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages. Saved to " +
-                                   FromAnsi(folder_.Folder() + kListFileName));
+    EXPECT_EQ(StatusTipText(), L"Scanned " + FromUtf8(folder_.Path()) + L": 2 packages. Saved to " +
+                                   FromUtf8(folder_.Folder() + kListFileName));
 }
 
 TEST_F(Win32Window, PatchNamesAreShownFromTheWholeDisplayName) {
@@ -414,7 +546,7 @@ TEST_F(Win32Window, StatusTellsOfSkippedAndDamagedPackages) {
     ScanPressed();
     CloseHandle(locked);
     EXPECT_EQ(StatusTipText(),
-              L"Scanned " + FromAnsi(folder_.Path()) + L": 2 packages (1 damaged), 1 file skipped");
+              L"Scanned " + FromUtf8(folder_.Path()) + L": 2 packages (1 damaged), 1 file skipped");
 }
 
 // Looks for the error box from inside its own modal loop, records it and closes it.
@@ -472,7 +604,7 @@ TEST_F(Win32Window, FailedSaveShowsTheErrorBoxAndTheWindowGoesOn) {
     SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     KillTimer(nullptr, timer);
     EXPECT_EQ(gBox.boxes, 1);
-    const std::wstring start = L"Cannot create file \"" + FromAnsi(folder_.Folder()) + L"Title_Update_List.txt\". ";
+    const std::wstring start = L"Cannot create file \"" + FromUtf8(folder_.Folder()) + L"Title_Update_List.txt\". ";
     EXPECT_EQ(gBox.text.substr(0, start.size()), start);
     EXPECT_GT(gBox.text.size(), start.size()) << "the system's reason follows";
     EXPECT_EQ(gBox.text.back(), L'.');
@@ -826,7 +958,7 @@ TEST_F(Win32Window, EveryColumnSortsBothWaysInTheSharedOrderAndMarksFollowTheirR
             for (int shown = 0; shown < 5; ++shown) {
                 const std::wstring name = CellText(form_->ListView, shown, kColFileName);
                 const auto package = std::find_if(std::begin(packages), std::end(packages),
-                                                  [&](const auto& p) { return FromAnsi(p.file) == name; });
+                                                  [&](const auto& p) { return FromUtf8(p.file) == name; });
                 ASSERT_NE(package, std::end(packages)) << "column " << column;
                 EXPECT_EQ(form_->DamagedAt(shown), package->damaged) << package->file;
                 EXPECT_EQ(painted.Sign(shown), package->damaged) << package->file << " column " << column;
@@ -864,7 +996,7 @@ TEST_F(Win32Window, TheKeyboardStartsOnScanHasAccessKeysSelectsAllAndEscapeCance
     EXPECT_FALSE(IsWindowVisible(form_->Progress));
     EXPECT_TRUE(IsWindowVisible(form_->Status));
     EXPECT_FALSE(IsWindowEnabled(form_->Button2)) << "a cancelled scan is no list to save";
-    EXPECT_EQ(StatusTipText().rfind(L"Scan of " + FromAnsi(folder_.Path()) + L" cancelled: ", 0), 0u) << StatusTipText();
+    EXPECT_EQ(StatusTipText().rfind(L"Scan of " + FromUtf8(folder_.Path()) + L" cancelled: ", 0), 0u) << StatusTipText();
     EXPECT_EQ(ListView_GetItemCount(form_->ListView), form_->Controller().RowCount());
 
     ScanPressed();
@@ -899,7 +1031,7 @@ TEST_F(Win32Window, ALongFolderIsShortenedInTheMiddleAndTheStatusTooltipHasItAll
     SendMessageW(form_->Button2, BM_CLICK, 0, 0);
     Pump();
     const std::wstring whole =
-        FromAnsi("Scanned " + path + ": 1 package. Saved to " + path + "\\" + kListFileName);
+        FromUtf8("Scanned " + path + ": 1 package. Saved to " + path + "\\" + kListFileName);
     EXPECT_EQ(StatusTipText(), whole);
     const std::wstring shown = WindowText(form_->Status);
     EXPECT_NE(shown.find(L"\\...\\packages: 1 package. Saved to "), std::wstring::npos) << shown;
@@ -908,7 +1040,7 @@ TEST_F(Win32Window, ALongFolderIsShortenedInTheMiddleAndTheStatusTooltipHasItAll
 TEST_F(Win32Window, AFolderThatCannotBeListedIsToldAtStartUp) {
     form_ = std::make_unique<TForm2>(GetModuleHandleW(nullptr), folder_.File("nope") + "\\", false);
     const std::wstring status = WindowText(form_->Status);
-    EXPECT_EQ(status.rfind(FromAnsi("Cannot list " + folder_.File("nope") + ": "), 0), 0u) << status;
+    EXPECT_EQ(status.rfind(FromUtf8("Cannot list " + folder_.File("nope") + ": "), 0), 0u) << status;
 }
 
 TEST_F(Win32Window, TheContextMenuCopiesAndExportsTheRowsAsCsvOrJsonLines) {
@@ -943,17 +1075,17 @@ TEST_F(Win32Window, ADroppedFolderIsScannedAndTheListIsSavedThere) {
     testing::WriteTwoExecutablePackage(folder_, "own.bin", "Own");
 
     // A file alone is named in the status and nothing is scanned.
-    SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromAnsi(dropped.File("dropped.bin"))})), 0);
+    SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromUtf8(dropped.File("dropped.bin"))})), 0);
     EXPECT_FALSE(form_->Controller().Running());
     EXPECT_EQ(form_->Controller().Folder(), folder_.Folder());
-    EXPECT_NE(StatusTipText().find(L"\"" + FromAnsi(dropped.File("dropped.bin")) + L"\" is not a folder"),
+    EXPECT_NE(StatusTipText().find(L"\"" + FromUtf8(dropped.File("dropped.bin")) + L"\" is not a folder"),
               std::wstring::npos)
         << StatusTipText();
 
     // Broken drops are passed over without a word: a path that is not there, a list
     // offset beyond the memory, a list without its end, memory too small for a header.
     const std::wstring before = StatusTipText();
-    SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromAnsi(dropped.File("gone"))})), 0);
+    SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromUtf8(dropped.File("gone"))})), 0);
     const auto broken = [](std::size_t size, DWORD offset, const std::wstring& names) {
         HGLOBAL memory = GlobalAlloc(GHND, size);
         auto* bytes = static_cast<unsigned char*>(GlobalLock(memory));
@@ -967,7 +1099,7 @@ TEST_F(Win32Window, ADroppedFolderIsScannedAndTheListIsSavedThere) {
         GlobalUnlock(memory);
         return memory;
     };
-    const std::wstring name = FromAnsi(dropped.Path());  // no terminating zeros
+    const std::wstring name = FromUtf8(dropped.Path());  // no terminating zeros
     std::vector<HGLOBAL> drops = {broken(sizeof(DROPFILES) + 8, 0x7FFFFFF0, L"x"),
                                   broken(sizeof(DROPFILES) + name.size() * sizeof(wchar_t), sizeof(DROPFILES), name),
                                   broken(4, 0, L"")};
@@ -979,7 +1111,7 @@ TEST_F(Win32Window, ADroppedFolderIsScannedAndTheListIsSavedThere) {
     EXPECT_EQ(StatusTipText(), before);
 
     SendMessageW(form_->Window, WM_DROPFILES,
-                 reinterpret_cast<WPARAM>(DropOf({FromAnsi(dropped.File("dropped.bin")), FromAnsi(dropped.Path())})), 0);
+                 reinterpret_cast<WPARAM>(DropOf({FromUtf8(dropped.File("dropped.bin")), FromUtf8(dropped.Path())})), 0);
     ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
     EXPECT_EQ(form_->Controller().Folder(), dropped.Path() + "\\");
     ASSERT_EQ(ListView_GetItemCount(form_->ListView), 1);
@@ -990,10 +1122,44 @@ TEST_F(Win32Window, ADroppedFolderIsScannedAndTheListIsSavedThere) {
     EXPECT_EQ(GetFileAttributesA(folder_.File(kListFileName).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A folder whose name and files' names are in Japanese, Cyrillic, Greek and accented
+// Latin: dropped, scanned again with "Scan" and saved with "Save list". The list shows
+// the real names; the list file the names' bytes in the system's code page.
+TEST_F(Win32Window, NamesInAnyScriptAreShownAndSaved) {
+    const std::string folder = folder_.Path() + "\\\u30D5\u30A9\u30EB\u30C0 \u00C9t\u00E9";
+    ASSERT_TRUE(CreateDirectoryW(FromUtf8(folder).c_str(), nullptr));
+    const std::vector<std::wstring> names = {L"\u30B2\u30FC\u30E0_tu.bin", L"\u0421\u0435\u0432\u0435\u0440.bin",
+                                             L"\u03A9\u03BC\u03AD\u03B3\u03B1.bin", L"Caf\u00E9.bin"};
+    for (const std::wstring& name : names) {
+        ASSERT_TRUE(tools::WritePackage(folder + "/" + ToUtf8(name), testing::SamplePackage(0x4D53078A, "Update")));
+    }
+    SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromUtf8(folder)})), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::wstring> shown = ColumnTexts(form_->ListView, kColFileName);
+        std::sort(shown.begin(), shown.end());
+        std::vector<std::wstring> expected = names;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected) << "pass " << pass;
+        EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromUtf8(folder) + L": 4 packages");
+
+        SendMessageW(form_->Button2, BM_CLICK, 0, 0);
+        Pump();
+        std::string list;
+        for (int index = 0; index < ListView_GetItemCount(form_->ListView); ++index) {
+            list += platform::CodePageText(ToUtf8(CellText(form_->ListView, index, kColFileName))) +
+                    " - Update [4D53078A] [B2AC078A] - 000000FF - NTSC/U\r\n";
+        }
+        EXPECT_EQ(testing::ReadFileText(folder + "\\" + kListFileName), list);
+        DeleteFileW(FromUtf8(folder + "\\" + kListFileName).c_str());
+        ScanPressed();
+    }
+}
+
 TEST(Win32CommandLine, TheFolderArgumentIsMadeWholeAndWithoutOneTheProgramsFolderIsScanned) {
     testing::TempFolder folder;
     const std::string path = folder.Path();  // "C:\...\korvane-test-..."
-    const std::wstring wide = FromAnsi(path);
+    const std::wstring wide = FromUtf8(path);
     char current[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, current);
     const std::string here = std::string(current) + (std::string(current).back() == '\\' ? "" : "\\");
@@ -1019,12 +1185,10 @@ TEST(Win32CommandLine, TheFolderArgumentIsMadeWholeAndWithoutOneTheProgramsFolde
         EXPECT_EQ(error.Message, "Usage: korvane [FOLDER]");
     }
 
-    // A name the code page cannot hold reaches the scan by its short name.
+    // A name in any script reaches the scan as it is (UTF-8).
     const std::wstring greek = wide + L"\\\x03A9\x03BC\x03AD\x03B3\x03B1";
     ASSERT_TRUE(CreateDirectoryW(greek.c_str(), nullptr));
-    const std::string reachable = FolderArgument(greek);
-    EXPECT_EQ(reachable.back(), '\\');
-    EXPECT_NE(GetFileAttributesA(reachable.c_str()), INVALID_FILE_ATTRIBUTES) << reachable;
+    EXPECT_EQ(FolderFromCommandLine((L"korvane.exe \"" + greek + L"\"").c_str()), path + "\\\u03A9\u03BC\u03AD\u03B3\u03B1\\");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "gui/shared/window_design.h"
 #include "gui/shared/window_texts.h"
 #include "platform/errors.h"
+#include "platform/platform.h"
 #include "results/list_file.h"
 #include "results/display_text.h"
 
@@ -49,23 +50,44 @@ TEST(LayoutRule, AtTheDesignedSizeTheButtonsAreWhereTheyWereDesigned) {
 }
 
 TEST(LayoutRule, AtTheMinimumSizeNoControlOverlapsAnotherAndEachIsWhole) {
-    const Layout layout = LayoutFor(kMinClientWidth, kMinClientHeight);
-    const Rect client{0, 0, kMinClientWidth, kMinClientHeight};
-    const Rect controls[] = {layout.Grid, layout.ScanButton, layout.Status, layout.SaveButton};
-    for (std::size_t i = 0; i < std::size(controls); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_GE(controls[i].Left, client.Left);
-        EXPECT_GE(controls[i].Top, client.Top);
-        EXPECT_LE(controls[i].Right(), client.Right());
-        EXPECT_LE(controls[i].Bottom(), client.Bottom());
-        for (std::size_t j = i + 1; j < std::size(controls); ++j) {
-            EXPECT_FALSE(Overlap(controls[i], controls[j])) << i << " and " << j;
+    EXPECT_EQ(MinClientSize(kDesignDpi), (Size{kMinClientWidth, kMinClientHeight}));
+    for (const int dpi : {96, 120, 144, 168, 192, 288}) {
+        SCOPED_TRACE("dpi " + std::to_string(dpi));
+        const Size smallest = MinClientSize(dpi);
+        const Layout layout = LayoutFor(smallest.Width, smallest.Height, dpi);
+        const Rect client{0, 0, smallest.Width, smallest.Height};
+        const Rect controls[] = {layout.Grid, layout.ScanButton, layout.Status, layout.SaveButton};
+        for (std::size_t i = 0; i < std::size(controls); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GE(controls[i].Left, client.Left);
+            EXPECT_GE(controls[i].Top, client.Top);
+            EXPECT_LE(controls[i].Right(), client.Right());
+            EXPECT_LE(controls[i].Bottom(), client.Bottom());
+            for (std::size_t j = i + 1; j < std::size(controls); ++j) {
+                EXPECT_FALSE(Overlap(controls[i], controls[j])) << i << " and " << j;
+            }
         }
+        EXPECT_GE(layout.Status.Width, Scaled(kMinStatusWidth, dpi));
+        EXPECT_GE(layout.Grid.Height, Scaled(kMinGridHeight, dpi));
+        // One pixel less and the status band is narrower than its minimum: the minimum is tight.
+        EXPECT_LT(LayoutFor(smallest.Width - 1, smallest.Height, dpi).Status.Width, Scaled(kMinStatusWidth, dpi));
     }
-    EXPECT_GE(layout.Status.Width, kMinStatusWidth);
-    EXPECT_GE(layout.Grid.Height, kMinGridHeight);
-    // One pixel less and the status band is narrower than its minimum: the minimum is tight.
-    EXPECT_LT(LayoutFor(kMinClientWidth - 1, kMinClientHeight).Status.Width, kMinStatusWidth);
+}
+
+// On a screen of 144 pixels per inch (150 %) every size of the rule is half as large
+// again, rounded to the nearest pixel.
+TEST(LayoutRule, SizesAreScaledByTheScreensPixelsPerInch) {
+    EXPECT_EQ(Scaled(75, 144), 113);  // 112.5
+    EXPECT_EQ(Scaled(25, 144), 38);   // 37.5
+    EXPECT_EQ(Scaled(-11, 144), -17);  // a font height
+    EXPECT_EQ(Scaled(100, 120), 125);
+    EXPECT_EQ(Scaled(75, 192), 150);
+    EXPECT_EQ(Scaled(75, 96), 75);
+    const Layout layout = LayoutFor(1500, 900, 144);
+    EXPECT_EQ(layout.Grid, (Rect{8, 12, 1500 - 23, 900 - 150}));
+    EXPECT_EQ(layout.ScanButton, (Rect{50, 900 - 75, 113, 38}));
+    EXPECT_EQ(layout.SaveButton, (Rect{1500 - 180, 900 - 75, 113, 38}));
+    EXPECT_EQ(layout.Status, (Rect{50 + 113 + 12, 900 - 75, 1500 - 180 - 12 - 175, 38}));
 }
 
 TEST(Overlap, RectanglesThatOnlyTouchOrHaveNoAreaDoNotOverlap) {
@@ -262,14 +284,21 @@ TEST(DisplayRow, ThePatchNameComesFromTheWholeDisplayNameAndTheOtherCellsAreDeco
         package.DisplayName[2 * i + 1] = static_cast<std::uint8_t>(name[i] & 0xFF);
     }
     Results results;
-    FinishRow(results, "caf\xE9.bin", package);
+#ifdef _WIN32
+    // Names come as UTF-8 on Windows.
+    const std::string fileName = "caf\xC3\xA9.bin";
+#else
+    // A name that is no UTF-8 is shown as Windows-1252.
+    const std::string fileName = "caf\xE9.bin";
+#endif
+    FinishRow(results, fileName, package);
 
     const DisplayRow row = MakeDisplayRow(1, results.Rows[0]);
     EXPECT_EQ(Utf8(row[kColNumber]), "1");
     EXPECT_EQ(Utf8(row[kColFileName]), "caf\xC3\xA9.bin");
     EXPECT_EQ(row[kColPatchName], u"\u30C8\u30C3");
-    // The list keeps the bytes.
-    EXPECT_EQ(BuildSummaryList(results).Lines()[0], "caf\xE9.bin - \xC8\xC3 [00000000] [] - ");
+    // The list keeps the bytes: the name's own, or on Windows those of its code page.
+    EXPECT_EQ(BuildSummaryList(results).Lines()[0], platform::CodePageText(fileName) + " - \xC8\xC3 [00000000] [] - ");
 }
 
 TEST(CellToolTip, ShowsAClippedCellsTextAndADamagedPackagesReason) {

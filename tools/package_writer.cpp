@@ -223,12 +223,20 @@ std::vector<std::uint8_t> BuildPackage(const PackagePlan& plan) {
 // Standard streams rather than POSIX calls, so the Windows build writes the same bytes
 // (binary mode, no line-end translation). Seeking past the end before writing and
 // resizing at the end leave holes where the file system makes sparse files.
+std::filesystem::path FilePath(const std::string& path) {
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+#else
+    return std::filesystem::path(path);
+#endif
+}
+
 bool WritePackage(const std::string& path, const PackagePlan& plan, std::string* error) {
     std::uint64_t end = 0;
     const std::vector<Piece> pieces = Pieces(plan, end);
     bool ok = true;
     {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::ofstream out(FilePath(path), std::ios::binary | std::ios::trunc);
         if (!out) {
             return Fail(error, "cannot create " + path);
         }
@@ -246,7 +254,7 @@ bool WritePackage(const std::string& path, const PackagePlan& plan, std::string*
     }
     std::error_code resized;
     if (ok) {
-        std::filesystem::resize_file(path, end, resized);
+        std::filesystem::resize_file(FilePath(path), end, resized);
         ok = !resized;
     }
     if (!ok) {
@@ -256,7 +264,7 @@ bool WritePackage(const std::string& path, const PackagePlan& plan, std::string*
 }
 
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(FilePath(path), std::ios::binary | std::ios::trunc);
     if (!out) {
         return Fail(error, "cannot create " + path);
     }

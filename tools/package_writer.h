@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,10 @@ std::vector<std::uint8_t> BuildPackage(const PackagePlan& plan);
 // Writes the package to `path`, leaving gaps as holes so large start blocks make
 // sparse files. Returns false with `error` set when the file cannot be written.
 bool WritePackage(const std::string& path, const PackagePlan& plan, std::string* error = nullptr);
+
+// A path as the program keeps paths (UTF-8 on Windows, the file system's bytes
+// elsewhere) for the standard library's file calls.
+std::filesystem::path FilePath(const std::string& path);
 
 // Writes `bytes` to `path` whole.
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error = nullptr);

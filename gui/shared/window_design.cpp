@@ -20,22 +20,42 @@ std::string CaptionWithAccessKey(const char* caption, char key) {
     return text;
 }
 
-int RowHeightFor(int textHeight) { return textHeight + (kForm2Design.RowHeight - kForm2Design.TextHeight); }
+int Scaled(int pixels, int dpi) {
+    if (dpi == kDesignDpi) {
+        return pixels;
+    }
+    const long long scaled = static_cast<long long>(pixels < 0 ? -pixels : pixels) * dpi;
+    const int magnitude = static_cast<int>((scaled + kDesignDpi / 2) / kDesignDpi);
+    return pixels < 0 ? -magnitude : magnitude;
+}
+
+int RowHeightFor(int textHeight, int dpi) {
+    return textHeight + Scaled(kForm2Design.RowHeight - kForm2Design.TextHeight, dpi);
+}
 
 int MinimumColumnWidth(int titleWidth, int sortArrowWidth, int padding) {
     return titleWidth + sortArrowWidth + padding;
 }
 
-Layout LayoutFor(int clientWidth, int clientHeight) {
+Layout LayoutFor(int clientWidth, int clientHeight, int dpi) {
     const WindowDesign& d = kForm2Design;
+    const auto s = [dpi](int pixels) { return Scaled(pixels, dpi); };
     Layout layout;
-    layout.Grid = {d.Grid.Left, d.Grid.Top, clientWidth - 15, clientHeight - 100};
-    layout.ScanButton = {d.ScanButton.Left, clientHeight - 50, d.ScanButton.Width, d.ScanButton.Height};
-    layout.SaveButton = {clientWidth - 120, clientHeight - 50, d.SaveButton.Width, d.SaveButton.Height};
-    const int statusLeft = layout.ScanButton.Right() + kStatusGap;
-    layout.Status = {statusLeft, layout.ScanButton.Top, layout.SaveButton.Left - kStatusGap - statusLeft,
-                     d.ScanButton.Height};
+    layout.Grid = {s(d.Grid.Left), s(d.Grid.Top), clientWidth - s(15), clientHeight - s(100)};
+    layout.ScanButton = {s(d.ScanButton.Left), clientHeight - s(50), s(d.ScanButton.Width), s(d.ScanButton.Height)};
+    layout.SaveButton = {clientWidth - s(120), clientHeight - s(50), s(d.SaveButton.Width), s(d.SaveButton.Height)};
+    const int statusLeft = layout.ScanButton.Right() + s(kStatusGap);
+    layout.Status = {statusLeft, layout.ScanButton.Top, layout.SaveButton.Left - s(kStatusGap) - statusLeft,
+                     s(d.ScanButton.Height)};
     return layout;
+}
+
+Size MinClientSize(int dpi) {
+    const auto s = [dpi](int pixels) { return Scaled(pixels, dpi); };
+    const WindowDesign& d = kForm2Design;
+    return {s(d.ScanButton.Left) + s(d.ScanButton.Width) + s(kStatusGap) + s(kMinStatusWidth) + s(kStatusGap) +
+                s(120),
+            s(kMinGridHeight) + s(100)};
 }
 
 Point CentredOn(const Rect& desktop, int width, int height) {

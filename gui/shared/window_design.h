@@ -101,8 +101,9 @@ inline constexpr DamagedRowLook kDamagedRow{.Tint = {0xFF, 0xE4, 0xC4}, .SignCol
 inline constexpr bool RightAligned(int column) { return column == kColNumber; }
 
 // The rows' height for a font whose lines are `textHeight` pixels high: the design's
-// row height at the design's font, the same room around the text at any other.
-int RowHeightFor(int textHeight);
+// row height at the design's font, the same room around the text (scaled to `dpi`) at
+// any other.
+int RowHeightFor(int textHeight, int dpi = 96);
 
 // The narrowest a column may be: its title, the sort arrow beside it and the room the
 // title row's toolkit puts around them, so a title never shortens when its column is
@@ -118,10 +119,17 @@ struct Layout {
     Rect Status;
 };
 
+// The pixels per inch the design's sizes are for.
+inline constexpr int kDesignDpi = 96;
+// A design size in pixels on a screen of `dpi` pixels per inch, rounded to the nearest
+// pixel (halves away from zero), so the window looks the same on every screen.
+int Scaled(int pixels, int dpi);
+
 // The layout rule: the grid follows the client area's right and bottom edges (width
 // W - 15, height H - 100), both buttons its bottom edge (top H - 50), "Save list" also
-// its right edge (left W - 120). Values are kept as computed, also below the minimum.
-Layout LayoutFor(int clientWidth, int clientHeight);
+// its right edge (left W - 120). Every design size in it is Scaled to `dpi` first.
+// Values are kept as computed, also below the minimum.
+Layout LayoutFor(int clientWidth, int clientHeight, int dpi = kDesignDpi);
 
 // The gap between the status text and either button.
 inline constexpr int kStatusGap = 8;
@@ -131,6 +139,14 @@ inline constexpr int kMinStatusWidth = 160;
 inline constexpr int kMinGridHeight = 100;
 inline constexpr int kMinClientWidth = 33 + 75 + kStatusGap + kMinStatusWidth + kStatusGap + 120;
 inline constexpr int kMinClientHeight = kMinGridHeight + 100;
+// That smallest client area on a screen of `dpi` pixels per inch: made of the scaled
+// sizes it is the sum of, so no rounding makes it a pixel too small.
+struct Size {
+    int Width = 0;
+    int Height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+Size MinClientSize(int dpi);
 
 // The restored window's outer position: centred on the desktop, a negative coordinate
 // becoming 0.

@@ -60,9 +60,70 @@ COLORREF DamagedTint() {
 
 const gui::WindowDesign& Design() { return gui::kForm2Design; }
 
-SIZE OuterSize(int clientWidth, int clientHeight) {
+// The functions of per-monitor DPI (Windows 10 1607 and later), looked up when first
+// needed so the program still starts where they are missing; there the window takes the
+// system's DPI and never gets WM_DPICHANGED.
+template <typename Function>
+Function SystemFunction(const wchar_t* module, const char* name) {
+    const HMODULE loaded = GetModuleHandleW(module);
+    // Through void*: the two function pointer types are unrelated to the compiler.
+    return loaded == nullptr ? nullptr
+                             : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(loaded, name)));
+}
+
+template <typename Function>
+Function User32Function(const char* name) {
+    return SystemFunction<Function>(L"user32.dll", name);
+}
+
+// An icon at the size asked for, scaled down from a larger image where the icon has one
+// (the common controls of version 6, which the manifest asks for).
+HICON ScaledIcon(HINSTANCE instance, const wchar_t* name, int width, int height) {
+    static const auto loadIconWithScaleDown =
+        SystemFunction<HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*)>(L"comctl32.dll",
+                                                                               "LoadIconWithScaleDown");
+    HICON icon = nullptr;
+    if (loadIconWithScaleDown != nullptr && SUCCEEDED(loadIconWithScaleDown(instance, name, width, height, &icon))) {
+        return icon;
+    }
+    return static_cast<HICON>(LoadImageW(instance, name, IMAGE_ICON, width, height, 0));
+}
+
+int SystemDpi() {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen != nullptr) {
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi > 0 ? dpi : gui::kDesignDpi;
+}
+
+// The DPI of the screen the window is on (the system's DPI without a window).
+int WindowDpi(HWND window) {
+    static const auto getDpiForWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    if (window != nullptr && getDpiForWindow != nullptr) {
+        if (const UINT dpi = getDpiForWindow(window); dpi != 0) {
+            return static_cast<int>(dpi);
+        }
+    }
+    return SystemDpi();
+}
+
+int MetricForDpi(int index, int dpi) {
+    static const auto getSystemMetricsForDpi = User32Function<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+    if (getSystemMetricsForDpi != nullptr) {
+        return getSystemMetricsForDpi(index, static_cast<UINT>(dpi));
+    }
+    return MulDiv(GetSystemMetrics(index), dpi, SystemDpi());
+}
+
+SIZE OuterSize(int clientWidth, int clientHeight, int dpi) {
+    static const auto adjustForDpi =
+        User32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
     RECT outer{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+    if (adjustForDpi == nullptr || !adjustForDpi(&outer, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi))) {
+        AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+    }
     return {outer.right - outer.left, outer.bottom - outer.top};
 }
 
@@ -122,7 +183,7 @@ void ShowErrorBox(HWND owner, std::exception_ptr error) {
     try {
         const std::string text = gui::ErrorBoxTextFor(error);
         // Modal to the window; without one, to the program.
-        MessageBoxW(owner, FromAnsi(text).c_str(), FromUtf8(Design().ErrorCaption).c_str(),
+        MessageBoxW(owner, FromUtf8(text).c_str(), FromUtf8(Design().ErrorCaption).c_str(),
                     MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL));
     } catch (...) {
         // Nothing more can be told.
@@ -138,17 +199,21 @@ TForm2::TForm2(HINSTANCE instance, std::string folder, bool endsProgram)
     InitCommonControlsEx(&controls);
     RegisterWindowClass(instance, WindowProc);
 
-    // Restored, the window has the design's client size and is centred on the desktop.
-    const SIZE outer = OuterSize(d.ClientWidth, d.ClientHeight);
-    const gui::Rect desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    const gui::Point at = gui::CentredOn(desktop, outer.cx, outer.cy);
     // The window procedure sets Window when the window is created.
-    CreateWindowExW(kExStyle, kWindowClass, FromUtf8(d.Caption).c_str(), kStyle, at.X, at.Y, outer.cx, outer.cy,
-                    nullptr, nullptr, instance, this);
+    CreateWindowExW(kExStyle, kWindowClass, FromUtf8(d.Caption).c_str(), kStyle, 0, 0, 0, 0, nullptr, nullptr,
+                    instance, this);
     if (Window == nullptr) {
         throw Exception("Cannot create the window");
     }
+    // Restored, the window has the design's client size at its screen's DPI and is
+    // centred on the desktop.
+    dpi_ = WindowDpi(Window);
+    const SIZE outer = OuterSize(gui::Scaled(d.ClientWidth, dpi_), gui::Scaled(d.ClientHeight, dpi_), dpi_);
+    const gui::Rect desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    const gui::Point at = gui::CentredOn(desktop, outer.cx, outer.cy);
+    SetWindowPos(Window, nullptr, at.X, at.Y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    LoadIcons();
     try {
         CreateControls();
     } catch (...) {
@@ -184,14 +249,22 @@ void TForm2::Release() {
         ImageList_Destroy(rowHeight_);
         rowHeight_ = nullptr;
     }
+    for (HICON* icon : {&smallIcon_, &bigIcon_, &warning_}) {
+        if (*icon != nullptr) {
+            DestroyIcon(*icon);
+            *icon = nullptr;
+        }
+    }
 }
+
+int TForm2::Scaled(int pixels) const { return gui::Scaled(pixels, dpi_); }
 
 void TForm2::CreateControls() {
     const gui::WindowDesign& d = Design();
-    font_ = CreateFontW(d.FontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+    font_ = CreateFontW(Scaled(d.FontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                         FromUtf8(d.FontName).c_str());
-    const gui::Layout layout = gui::LayoutFor(d.ClientWidth, d.ClientHeight);
+    const gui::Layout layout = gui::LayoutFor(Scaled(d.ClientWidth), Scaled(d.ClientHeight), dpi_);
     // Created in tab order: "Scan", the list, the status text, "Save list".
     const auto create = [&](const wchar_t* windowClass, const std::wstring& text, DWORD style, DWORD exStyle,
                             int id, const gui::Rect& at) {
@@ -206,21 +279,20 @@ void TForm2::CreateControls() {
     };
     // "&" marks the access keys (Alt+S, Alt+L); the captions show without it.
     Button1 = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.ScanCaption, d.ScanAccessKey)),
-                     WS_TABSTOP | BS_PUSHBUTTON, 0, kScanId, d.ScanButton);
+                     WS_TABSTOP | BS_PUSHBUTTON, 0, kScanId, layout.ScanButton);
     ListView = create(WC_LISTVIEWW, L"",
                       WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
-                      WS_EX_CLIENTEDGE, kListViewId, d.Grid);
+                      WS_EX_CLIENTEDGE, kListViewId, layout.Grid);
     Status = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE | SS_NOTIFY, 0, kStatusId,
                     layout.Status);
     Progress = create(PROGRESS_CLASSW, L"", 0, 0, kProgressId, layout.Status);
     ShowWindow(Progress, SW_HIDE);
     Button2 = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.SaveCaption, d.SaveAccessKey)),
-                     WS_TABSTOP | BS_PUSHBUTTON, 0, kSaveId, d.SaveButton);
+                     WS_TABSTOP | BS_PUSHBUTTON, 0, kSaveId, layout.SaveButton);
 
     ListView_SetExtendedListViewStyle(ListView, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
     // The warning sign of damaged packages' rows, drawn by the window itself.
-    warning_ = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32515), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                             GetSystemMetrics(SM_CYSMICON), LR_SHARED));  // OIC_WARNING
+    LoadWarning();
     // The first column of a list view keeps its text at the left whatever it is told; a
     // column put in front of it and taken away again leaves it free to stand right.
     LVCOLUMNW placeholder{};
@@ -231,7 +303,7 @@ void TForm2::CreateControls() {
         LVCOLUMNW description{};
         description.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         description.fmt = gui::RightAligned(column) ? LVCFMT_RIGHT : LVCFMT_LEFT;
-        description.cx = d.ColumnWidths[static_cast<std::size_t>(column)];
+        description.cx = Scaled(d.ColumnWidths[static_cast<std::size_t>(column)]);
         description.pszText = title.data();
         description.iSubItem = column;
         if (ListView_InsertColumn(ListView, column + 1, &description) < 0) {
@@ -244,54 +316,8 @@ void TForm2::CreateControls() {
             ListView_SetColumnWidth(ListView, column, least);
         }
     }
-    // One row height from the font, as on every platform: a list view's rows are as high
-    // as its text or its small images, so an image list of empty images sets it.
-    {
-        HDC dc = GetDC(ListView);
-        const HGDIOBJ old = SelectObject(dc, font_);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        SelectObject(dc, old);
-        ReleaseDC(ListView, dc);
-        const int wanted = gui::RowHeightFor(metrics.tmHeight);
-        const auto rowHeightNow = [this] {
-            ListView_SetItemCountEx(ListView, 1, 0);
-            RECT row{};
-            ListView_GetItemRect(ListView, 0, &row, LVIR_BOUNDS);
-            ListView_SetItemCountEx(ListView, 0, 0);
-            return static_cast<int>(row.bottom - row.top);
-        };
-        int imageHeight = wanted;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (rowHeight_ != nullptr) {
-                ListView_SetImageList(ListView, nullptr, LVSIL_SMALL);
-                ImageList_Destroy(rowHeight_);
-            }
-            // One image that shows nothing (its mask is all clear), for a list view that
-            // draws an image even when told there is none.
-            const int height = std::max(1, imageHeight);
-            rowHeight_ = ImageList_Create(1, height, ILC_COLOR32 | ILC_MASK, 1, 0);
-            const std::vector<WORD> clear((static_cast<std::size_t>(height) + 1) / 2 * 8, 0xFFFF);
-            HBITMAP mask = CreateBitmap(1, height, 1, 1, clear.data());
-            HDC screen = GetDC(nullptr);
-            HBITMAP colour = CreateCompatibleBitmap(screen, 1, height);
-            ReleaseDC(nullptr, screen);
-            ImageList_Add(rowHeight_, colour, mask);
-            DeleteObject(colour);
-            DeleteObject(mask);
-            ListView_SetImageList(ListView, rowHeight_, LVSIL_SMALL);
-            // The list view adds its own padding: take it off the image.
-            const int got = rowHeightNow();
-            if (got == wanted || got <= 0) {
-                break;
-            }
-            imageHeight -= got - wanted;
-        }
-    }
-    for (wchar_t digit = L'0'; digit <= L'9'; ++digit) {
-        const wchar_t text[] = {digit, L'\0'};
-        digitWidth_ = std::max(digitWidth_, ListView_GetStringWidth(ListView, text));
-    }
+    SetRowHeight();
+    MeasureDigits();
 
     // The tooltip is placed and shown by the window (tracking), one cell at a time.
     ToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
@@ -309,7 +335,7 @@ void TForm2::CreateControls() {
     tool.lpszText = const_cast<wchar_t*>(L"");
     SendMessageW(ToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     // Long texts break into lines (and the damage note has a line of its own).
-    SendMessageW(ToolTip, TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
+    SendMessageW(ToolTip, TTM_SETMAXTIPWIDTH, 0, Scaled(kMaxTipWidth));
     SetWindowSubclass(ListView, ListViewProc, kListViewSubclass, reinterpret_cast<DWORD_PTR>(this));
 
     // The status's tooltip holds its whole text, however short the status shows it.
@@ -320,7 +346,7 @@ void TForm2::CreateControls() {
         throw Exception("Cannot create the window's tooltip");
     }
     SendMessageW(StatusTip, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    SendMessageW(StatusTip, TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
+    SendMessageW(StatusTip, TTM_SETMAXTIPWIDTH, 0, Scaled(kMaxTipWidth));
     for (HWND control : {Status, Progress}) {
         TOOLINFOW statusTool{};
         statusTool.cbSize = TTTOOLINFOW_V2_SIZE;
@@ -334,7 +360,141 @@ void TForm2::CreateControls() {
 
 int TForm2::MinimumColumnWidth(int column) const {
     const std::wstring title = FromUtf8(Design().ColumnTitles[static_cast<std::size_t>(column)]);
-    return gui::MinimumColumnWidth(ListView_GetStringWidth(ListView, title.c_str()), kSortArrowRoom, kTitlePadding);
+    return gui::MinimumColumnWidth(ListView_GetStringWidth(ListView, title.c_str()), Scaled(kSortArrowRoom),
+                                   Scaled(kTitlePadding));
+}
+
+void TForm2::LoadIcons() {
+    // The program's icon (resource 1) at the sizes the title bar and the task switcher
+    // want at the window's DPI; none in the tests without the resource.
+    const struct {
+        WPARAM which;
+        int metric;
+        HICON* kept;
+    } icons[] = {{ICON_SMALL, SM_CXSMICON, &smallIcon_}, {ICON_BIG, SM_CXICON, &bigIcon_}};
+    for (const auto& icon : icons) {
+        const int size = MetricForDpi(icon.metric, dpi_);
+        HICON loaded = ScaledIcon(instance_, MAKEINTRESOURCEW(1), size, size);
+        if (loaded == nullptr) {
+            continue;
+        }
+        SendMessageW(Window, WM_SETICON, icon.which, reinterpret_cast<LPARAM>(loaded));
+        if (*icon.kept != nullptr) {
+            DestroyIcon(*icon.kept);
+        }
+        *icon.kept = loaded;
+    }
+}
+
+// One row height from the font, as on every platform: a list view's rows are as high
+// as its text or its small images, so an image list of empty images sets it.
+void TForm2::SetRowHeight() {
+    HDC dc = GetDC(ListView);
+    const HGDIOBJ old = SelectObject(dc, font_);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(ListView, dc);
+    const int wanted = gui::RowHeightFor(metrics.tmHeight, dpi_);
+    // Measured on the first row; an empty list (at its creation) gets one for the moment.
+    const auto rowHeightNow = [this] {
+        const int count = ListView_GetItemCount(ListView);
+        if (count == 0) {
+            ListView_SetItemCountEx(ListView, 1, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+        }
+        RECT row{};
+        ListView_GetItemRect(ListView, 0, &row, LVIR_BOUNDS);
+        if (count == 0) {
+            ListView_SetItemCountEx(ListView, 0, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+        }
+        return static_cast<int>(row.bottom - row.top);
+    };
+    int imageHeight = wanted;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (rowHeight_ != nullptr) {
+            ListView_SetImageList(ListView, nullptr, LVSIL_SMALL);
+            ImageList_Destroy(rowHeight_);
+        }
+        // One image that shows nothing (its mask is all clear), for a list view that
+        // draws an image even when told there is none.
+        const int height = std::max(1, imageHeight);
+        rowHeight_ = ImageList_Create(1, height, ILC_COLOR32 | ILC_MASK, 1, 0);
+        const std::vector<WORD> clear((static_cast<std::size_t>(height) + 1) / 2 * 8, 0xFFFF);
+        HBITMAP mask = CreateBitmap(1, height, 1, 1, clear.data());
+        HDC screen = GetDC(nullptr);
+        HBITMAP colour = CreateCompatibleBitmap(screen, 1, height);
+        ReleaseDC(nullptr, screen);
+        ImageList_Add(rowHeight_, colour, mask);
+        DeleteObject(colour);
+        DeleteObject(mask);
+        ListView_SetImageList(ListView, rowHeight_, LVSIL_SMALL);
+        // The list view adds its own padding: take it off the image.
+        const int got = rowHeightNow();
+        if (got == wanted || got <= 0) {
+            break;
+        }
+        imageHeight -= got - wanted;
+    }
+}
+
+void TForm2::LoadWarning() {
+    // The system's warning sign at the small icon size of the window's DPI.
+    if (warning_ != nullptr) {
+        DestroyIcon(warning_);
+    }
+    warning_ = ScaledIcon(nullptr, MAKEINTRESOURCEW(32515), MetricForDpi(SM_CXSMICON, dpi_),
+                          MetricForDpi(SM_CYSMICON, dpi_));  // IDI_WARNING
+}
+
+void TForm2::MeasureDigits() {
+    digitWidth_ = 0;
+    for (wchar_t digit = L'0'; digit <= L'9'; ++digit) {
+        const wchar_t text[] = {digit, L'\0'};
+        digitWidth_ = std::max(digitWidth_, ListView_GetStringWidth(ListView, text));
+    }
+}
+
+void TForm2::DpiChanged(int dpi, const RECT& suggested) {
+    const int oldDpi = dpi_;
+    dpi_ = dpi;
+    HideToolTip();
+    // A new font, images and column widths for the new DPI; then the window takes the
+    // place the system suggests, and the layout rule places the controls.
+    const gui::WindowDesign& d = Design();
+    HFONT font = CreateFontW(Scaled(d.FontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             FromUtf8(d.FontName).c_str());
+    if (font != nullptr) {
+        for (const HWND control : {Button1, ListView, Status, Button2, ToolTip, StatusTip}) {
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        }
+        DeleteObject(font_);
+        font_ = font;
+    }
+    LoadWarning();
+    // A column at its design width keeps it exactly; one the user changed keeps its share.
+    for (int column = 0; column < kColumnCount; ++column) {
+        const int design = d.ColumnWidths[static_cast<std::size_t>(column)];
+        const int width = ListView_GetColumnWidth(ListView, column);
+        ListView_SetColumnWidth(ListView, column,
+                                width == gui::Scaled(design, oldDpi) ? Scaled(design) : MulDiv(width, dpi_, oldDpi));
+    }
+    // Columns are never narrower than their titles in the new font.
+    for (int column = 0; column < kColumnCount; ++column) {
+        if (const int least = MinimumColumnWidth(column); ListView_GetColumnWidth(ListView, column) < least) {
+            ListView_SetColumnWidth(ListView, column, least);
+        }
+    }
+    SendMessageW(ToolTip, TTM_SETMAXTIPWIDTH, 0, Scaled(kMaxTipWidth));
+    SendMessageW(StatusTip, TTM_SETMAXTIPWIDTH, 0, Scaled(kMaxTipWidth));
+    SetRowHeight();
+    MeasureDigits();
+    FitNumberColumn();
+    LoadIcons();
+    SetWindowPos(Window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    FormResize();
+    InvalidateRect(Window, nullptr, TRUE);
 }
 
 void TForm2::Show() {
@@ -362,7 +522,7 @@ void TForm2::FormResize() {
     }
     RECT client{};
     GetClientRect(Window, &client);
-    const gui::Layout layout = gui::LayoutFor(client.right - client.left, client.bottom - client.top);
+    const gui::Layout layout = gui::LayoutFor(client.right - client.left, client.bottom - client.top, dpi_);
     const std::pair<HWND, gui::Rect> places[] = {
         {Button1, layout.ScanButton}, {ListView, layout.Grid}, {Status, layout.Status}, {Progress, layout.Status},
         {Button2, layout.SaveButton}};
@@ -511,7 +671,7 @@ void TForm2::RowCountChanged(int oldCount, int newCount) {
 
 int TForm2::NumberPadding() const {
     // The warning sign's room, while the list has it.
-    return kNumberPadding + (signs_ ? GetSystemMetrics(SM_CXSMICON) + kSignInset : 0);
+    return Scaled(kNumberPadding) + (signs_ ? MetricForDpi(SM_CXSMICON, dpi_) + Scaled(kSignInset) : 0);
 }
 
 void TForm2::FitNumberColumn() {
@@ -749,7 +909,7 @@ void TForm2::ExportRows() {
     }
     if (!controller_.Folder().empty()) {
         ComPointer<IShellItem> start;
-        if (SUCCEEDED(SHCreateItemFromParsingName(FromAnsi(controller_.Folder()).c_str(), nullptr, IID_IShellItem,
+        if (SUCCEEDED(SHCreateItemFromParsingName(FromUtf8(controller_.Folder()).c_str(), nullptr, IID_IShellItem,
                                                   reinterpret_cast<void**>(&start.pointer)))) {
             dialog->SetFolder(start.pointer);
         }
@@ -766,12 +926,7 @@ void TForm2::ExportRows() {
     CoTaskMemFree(name);
     UINT type = 1;
     dialog->GetFileTypeIndex(&type);
-    const std::optional<std::string> file = ToAnsi(path);
-    if (!file) {
-        throw Exception("Cannot export to \"" + Utf16ToUtf8(std::u16string(path.begin(), path.end())) +
-                        "\": its name has characters that the system's code page lacks");
-    }
-    ExportTo(*file, type == 2 ? gui::ExportFormat::JsonLines : gui::ExportFormat::Csv);
+    ExportTo(ToUtf8(path), type == 2 ? gui::ExportFormat::JsonLines : gui::ExportFormat::Csv);
 }
 
 // ---- The tooltip ------------------------------------------------------------------
@@ -783,7 +938,7 @@ std::wstring TForm2::ToolTipText(int viewIndex, int column) const {
     const int row = order_[static_cast<std::size_t>(viewIndex)];
     const std::u16string& text = controller_.Row(row)[static_cast<std::size_t>(column)];
     const std::wstring shown = FromUtf16(text);
-    const int padding = column == kColNumber ? NumberPadding() : kCellPadding;
+    const int padding = column == kColNumber ? NumberPadding() : Scaled(kCellPadding);
     const bool clipped =
         ListView_GetStringWidth(ListView, shown.c_str()) + padding > ListView_GetColumnWidth(ListView, column);
     return FromUtf16(gui::CellToolTip(text, clipped, controller_.PackageOf(row)));
@@ -823,7 +978,7 @@ void TForm2::ShowToolTip() {
     // Below the pointer, clear of it.
     POINT at = tipPoint_;
     ClientToScreen(ListView, &at);
-    SendMessageW(ToolTip, TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y + GetSystemMetrics(SM_CYCURSOR) / 2 + 4));
+    SendMessageW(ToolTip, TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y + MetricForDpi(SM_CYCURSOR, dpi_) / 2 + Scaled(4)));
     SendMessageW(ToolTip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
 }
 
@@ -989,11 +1144,18 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_GETMINMAXINFO: {
-            const SIZE smallest = OuterSize(gui::kMinClientWidth, gui::kMinClientHeight);
+            const gui::Size client = gui::MinClientSize(dpi_);
+            const SIZE smallest = OuterSize(client.Width, client.Height, dpi_);
             auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
             limits->ptMinTrackSize = {smallest.cx, smallest.cy};
             return 0;
         }
+        case WM_DPICHANGED:
+            // The window moved to a screen of another DPI (or the screen's scale changed).
+            if (ListView != nullptr) {
+                DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            }
+            return 0;
         case WM_DROPFILES:
             Drop(reinterpret_cast<HDROP>(wParam));
             return 0;
@@ -1096,14 +1258,14 @@ void TForm2::DrawNumberAndSign(HDC dc, int viewIndex) {
     SelectObject(dc, font_);
     const std::wstring number = FromUtf16(controller_.Row(order_[static_cast<std::size_t>(viewIndex)])[kColNumber]);
     RECT text = cell;
-    text.right -= kNumberPadding / 2;
+    text.right -= Scaled(kNumberPadding) / 2;
     DrawTextW(dc, number.c_str(), static_cast<int>(number.size()), &text,
               DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     // The warning sign before it.
     if (warning_ != nullptr && DamagedAt(viewIndex)) {
-        const int width = GetSystemMetrics(SM_CXSMICON);
-        const int height = GetSystemMetrics(SM_CYSMICON);
-        DrawIconEx(dc, cell.left + kSignInset, cell.top + (cell.bottom - cell.top - height) / 2, warning_, width,
+        const int width = MetricForDpi(SM_CXSMICON, dpi_);
+        const int height = MetricForDpi(SM_CYSMICON, dpi_);
+        DrawIconEx(dc, cell.left + Scaled(kSignInset), cell.top + (cell.bottom - cell.top - height) / 2, warning_, width,
                    height, 0, nullptr, DI_NORMAL);
     }
     RestoreDC(dc, saved);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gui/shared/scan_controller.h"
+#include "gui/shared/window_design.h"
 
 namespace korvane::win32 {
 
@@ -37,8 +38,11 @@ public:
     void Button1Click();
     // "Save list": writes the list file of the last scan.
     void Button2Click();
-    // The layout rule for the current client size.
+    // The layout rule for the current client size, at the window's DPI.
     void FormResize();
+    // The pixels per inch of the screen the window is on: every design size is scaled
+    // by it (WM_DPICHANGED tells when it changes).
+    int Dpi() const { return dpi_; }
 
     // Scans the folder given (a dropped folder).
     void ScanFolder(std::string folder);
@@ -88,6 +92,17 @@ private:
     LRESULT HandleNotify(const NMHDR& header, LPARAM lParam);
     LRESULT CustomDraw(NMLVCUSTOMDRAW& draw);
     void CreateControls();
+    // A design size in pixels at the window's DPI.
+    int Scaled(int pixels) const;
+    void MeasureDigits();
+    // The rows' height for the font at the window's DPI.
+    void SetRowHeight();
+    // The warning sign at the window's DPI.
+    void LoadWarning();
+    // The window's icons at its DPI.
+    void LoadIcons();
+    // WM_DPICHANGED: the font, images, column widths and layout follow the new DPI.
+    void DpiChanged(int dpi, const RECT& suggested);
     // Destroys the window and frees the font and the images.
     void Release();
     void Drop(HDROP drop);
@@ -121,9 +136,12 @@ private:
 
     HINSTANCE instance_;
     bool endsProgram_;
+    int dpi_ = gui::kDesignDpi;
     HFONT font_ = nullptr;
     HIMAGELIST rowHeight_ = nullptr;  // an empty image as high as a row: sets the rows' height
-    HICON warning_ = nullptr;  // the system's warning sign (shared, never destroyed)
+    HICON warning_ = nullptr;  // the system's warning sign at the window's DPI
+    HICON smallIcon_ = nullptr;
+    HICON bigIcon_ = nullptr;
     bool signs_ = false;  // the rows shown include a damaged package's
     // While the list paints, it gets no number texts: the window draws them at the
     // column's right edge itself (a list view keeps its first column's text at the left).

@@ -10,33 +10,11 @@
 
 #include "gui/shared/scan_controller.h"
 #include "platform/errors.h"
+#include "platform/platform_win32.h"
 
 namespace korvane::win32 {
 
 namespace {
-
-std::wstring FromCodePage(UINT codePage, std::string_view text) {
-    if (text.empty()) {
-        return std::wstring();
-    }
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
-    return wide;
-}
-
-// The text in the system code page, unknown characters as '?': for messages only.
-std::string ToAnsiLossy(std::wstring_view text) {
-    if (text.empty()) {
-        return std::string();
-    }
-    const int size = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
-    return bytes;
-}
 
 // Calls `get(buffer, size)`, which returns the length it needs or wrote, until the text fits.
 template <typename Get>
@@ -57,33 +35,11 @@ std::wstring GrowingText(Get get) {
 
 }  // namespace
 
-std::wstring FromUtf8(std::string_view text) { return FromCodePage(CP_UTF8, text); }
+std::wstring FromUtf8(std::string_view text) { return platform::WideFromUtf8(text); }
 
-std::wstring FromAnsi(std::string_view text) { return FromCodePage(CP_ACP, text); }
+std::string ToUtf8(std::wstring_view text) { return platform::Utf8FromWide(text); }
 
 std::wstring FromUtf16(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
-
-std::optional<std::string> ToAnsi(std::wstring_view text) {
-    if (text.empty()) {
-        return std::string();
-    }
-    const int size = static_cast<int>(text.size());
-    // A UTF-8 code page holds every character (and takes no default character).
-    const bool utf8 = GetACP() == CP_UTF8;
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL lossy = FALSE;
-    BOOL* lossyOut = utf8 ? nullptr : &lossy;
-    const int length = WideCharToMultiByte(CP_ACP, flags, text.data(), size, nullptr, 0, nullptr, lossyOut);
-    if (length == 0 || lossy) {
-        return std::nullopt;
-    }
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, flags, text.data(), size, bytes.data(), length, nullptr, lossyOut);
-    if (lossy) {
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 std::wstring WithCrLf(std::wstring_view text) {
     std::wstring result;
@@ -104,23 +60,9 @@ std::string FolderArgument(const std::wstring& name) {
     const std::wstring full = GrowingText(
         [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(name.c_str(), size, buffer, nullptr); });
     if (full.empty()) {
-        throw Exception("Cannot find the folder \"" + ToAnsiLossy(name) + "\"");
+        throw Exception("Cannot find the folder \"" + ToUtf8(name) + "\"");
     }
-    std::optional<std::string> folder = ToAnsi(full);
-    if (!folder) {
-        // Every name has a short form made of the code page's characters, where the
-        // file system keeps short names.
-        const std::wstring shortName = GrowingText(
-            [&](wchar_t* buffer, DWORD size) { return GetShortPathNameW(full.c_str(), buffer, size); });
-        if (!shortName.empty()) {
-            folder = ToAnsi(shortName);
-        }
-    }
-    if (!folder) {
-        throw Exception("Cannot scan \"" + ToAnsiLossy(full) +
-                        "\": its name has characters that the system's code page lacks");
-    }
-    return gui::FolderFromArgument(*folder);
+    return gui::FolderFromArgument(ToUtf8(full));
 }
 
 std::string FolderFromCommandLine(const wchar_t* commandLine) {

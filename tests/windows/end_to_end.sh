@@ -9,7 +9,8 @@
 #      error box captioned "KRV04" and the window goes on;
 #   3. korvane.exe started elsewhere with the folder as its argument scans that folder
 #      and writes the list file there; with two arguments it shows the error box and
-#      ends with status 2.
+#      ends with status 2;
+#   4. names in Japanese, Cyrillic, Greek and accented Latin are listed by both.
 # The expected lines come from the Linux korvane-scan (the same core, built natively),
 # in its order.
 #
@@ -246,3 +247,38 @@ wait "$wine_pid" || status=$?
 wine_pid=""
 [ "$status" -eq 2 ] || fail "korvane.exe one two ended with status $status, not 2"
 pass "closing that box ends korvane.exe with status 2"
+
+# ---- 4. Names in any script ----------------------------------------------------
+# A folder named in Japanese and accented Latin, holding packages named in Japanese,
+# Cyrillic, Greek and accented Latin: every one is listed by korvane-scan.exe (plain,
+# --json with the real names, --save) and by the window named that folder, which
+# saves the same list file.
+unicode=$work/"パッケージ Été"
+mkdir "$unicode"
+names=("ゲーム_tu.bin" "Северный.bin" "Ωμέγα.bin" "Crème brûlée.bin")
+media=10000001
+for name in "${names[@]}"; do
+    "$mkpkg" package "$unicode/$name" --media $media --name "Update" --xex 1:87654321:000000FF >/dev/null
+    media=$((media + 1))
+done
+plain=$(cd "$work" && wine "$scan_exe" --save "$(winpath "$unicode")" 2>"$work/scan.err") ||
+    fail "korvane-scan.exe on names in any script failed: $(cat "$work/scan.err")"
+[ ! -s "$work/scan.err" ] || fail "korvane-scan.exe skipped files: $(cat "$work/scan.err")"
+[ "$(printf '%s\n' "$plain" | wc -l)" -eq ${#names[@]} ] || fail "korvane-scan.exe did not list every name: $plain"
+[ "$(sed 's/\r$//' "$unicode/Title_Update_List.txt")" = "$plain" ] ||
+    fail "the list file differs from the printed list"
+json=$(cd "$work" && wine "$scan_exe" --json "$(winpath "$unicode")")
+for name in "${names[@]}"; do
+    grep -qF "\"file\":\"$name\"" <<<"$json" || fail "--json does not show \"$name\": $json"
+done
+pass "korvane-scan.exe lists names in any script (plain, --json with the real names, --save)"
+
+mv "$unicode/Title_Update_List.txt" "$work/expected-unicode.txt"
+start_window "$(winpath "$gui_exe")" "$(winpath "$unicode")"
+folder=$unicode  # where press_until_saved looks
+press_until_saved 5 scan save || fail "korvane.exe wrote no list file for names in any script"
+sleep 0.5
+cmp "$work/expected-unicode.txt" "$unicode/Title_Update_List.txt" ||
+    fail "korvane.exe wrote another list file for names in any script"
+close_window
+pass "korvane.exe named that folder lists and saves the same"
