@@ -139,7 +139,12 @@ void ReadingWindow::Wait() {
     Entry& entry = At(target);
     const int state = entry.state.fetch_or(kAwaited);
     if ((state & ~kAwaited) != kDone) {
-        entry.state.wait(state | kAwaited);
+        if constexpr (kLockedWaits) {
+            std::unique_lock lock(doneMutex_);
+            done_.wait(lock, [&entry] { return (entry.state.load() & ~kAwaited) == kDone; });
+        } else {
+            entry.state.wait(state | kAwaited);
+        }
     }
 }
 
@@ -185,7 +190,14 @@ void ReadingWindow::Finish(EntryReader& reader, std::uint64_t index) {
         }
     }
     if (entry.state.exchange(kDone, std::memory_order_acq_rel) & kAwaited) {
-        entry.state.notify_one();
+        if constexpr (kLockedWaits) {
+            // Taken and let go, so the calling thread is either before its last look
+            // or asleep.
+            { const std::lock_guard lock(doneMutex_); }
+            done_.notify_all();
+        } else {
+            entry.state.notify_one();
+        }
     }
 }
 

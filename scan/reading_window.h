@@ -42,6 +42,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -55,6 +56,49 @@
 #include "scan/entry_reader.h"
 
 namespace korvane {
+
+// libstdc++ before 13 makes std::atomic::wait and std::counting_semaphore sleep on a
+// shared table of condition variables where the system has no futex (mingw-w64), and
+// notifies them without the table's mutex: a notification that comes between a
+// waiter's last look and its sleep is lost, and the scan would never end. There both
+// sleeps are made with a mutex held across the last look.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAVE_LINUX_FUTEX)
+inline constexpr bool kLockedWaits = true;
+#else
+inline constexpr bool kLockedWaits = false;
+#endif
+
+// The readers' semaphore: std::counting_semaphore, or a counter under a mutex where
+// its sleeps could miss a release.
+class ReaderSemaphore {
+public:
+    void release(std::ptrdiff_t count) {
+        if constexpr (kLockedWaits) {
+            {
+                const std::lock_guard lock(mutex_);
+                count_ += count;
+            }
+            released_.notify_all();
+        } else {
+            semaphore_.release(count);
+        }
+    }
+    void acquire() {
+        if constexpr (kLockedWaits) {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [this] { return count_ > 0; });
+            --count_;
+        } else {
+            semaphore_.acquire();
+        }
+    }
+
+private:
+    std::counting_semaphore<> semaphore_{0};
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::ptrdiff_t count_ = 0;  // under mutex_
+};
 
 class ReadingWindow {
 public:
@@ -127,7 +171,10 @@ private:
     std::atomic<bool> readsWait_{false};  // whether the latest read waited for a disk or a server
     std::atomic<unsigned> started_{0};    // reader threads started
     std::atomic<unsigned> sleepers_{0};   // readers asleep (or about to be) with no wake-up on its way
-    std::counting_semaphore<> wake_{0};
+    ReaderSemaphore wake_;
+    // Where kLockedWaits: the calling thread's sleep on an entry.
+    std::mutex doneMutex_;
+    std::condition_variable done_;
 
     std::mutex threadsMutex_;
     std::vector<std::thread> threads_;  // under threadsMutex_

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -71,19 +72,26 @@ TEST(ScanFolder, ListsPackagesInNameOrderAndNothingElse) {
 TEST(ScanFolder, OrderIsByNameWithAsciiLettersFoldedThenByBytes) {
     TempFolder folder;
     // Written in an order no file system keeps by chance.
-    const std::vector<std::string> names = {"lantern", "tu_frontier", "TU_skyline", "harbor", "severny", "cinder",
-                                            "_under", "Zed", "a", "A", "b", "B", "~tilde", "a1", "A0"};
+    std::vector<std::string> names = {"lantern", "tu_frontier", "TU_skyline", "harbor", "severny", "cinder",
+                                      "_under", "Zed", "a", "A", "b", "B", "~tilde", "a1", "A0"};
     for (std::size_t i = 0; i < names.size(); ++i) {
         ASSERT_TRUE(tools::WritePackage(folder.File(names[i]), SamplePackage(0x100 + static_cast<std::uint32_t>(i), "P")));
     }
     ASSERT_TRUE(std::filesystem::create_directory(folder.File("Mid")));
     ASSERT_TRUE(tools::WritePackage(folder.File("Mid/z"), SamplePackage(1, "P")));
     ASSERT_TRUE(tools::WritePackage(folder.File("Mid/Y"), SamplePackage(2, "P")));
-    const std::vector<std::string> sorted = {"A",       "a",      "A0",          "a1",         "B",
-                                             "b",       "cinder", "harbor",      "lantern",    "severny",
-                                             "tu_frontier", "TU_skyline", "Zed", "_under", "~tilde"};
+    std::vector<std::string> sorted = {"A",           "a",        "A0",  "a1",     "B",     "b",     "cinder",  "harbor",
+                                       "lantern",     "severny",  "tu_frontier", "TU_skyline", "Zed", "_under", "~tilde"};
+#ifdef _WIN32
+    // Names that differ only in case are one file on Windows ("A" is written into "a").
+    for (const char* twin : {"A", "B"}) {
+        std::erase(names, twin);
+        std::erase(sorted, twin);
+    }
+#endif
     std::vector<std::string> recursive = sorted;
-    recursive.insert(recursive.begin() + 9, {"Mid/Y", "Mid/z"});  // after "lantern"
+    const auto lantern = std::find(recursive.begin(), recursive.end(), "lantern");
+    recursive.insert(lantern + 1, {"Mid/Y", "Mid/z"});
     for (const bool deep : {false, true}) {
         for (const unsigned jobs : {1u, 8u}) {
             testing::EventLog log;
