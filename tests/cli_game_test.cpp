@@ -23,10 +23,14 @@ using tools::PatchEntry;
 
 const std::string kScan = KORVANE_SCAN_EXE;
 
+// The lines of a text, without the CR that Windows puts before each LF on stderr.
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         lines.push_back(line);
     }
     return lines;

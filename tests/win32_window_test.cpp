@@ -317,7 +317,10 @@ void ExpectScaledTo(const TForm2& form, int dpi) {
     }
     const int widths[] = {20, 243, 344, 64, 174, 512};
     for (int column = 1; column < kColumnCount; ++column) {
-        EXPECT_EQ(ListView_GetColumnWidth(form.ListView, column), s(widths[column])) << "column " << column;
+        // The design's width, scaled, unless the title needs more.
+        EXPECT_EQ(ListView_GetColumnWidth(form.ListView, column),
+                  std::max(s(widths[column]), form.MinimumColumnWidth(column)))
+            << "column " << column;
     }
     EXPECT_GE(ListView_GetColumnWidth(form.ListView, 0), s(20));
     MINMAXINFO limits{};

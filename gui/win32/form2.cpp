@@ -456,6 +456,14 @@ void TForm2::MeasureDigits() {
 
 void TForm2::DpiChanged(int dpi, const RECT& suggested) {
     const int oldDpi = dpi_;
+    // A column at its design width (or at its title's minimum, where that is wider)
+    // keeps being so; one the user changed keeps its share.
+    bool atDesign[kColumnCount] = {};
+    for (int column = 0; column < kColumnCount; ++column) {
+        const int design = std::max(gui::Scaled(Design().ColumnWidths[static_cast<std::size_t>(column)], oldDpi),
+                                    MinimumColumnWidth(column));
+        atDesign[column] = ListView_GetColumnWidth(ListView, column) == design;
+    }
     dpi_ = dpi;
     HideToolTip();
     // A new font, images and column widths for the new DPI; then the window takes the
@@ -472,12 +480,10 @@ void TForm2::DpiChanged(int dpi, const RECT& suggested) {
         font_ = font;
     }
     LoadWarning();
-    // A column at its design width keeps it exactly; one the user changed keeps its share.
     for (int column = 0; column < kColumnCount; ++column) {
         const int design = d.ColumnWidths[static_cast<std::size_t>(column)];
         const int width = ListView_GetColumnWidth(ListView, column);
-        ListView_SetColumnWidth(ListView, column,
-                                width == gui::Scaled(design, oldDpi) ? Scaled(design) : MulDiv(width, dpi_, oldDpi));
+        ListView_SetColumnWidth(ListView, column, atDesign[column] ? Scaled(design) : MulDiv(width, dpi_, oldDpi));
     }
     // Columns are never narrower than their titles in the new font.
     for (int column = 0; column < kColumnCount; ++column) {
