@@ -27,6 +27,9 @@ std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {  // stderr's line end on Windows
+            line.pop_back();
+        }
         lines.push_back(line);
     }
     return lines;
