@@ -110,6 +110,10 @@ std::u16string DisplayName(const Package& package) {
         }
         units.push_back(unit);
     }
+    return DisplayUtf16(units);
+}
+
+std::u16string DisplayUtf16(std::u16string_view units) {
     // Keep surrogate pairs, replace the lone ones.
     std::u16string text;
     text.reserve(units.size());

@@ -26,6 +26,9 @@ std::string DisplayTextUtf8(std::string_view bytes);
 // first zero character; a lone surrogate becomes U+FFFD.
 std::u16string DisplayName(const Package& package);
 std::string DisplayNameUtf8(const Package& package);
+// 16-bit characters as read (the package's title name, a game's) made fit to show:
+// surrogate pairs kept, a lone surrogate replaced by U+FFFD.
+std::u16string DisplayUtf16(std::u16string_view units);
 
 // A version as "major.minor.build.qfe" in decimal: bits 28-31, 24-27, 8-23 and 0-7.
 std::string VersionText(std::uint32_t version);

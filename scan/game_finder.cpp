@@ -78,7 +78,41 @@ void Search(const std::string& folder, const std::vector<Entry>& entries, const 
     }
 }
 
+bool IsFolder(const std::string& path) {
+    const EntryKind kind = platform::StatusOf(path);
+    return kind == EntryKind::Folder || kind == EntryKind::FolderLink;
+}
+
 }  // namespace
+
+bool IsGameFolder(const std::string& path) {
+    if (!IsFolder(path)) {
+        return false;
+    }
+    platform::ErrorCode error = 0;
+    return DefaultXexOf(EntriesOf(platform::FolderWithSeparator(path), error)) != nullptr;
+}
+
+GameRead ReadGameAt(const std::string& path) {
+    if (!IsFolder(path)) {
+        return ReadPath(path);
+    }
+    const std::string folder = platform::FolderWithSeparator(path);
+    platform::ErrorCode error = 0;
+    const std::vector<Entry> entries = EntriesOf(folder, error);
+    if (error != 0 && entries.empty()) {
+        return GameRead{std::nullopt, platform::SystemErrorText(error)};
+    }
+    const Entry* xex = DefaultXexOf(entries);
+    if (xex == nullptr) {
+        return GameRead{std::nullopt, "the folder holds no default.xex"};
+    }
+    GameRead read = ReadPath(folder + xex->name);
+    if (!read.Value) {
+        read.Problem = "its " + xex->name + ": " + read.Problem;
+    }
+    return read;
+}
 
 GameSearch FindGames(const std::string& path) {
     GameSearch search;

@@ -27,4 +27,11 @@ struct GameSearch {
 // are never followed.
 GameSearch FindGames(const std::string& path);
 
+// True when `path` is a folder whose top level holds a file named default.xex (an
+// extracted disc).
+bool IsGameFolder(const std::string& path);
+// The one game `path` is: a game file, or a folder whose top level holds default.xex.
+// Any other folder is no game; nothing below a folder's top level is searched.
+GameRead ReadGameAt(const std::string& path);
+
 }  // namespace korvane

@@ -630,7 +630,7 @@ TEST_F(Form2Test, DroppingAFolderScansItAndSaveListWritesThere) {
     EXPECT_FALSE(drag({QUrl("https://example.invalid/folder/")}));
     EXPECT_FALSE(drag({QUrl::fromLocalFile(QString::fromStdString(other.File("gone")))}));
 
-    // A dropped file is no folder to scan: the status names it and nothing is scanned.
+    // A dropped file that is no game: the status names it and nothing is scanned.
     EXPECT_TRUE(drag({fileUrl}));
     {
         QMimeData file;
@@ -639,7 +639,7 @@ TEST_F(Form2Test, DroppingAFolderScansItAndSaveListWritesThere) {
         QApplication::sendEvent(form_.get(), &drop);
     }
     EXPECT_FALSE(form_->Controller().Running());
-    EXPECT_NE(form_->Status->toolTip().toStdString().find("\"" + other.File("plain.txt") + "\" is not a folder"),
+    EXPECT_NE(form_->Status->toolTip().toStdString().find("\"" + other.File("plain.txt") + "\" is not a game: "),
               std::string::npos)
         << form_->Status->toolTip().toStdString();
 

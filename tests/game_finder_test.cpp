@@ -99,5 +99,31 @@ TEST(FindGames, APathWithoutAGameSaysWhy) {
     EXPECT_FALSE(missing.Problem.empty());
 }
 
+// The one game a dropped path is: a folder of games is none.
+TEST(ReadGameAt, AGameFileOrAnExtractedDiscButNoFolderOfGames) {
+    TempFolder temp;
+    Write(temp.File("disc/Default.xex"), Xex(1));
+    Write(temp.File("games/a/default.xex"), Xex(2));
+    Write(temp.File("loose.xex"), Xex(3));
+    tools::XexPlan damaged;
+    damaged.executionInfo = false;
+    Write(temp.File("broken/default.xex"), tools::BuildXex(damaged));
+
+    EXPECT_TRUE(IsGameFolder(temp.File("disc")));
+    EXPECT_TRUE(IsGameFolder(temp.File("disc/")));
+    EXPECT_TRUE(IsGameFolder(temp.File("broken")));  // a game folder, if a damaged one
+    EXPECT_FALSE(IsGameFolder(temp.File("games")));
+    EXPECT_FALSE(IsGameFolder(temp.File("loose.xex")));
+    EXPECT_FALSE(IsGameFolder(temp.File("missing")));
+
+    EXPECT_EQ(ReadGameAt(temp.File("disc")).Value->MediaId, IdFromValue(1));
+    EXPECT_EQ(ReadGameAt(temp.File("loose.xex")).Value->MediaId, IdFromValue(3));
+    const GameRead folderOfGames = ReadGameAt(temp.File("games"));
+    EXPECT_FALSE(folderOfGames.Value);
+    EXPECT_EQ(folderOfGames.Problem, "the folder holds no default.xex");
+    EXPECT_EQ(ReadGameAt(temp.File("broken")).Problem, "its default.xex: the executable has no execution info");
+    EXPECT_FALSE(ReadGameAt(temp.File("missing")).Problem.empty());
+}
+
 }  // namespace
 }  // namespace korvane

@@ -17,6 +17,7 @@
 #include "results/list_file.h"
 #include "results/scan_results.h"
 #include "tests/test_fixtures.h"
+#include "tools/game_writer.h"
 #include "tools/package_writer.h"
 
 #ifndef _WIN32
@@ -294,6 +295,89 @@ TEST_F(ScanControllerTest, ADroppedFolderIsScannedAndTheListIsSavedThere) {
     EXPECT_TRUE(controller_.Save());
     EXPECT_TRUE(std::filesystem::exists(other.File(kListFileName)));
     EXPECT_FALSE(std::filesystem::exists(ListFile()));
+}
+
+// A game chosen (a file or an extracted disc), replaced by another, refused when it is
+// none; the Fits cells and the status follow, also for rows that arrive afterwards.
+TEST_F(ScanControllerTest, AGameDroppedMatchesTheRowsAndAnotherReplacesIt) {
+    const auto package = [](std::uint32_t media, std::uint32_t xexMedia) {
+        tools::PackagePlan plan = testing::SamplePackage(media, "p");
+        plan.titleId = tools::IdFromValue(0x4D5307E6);
+        plan.entries = {tools::PatchEntry(1, tools::IdFromValue(xexMedia), 0xFF)};
+        return plan;
+    };
+    ASSERT_TRUE(tools::WritePackage(folder_.File("a.bin"), package(0x11111111, 0x22222222)));
+    ASSERT_TRUE(tools::WritePackage(folder_.File("b.bin"), package(0x33333333, 0x44444444)));
+    tools::PackagePlan otherTitle = package(0x22222222, 0x22222222);
+    otherTitle.titleId = tools::IdFromValue(0x41560817);
+    ASSERT_TRUE(tools::WritePackage(folder_.File("c.bin"), otherTitle));
+    const auto xex = [](std::uint32_t media, std::uint8_t disc) {
+        tools::XexPlan plan;
+        plan.mediaId = tools::IdFromValue(media);
+        plan.titleId = tools::IdFromValue(0x4D5307E6);
+        plan.discNumber = disc;
+        plan.discCount = 2;
+        return tools::BuildXex(plan);
+    };
+    TempFolder games;
+    ASSERT_TRUE(tools::WriteBytes(games.File("disc1.xex"), xex(0x22222222, 1)));  // a's patch executable
+    std::filesystem::create_directories(games.File("disc2"));
+    ASSERT_TRUE(tools::WriteBytes(games.File("disc2/default.xex"), xex(0x33333333, 2)));  // b's own
+    testing::WriteFileText(games.File("notes.txt"), "no game");
+
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+    const auto fits = [this] {
+        std::vector<std::string> cells;
+        for (int row = 0; row < controller_.RowCount(); ++row) {
+            cells.push_back(Utf16ToUtf8(controller_.Row(row)[kColFits]));
+        }
+        return cells;
+    };
+    EXPECT_EQ(fits(), (std::vector<std::string>{"", "", ""}));
+
+    EXPECT_TRUE(controller_.Drop(games.File("disc1.xex")));
+    EXPECT_EQ(fits(), (std::vector<std::string>{"fits", "other disc or edition", ""}));
+    EXPECT_EQ(controller_.FitOf(0), Fit::Fits);
+    EXPECT_EQ(view_.states.back().status, "Scanned " + folder_.Path() +
+                                              ": 3 packages. Game: title ID 4D5307E6, media ID 22222222, disc 1 "
+                                              "of 2; 1 package fits");
+
+    // An extracted disc is a game, not a folder to scan.
+    EXPECT_TRUE(controller_.Drop(games.File("disc2")));
+    EXPECT_FALSE(controller_.Running());
+    EXPECT_EQ(controller_.ChosenGame()->Name, games.File("disc2"));
+    EXPECT_EQ(fits(), (std::vector<std::string>{"other disc or edition", "fits", ""}));
+
+    // A file that is no game leaves the game chosen and says why.
+    EXPECT_FALSE(controller_.Drop(games.File("notes.txt")));
+    EXPECT_EQ(controller_.ChosenGame()->Name, games.File("disc2"));
+    EXPECT_EQ(fits(), (std::vector<std::string>{"other disc or edition", "fits", ""}));
+    EXPECT_NE(view_.states.back().status.find("; 1 package fits. \"" + games.File("notes.txt") +
+                                              "\" is not a game: neither a default.xex"),
+              std::string::npos)
+        << view_.states.back().status;
+
+    // A new scan matches its rows as they come.
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+    EXPECT_EQ(fits(), (std::vector<std::string>{"other disc or edition", "fits", ""}));
+    EXPECT_EQ(controller_.Status().Game->Fitting, 1u);
+    EXPECT_EQ(controller_.Status().Notice, "");
+}
+
+TEST_F(ScanControllerTest, AFolderOfGamesDroppedIsScannedAsAnyFolder) {
+    TempFolder other;
+    ASSERT_TRUE(tools::WritePackage(other.File("a.bin"), testing::SamplePackage(0xA, "A")));
+    std::filesystem::create_directories(other.File("game"));
+    tools::XexPlan plan;
+    ASSERT_TRUE(tools::WriteBytes(other.File("game/default.xex"), tools::BuildXex(plan)));
+    ASSERT_TRUE(controller_.Drop(other.Path()));
+    EXPECT_TRUE(controller_.Running());
+    RunToEnd();
+    EXPECT_EQ(controller_.Folder(), other.Folder());
+    EXPECT_EQ(controller_.RowCount(), 1);
+    EXPECT_FALSE(controller_.ChosenGame());
 }
 
 TEST(ScanControllerStart, AFolderThatCannotBeListedIsToldBeforeAnyScan) {

@@ -1077,11 +1077,11 @@ TEST_F(Win32Window, ADroppedFolderIsScannedAndTheListIsSavedThere) {
     testing::WriteTwoExecutablePackage(dropped, "dropped.bin", "Dropped");
     testing::WriteTwoExecutablePackage(folder_, "own.bin", "Own");
 
-    // A file alone is named in the status and nothing is scanned.
+    // A file alone that is no game is named in the status and nothing is scanned.
     SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromUtf8(dropped.File("dropped.bin"))})), 0);
     EXPECT_FALSE(form_->Controller().Running());
     EXPECT_EQ(form_->Controller().Folder(), folder_.Folder());
-    EXPECT_NE(StatusTipText().find(L"\"" + FromUtf8(dropped.File("dropped.bin")) + L"\" is not a folder"),
+    EXPECT_NE(StatusTipText().find(L"\"" + FromUtf8(dropped.File("dropped.bin")) + L"\" is not a game: "),
               std::wstring::npos)
         << StatusTipText();
 

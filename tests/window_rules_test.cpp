@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "gui/shared/row_order.h"
 #include "gui/shared/window_design.h"
@@ -182,6 +184,19 @@ StatusFacts WithNotice(StatusFacts facts, std::string notice) {
     return facts;
 }
 
+StatusFacts WithGame(StatusFacts facts, std::u16string titleName, std::size_t fitting, std::uint8_t disc,
+                     std::uint8_t discs) {
+    GameFacts game;
+    game.Value.TitleId = {0x4D, 0x53, 0x07, 0xE6};
+    game.Value.MediaId = {0x1A, 0x2B, 0x3C, 0x4D};
+    game.Value.TitleName = std::move(titleName);
+    game.Value.DiscNumber = disc;
+    game.Value.DiscCount = discs;
+    game.Fitting = fitting;
+    facts.Game = game;
+    return facts;
+}
+
 StatusFacts Unlistable(std::string folder, platform::ErrorCode error) {
     StatusFacts facts = Ready(std::move(folder));
     facts.FolderError = error;
@@ -209,8 +224,18 @@ TEST(StatusText, TellsTheFolderTheCountsAndWhereTheListWasSaved) {
         {Scanned("/caf\xE9/", 3), "Scanned /caf\xC3\xA9: 3 packages"},  // shown decoded
         {Unlistable("/gone/", ENOENT), "Cannot list /gone: " + platform::SystemErrorText(ENOENT)},
         {Cancelled("/tu/", 5), "Scan of /tu cancelled: 5 packages found before it stopped"},
-        {WithNotice(Ready("/tu/"), "\"/x/a.txt\" is not a folder"),
-         "Press \"Scan\" to list the title update packages in /tu. \"/x/a.txt\" is not a folder"},
+        {WithNotice(Ready("/tu/"), NotAGameNotice("/x/a.txt", "it is no game file")),
+         "Press \"Scan\" to list the title update packages in /tu. \"/x/a.txt\" is not a game: it is no game file"},
+        // The game chosen comes after the counts, before a notice.
+        {WithGame(Scanned("/tu/", 3), u"Lantern Run", 2, 1, 2),
+         "Scanned /tu: 3 packages. Game: Lantern Run, title ID 4D5307E6, media ID 1A2B3C4D, disc 1 of 2; "
+         "2 packages fit"},
+        {WithNotice(WithGame(Scanning("/tu/", 1), u"", 1, 1, 1), "n"),
+         "Scanning /tu: 1 package so far. Game: title ID 4D5307E6, media ID 1A2B3C4D, disc 1 of 1; 1 package fits. n"},
+        // A lone surrogate in the name shows as U+FFFD; a game that tells no disc count
+        // tells no disc.
+        {WithGame(Scanned("/tu/", 0), u"A\xD800", 0, 0, 0),
+         "Scanned /tu: 0 packages. Game: A\xEF\xBF\xBD, title ID 4D5307E6, media ID 1A2B3C4D; no package fits"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8(StatusText(c.facts)), c.text);
@@ -275,6 +300,59 @@ TEST(RowBefore, TextsSortWithoutCaseThenByTheirCodeUnitsAndTiesKeepTheListingOrd
     EXPECT_TRUE(RowBefore(kColNumber, true, {9, u"10"}, {8, u"9"}));
 }
 
+TEST(RowBefore, VersionsSortByTheirNumbersAndTheFitsComeFirst) {
+    // Each list in ascending order.
+    const std::vector<std::u16string> versions = {u"", u"0.0.0.0", u"1.0.9.0", u"1.0.10.0", u"1.0.10.1", u"2.0.0.0",
+                                                  u"10.0.0.0"};
+    const std::vector<std::u16string> fits = {FitText(Fit::Fits), FitText(Fit::OtherDiscOrEdition),
+                                              FitText(Fit::None)};
+    const auto check = [](int column, const std::vector<std::u16string>& ordered) {
+        for (std::size_t i = 0; i < ordered.size(); ++i) {
+            for (std::size_t j = 0; j < ordered.size(); ++j) {
+                // Listing positions against the order, so only the texts can decide.
+                const SortKey a{static_cast<int>(ordered.size() - i), ordered[i]};
+                const SortKey b{static_cast<int>(ordered.size() - j), ordered[j]};
+                EXPECT_EQ(RowBefore(column, false, a, b), i < j) << column << ": " << i << " " << j;
+                EXPECT_EQ(RowBefore(column, true, a, b), i > j) << column << ": " << i << " " << j;
+            }
+        }
+    };
+    check(kColVersion, versions);
+    check(kColFits, fits);
+    // Equal fits keep the listing order both ways.
+    EXPECT_TRUE(RowBefore(kColFits, true, {1, u"fits"}, {2, u"fits"}));
+}
+
+TEST(WindowArguments, AGameAndAFolderInEitherOrderAndNothingElse) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<WindowArguments> parsed;
+    };
+    const Case cases[] = {
+        {{}, WindowArguments{}},
+        {{"/tu"}, WindowArguments{"/tu", ""}},
+        {{"--game", "/games/lantern.iso"}, WindowArguments{"", "/games/lantern.iso"}},
+        {{"--game", "default.xex", "/tu"}, WindowArguments{"/tu", "default.xex"}},
+        {{"/tu", "--game", "g"}, WindowArguments{"/tu", "g"}},
+        {{"./-odd"}, WindowArguments{"./-odd", ""}},
+        {{""}, std::nullopt},  // an empty folder name
+        {{"--game"}, std::nullopt},
+        {{"--game", ""}, std::nullopt},
+        {{"--game", "a", "--game", "b"}, std::nullopt},
+        {{"/a", "/b"}, std::nullopt},
+        {{"--help"}, std::nullopt},
+        {{"-r", "/tu"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseWindowArguments(c.arguments), c.parsed) << ::testing::PrintToString(c.arguments);
+    }
+}
+
+TEST(MediaIdColumnWidth, WidensToEightDigitsButNeverBelowTheDesign) {
+    EXPECT_EQ(MediaIdColumnWidth(5, 8), kForm2Design.ColumnWidths[kColMediaId]);
+    EXPECT_EQ(MediaIdColumnWidth(7, 12), 8 * 7 + 12);
+}
+
 TEST(DisplayRow, ThePatchNameComesFromTheWholeDisplayNameAndTheOtherCellsAreDecoded) {
     Package package;
     package.PatchName = "\xC8\xC3";  // the low bytes of the two characters below
@@ -299,6 +377,39 @@ TEST(DisplayRow, ThePatchNameComesFromTheWholeDisplayNameAndTheOtherCellsAreDeco
     EXPECT_EQ(row[kColPatchName], u"\u30C8\u30C3");
     // The list keeps the bytes: the name's own, or on Windows those of its code page.
     EXPECT_EQ(BuildSummaryList(results).Lines()[0], platform::CodePageText(fileName) + " - \xC8\xC3 [00000000] [] - ");
+}
+
+TEST(DisplayRow, TheGameColumnsShowTheTitleNameTheVersionAndTheFit) {
+    Results results;
+    Package package;
+    package.TitleName = u"Lantern Run \xDC00";  // a lone surrogate
+    package.Version = 0x21012A05;
+    package.BaseVersion = 0x20000000;
+    package.PackageIcon = {1, 2};
+    FinishRow(results, "a.bin", package);
+    Package damaged;  // cut short before its metadata
+    damaged.Problem = "the file ends before its header";
+    FinishRow(results, "b.bin", damaged);
+
+    const DisplayRow row = MakeDisplayRow(1, results.Rows[0], Fit::Fits);
+    EXPECT_EQ(row[kColGame], u"Lantern Run \xFFFD");
+    EXPECT_EQ(Utf8(row[kColVersion]), "2.1.298.5");
+    EXPECT_EQ(Utf8(row[kColFits]), "fits");
+    EXPECT_EQ(Utf8(MakeDisplayRow(1, results.Rows[0], Fit::OtherDiscOrEdition)[kColFits]), "other disc or edition");
+    EXPECT_EQ(MakeDisplayRow(1, results.Rows[0])[kColFits], u"");
+    const DisplayRow cut = MakeDisplayRow(2, results.Rows[1]);
+    EXPECT_EQ(cut[kColGame], u"");
+    EXPECT_EQ(cut[kColVersion], u"");  // no guess at 0.0.0.0
+    // The version's tooltip tells the version it applies to.
+    EXPECT_EQ(Utf8(CellToolTip(row[kColVersion], false, package, kColVersion)), "Base version: 2.0.0.0");
+    EXPECT_EQ(Utf8(CellToolTip(row[kColGame], false, package, kColGame)), "");
+    EXPECT_EQ(Utf8(CellToolTip(cut[kColVersion], false, damaged, kColVersion)),
+              "Damaged package: the file ends before its header");
+
+    // The game's icon when there is one, else the package's.
+    EXPECT_EQ(RowIcon(package), package.PackageIcon);
+    package.GameIcon = {3};
+    EXPECT_EQ(RowIcon(package), package.GameIcon);
 }
 
 TEST(CellToolTip, ShowsAClippedCellsTextAndADamagedPackagesReason) {

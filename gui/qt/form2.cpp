@@ -299,14 +299,9 @@ void TForm2::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    // The file system's own bytes for the name, as the scan lists them.
-    const std::string bytes = QFile::encodeName(path).toStdString();
-    if (!QFileInfo(path).isDir()) {
-        controller_.SetNotice(gui::NotAFolderNotice(bytes));
-        return;
-    }
     try {
-        controller_.StartScan(gui::FolderFromArgument(bytes));
+        // The file system's own bytes for the name, as the scan lists them.
+        controller_.Drop(QFile::encodeName(path).toStdString());
     } catch (...) {
         ShowError(this, std::current_exception());
     }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "results/result_table.h"
+#include "gui/shared/window_design.h"
+#include "gui/shared/window_texts.h"
 
 namespace korvane::gui {
 
@@ -19,6 +20,47 @@ char16_t FoldedToUpper(char16_t c) {
         return static_cast<char16_t>(c - 0x50);
     }
     return c;
+}
+
+// The Fits column sorts the packages that fit first, then those for another disc or
+// edition, then the rest.
+int FitRank(std::u16string_view text) {
+    if (text == FitText(Fit::Fits)) {
+        return 0;
+    }
+    return text == FitText(Fit::OtherDiscOrEdition) ? 1 : 2;
+}
+
+// Orders two texts of the Version column ("1.2.34.0") by their numbers, part by part; a
+// missing version comes first.
+int CompareVersionTexts(std::u16string_view a, std::u16string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (i >= a.size() || j >= b.size()) {
+            return i >= a.size() ? -1 : 1;
+        }
+        unsigned long long left = 0;
+        unsigned long long right = 0;
+        // The parts are at most five digits: no overflow.
+        for (; i < a.size() && a[i] >= u'0' && a[i] <= u'9'; ++i) {
+            left = left * 10 + static_cast<unsigned>(a[i] - u'0');
+        }
+        for (; j < b.size() && b[j] >= u'0' && b[j] <= u'9'; ++j) {
+            right = right * 10 + static_cast<unsigned>(b[j] - u'0');
+        }
+        if (left != right) {
+            return left < right ? -1 : 1;
+        }
+        // Past the separator (or whatever stopped the number).
+        if (i < a.size()) {
+            ++i;
+        }
+        if (j < b.size()) {
+            ++j;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -40,7 +82,14 @@ int CompareCellTexts(std::u16string_view a, std::u16string_view b) {
 
 bool RowBefore(int column, bool descending, const SortKey& a, const SortKey& b) {
     if (column != kColNumber) {
-        const int order = CompareCellTexts(a.Text, b.Text);
+        int order = 0;
+        if (column == kColFits) {
+            order = FitRank(a.Text) - FitRank(b.Text);
+        } else if (column == kColVersion) {
+            order = CompareVersionTexts(a.Text, b.Text);
+        } else {
+            order = CompareCellTexts(a.Text, b.Text);
+        }
         if (order != 0) {
             return descending ? order > 0 : order < 0;
         }

@@ -20,8 +20,10 @@ struct SortKey {
 int CompareCellTexts(std::u16string_view a, std::u16string_view b);
 
 // True when row `a` comes before row `b` in the grid sorted by `column`, ascending or
-// descending. The number column sorts by listing position (so 9 comes before 10); the
-// others by their text, and rows whose texts are equal keep the listing order whichever
+// descending. The number column sorts by listing position (so 9 comes before 10), the
+// Version column by the version's numbers (1.0.9.0 before 1.0.10.0), the Fits column
+// the packages that fit first (then those for another disc or edition); the others by
+// their text, and rows whose texts are equal keep the listing order whichever
 // way the column is sorted.
 bool RowBefore(int column, bool descending, const SortKey& a, const SortKey& b);
 

@@ -51,6 +51,8 @@ bool ScanController::StartScan() {
     const int oldRowCount = RowCount();
     ResetResults(results_);
     shown_.clear();
+    fits_.clear();
+    fitting_ = 0;
     running_ = true;
     scanned_ = false;
     cancelled_ = false;
@@ -140,6 +142,8 @@ void ScanController::Drain() {
                 }
                 FinishRow(results_, std::move(event.name), std::move(event.package));
                 shown_.push_back(MakeDisplayRow(CurrentRow(results_) - 1, results_.Rows.back()));
+                fits_.push_back(Fit::None);
+                MatchRow(shown_.size() - 1);
                 break;
             case Event::Kind::Skipped:
                 ++skipped_;
@@ -190,6 +194,44 @@ void ScanController::SetNotice(std::string notice) {
     }
 }
 
+bool ScanController::ChooseGame(const std::string& path) {
+    GameRead read = ReadGameAt(path);
+    if (!read.Value) {
+        SetNotice(NotAGameNotice(path, read.Problem));
+        return false;
+    }
+    game_ = FoundGame{path, *read.Value};
+    gameIndex_ = FitIndex(std::span<const Game>(&game_->Value, 1));
+    fitting_ = 0;
+    for (std::size_t index = 0; index < shown_.size(); ++index) {
+        MatchRow(index);
+    }
+    notice_.clear();
+    if (view_ != nullptr) {
+        view_->GameChanged();
+        view_->StateChanged();
+    }
+    return true;
+}
+
+bool ScanController::Drop(const std::string& path) {
+    const platform::EntryKind kind = platform::StatusOf(path);
+    const bool folder = kind == platform::EntryKind::Folder || kind == platform::EntryKind::FolderLink;
+    if (folder && !IsGameFolder(path)) {
+        return StartScan(FolderFromArgument(path));
+    }
+    return ChooseGame(path);
+}
+
+void ScanController::MatchRow(std::size_t index) {
+    const Fit fit = game_ ? gameIndex_.FitOf(results_.Rows[index].Package) : Fit::None;
+    fits_[index] = fit;
+    shown_[index][kColFits] = FitText(fit);
+    if (fit == Fit::Fits) {
+        ++fitting_;
+    }
+}
+
 void ScanController::Join() {
     if (thread_.joinable()) {
         thread_.join();
@@ -218,6 +260,9 @@ StatusFacts ScanController::Status() const {
     facts.Damaged = damaged_;
     facts.Skipped = skipped_;
     facts.SavedTo = savedTo_;
+    if (game_) {
+        facts.Game = GameFacts{game_->Value, fitting_};
+    }
     return facts;
 }
 

@@ -21,6 +21,8 @@
 #include "platform/platform.h"
 #include "results/result_table.h"
 #include "scan/folder_scan.h"
+#include "scan/game_finder.h"
+#include "scan/game_fit.h"
 
 namespace korvane::gui {
 
@@ -42,6 +44,8 @@ public:
     virtual void RowCountChanged(int oldCount, int newCount) = 0;
     // Whether a scan runs, whether one has run, or the status text changed.
     virtual void StateChanged() = 0;
+    // Another game was chosen: every row's Fits cell may have changed.
+    virtual void GameChanged() {}
 };
 
 // How far a running scan is: files dealt with of the files listed so far (Total 0 while
@@ -87,8 +91,22 @@ public:
     // and the status says it was cancelled.
     void Cancel();
     // Something the status adds until the next scan starts (a dropped file that is no
-    // folder).
+    // game).
     void SetNotice(std::string notice);
+
+    // Reads the game at `path` (a game file, or a folder whose top level holds
+    // default.xex) and matches the rows against it, in place of any game chosen before.
+    // When it is no game, the status says why and the game chosen stays. Returns whether
+    // it was one. May be called while a scan runs.
+    bool ChooseGame(const std::string& path);
+    // A path dropped on the window: a game is chosen as by ChooseGame; any other folder
+    // is scanned, unless a scan runs (then false); anything else the status reports.
+    // Raises what StartScan raises.
+    bool Drop(const std::string& path);
+    // The game chosen, named by the path it was read from.
+    const std::optional<FoundGame>& ChosenGame() const { return game_; }
+    // How the package of row `index` fits the game chosen.
+    Fit FitOf(int index) const { return fits_[static_cast<std::size_t>(index)]; }
 
     bool Running() const { return running_; }
     // A scan has ended (not cancelled) and could list its folder.
@@ -134,6 +152,8 @@ private:
     void Push(Event event);
     void Join();
     void Notify(int oldRowCount);
+    // Adds row `index`'s fit to the game chosen.
+    void MatchRow(std::size_t index);
 
     std::string folder_;
     std::function<void()> wake_;
@@ -142,6 +162,10 @@ private:
     // The window's thread only.
     Results results_;
     std::vector<DisplayRow> shown_;
+    std::optional<FoundGame> game_;
+    FitIndex gameIndex_;           // over game_'s value
+    std::vector<Fit> fits_;        // one a row
+    std::size_t fitting_ = 0;      // rows that fit game_
     bool running_ = false;
     bool scanned_ = false;
     bool cancelled_ = false;

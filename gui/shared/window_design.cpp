@@ -71,4 +71,8 @@ int NumberColumnWidth(std::int32_t lastNumber, int digitWidth, int padding) {
     return std::max(kForm2Design.ColumnWidths[kColNumber], digits * digitWidth + padding);
 }
 
+int MediaIdColumnWidth(int hexDigitWidth, int padding) {
+    return std::max(kForm2Design.ColumnWidths[kColMediaId], 8 * hexDigitWidth + padding);
+}
+
 }  // namespace korvane::gui

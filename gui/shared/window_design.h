@@ -26,6 +26,16 @@ struct Rect {
 // True when the two rectangles share a pixel (one with no area shares none).
 bool Overlap(const Rect& a, const Rect& b);
 
+// The grid's columns: the table's six, then what the window adds about the game: the
+// title name with an icon, the version the update brings, and whether it fits the game
+// chosen (shown only while one is).
+enum WindowColumn : int {
+    kColGame = kColumnCount,
+    kColVersion = kColumnCount + 1,
+    kColFits = kColumnCount + 2,
+};
+inline constexpr int kWindowColumnCount = kColumnCount + 3;
+
 struct WindowDesign {
     const char* Caption;
     // The client area's size when the window is restored; it opens maximised.
@@ -46,8 +56,8 @@ struct WindowDesign {
     const char* SaveCaption;
     char SaveAccessKey;
 
-    std::array<const char*, kColumnCount> ColumnTitles;
-    std::array<int, kColumnCount> ColumnWidths;
+    std::array<const char*, kWindowColumnCount> ColumnTitles;
+    std::array<int, kWindowColumnCount> ColumnWidths;
     int RowHeight;
 
     // The error box's caption.
@@ -69,8 +79,10 @@ inline constexpr WindowDesign kForm2Design{
     .SaveButton = {761, 472, 75, 25},
     .SaveCaption = "Save list",
     .SaveAccessKey = 'l',
-    .ColumnTitles = kColumnTitles,
-    .ColumnWidths = {20, 243, 344, 64, 174, 512},
+    .ColumnTitles = {kColumnTitles[kColNumber], kColumnTitles[kColFileName], kColumnTitles[kColPatchName],
+                     kColumnTitles[kColMediaId], kColumnTitles[kColXexMediaIds], kColumnTitles[kColRegions], "Game",
+                     "Version", "Fits"},
+    .ColumnWidths = {20, 243, 344, 64, 174, 512, 260, 90, 150},
     .RowHeight = 20,
     .ErrorCaption = "KRV04",
 };
@@ -161,5 +173,9 @@ Point CentredOn(const Rect& desktop, int width, int height);
 // wider when the widest number needs it. `digitWidth` is the widest digit's width in the
 // grid's font, `padding` what the toolkit adds around a cell's text.
 int NumberColumnWidth(std::int32_t lastNumber, int digitWidth, int padding);
+
+// The media ID column's width: the design width, or wider when its eight hexadecimal
+// digits need it. `hexDigitWidth` is the widest of 0-9 and A-F in the grid's font.
+int MediaIdColumnWidth(int hexDigitWidth, int padding);
 
 }  // namespace korvane::gui

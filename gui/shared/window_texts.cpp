@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "results/display_text.h"
+#include "results/field_text.h"
 #include "results/list_file.h"
 #include "results/tsv.h"
 
@@ -87,22 +88,89 @@ std::string StatusWithFolder(const StatusFacts& facts, const std::string& folder
             text += ". Saved to " + (inFolder.empty() ? DisplayTextUtf8(saved) : where + DisplayTextUtf8(inFolder));
         }
     }
+    if (facts.Game) {
+        text += ". " + GameStatus(*facts.Game);
+    }
     if (!facts.Notice.empty()) {
         text += ". " + facts.Notice;
     }
     return text;
 }
 
+
 }  // namespace
 
-DisplayRow MakeDisplayRow(std::int32_t number, const ResultRow& row) {
+DisplayRow MakeDisplayRow(std::int32_t number, const ResultRow& row, Fit fit) {
     const RowCells cells = MakeCells(number, row);
     DisplayRow shown;
     for (int column = 0; column < kColumnCount; ++column) {
         shown[static_cast<std::size_t>(column)] =
             column == kColPatchName ? DisplayName(row.Package) : DisplayText(cells[static_cast<std::size_t>(column)]);
     }
+    const Package& package = row.Package;
+    shown[kColGame] = DisplayUtf16(package.TitleName);
+    // A package cut short before its metadata tells no version: 0.0.0.0 would be a guess.
+    if (!(package.Damaged() && package.Version == 0 && package.BaseVersion == 0)) {
+        shown[kColVersion] = FromUtf8(VersionText(package.Version));
+    }
+    shown[kColFits] = FitText(fit);
     return shown;
+}
+
+std::u16string FitText(Fit fit) {
+    switch (fit) {
+        case Fit::Fits:
+            return u"fits";
+        case Fit::OtherDiscOrEdition:
+            return u"other disc or edition";
+        case Fit::None:
+            break;
+    }
+    return {};
+}
+
+const std::vector<std::uint8_t>& RowIcon(const Package& package) {
+    return package.GameIcon.empty() ? package.PackageIcon : package.GameIcon;
+}
+
+std::optional<WindowArguments> ParseWindowArguments(const std::vector<std::string>& arguments) {
+    WindowArguments parsed;
+    bool haveFolder = false;
+    bool haveGame = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--game") {
+            if (haveGame || i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                return std::nullopt;
+            }
+            parsed.Game = arguments[++i];
+            haveGame = true;
+        } else if (argument.empty() || argument[0] == '-' || haveFolder) {
+            return std::nullopt;
+        } else {
+            parsed.Folder = argument;
+            haveFolder = true;
+        }
+    }
+    return parsed;
+}
+
+std::string GameStatus(const GameFacts& game) {
+    const Game& value = game.Value;
+    std::string text = "Game: ";
+    if (const std::u16string name = DisplayUtf16(value.TitleName); !name.empty()) {
+        text += Utf16ToUtf8(name) + ", ";
+    }
+    text += "title ID " + HexBytes(value.TitleId) + ", media ID " + HexBytes(value.MediaId);
+    if (value.DiscCount > 0) {
+        text += ", disc " + std::to_string(value.DiscNumber) + " of " + std::to_string(value.DiscCount);
+    }
+    if (game.Fitting == 0) {
+        text += "; no package fits";
+    } else {
+        text += "; " + Count(game.Fitting, "package fits", "packages fit");
+    }
+    return text;
 }
 
 std::string ErrorBoxText(const std::string& message) {
@@ -147,18 +215,24 @@ std::u16string FittedStatusText(const StatusFacts& facts, const std::function<in
     }
 }
 
-std::string NotAFolderNotice(const std::string& path) {
-    return "\"" + DisplayTextUtf8(path) + "\" is not a folder";
+std::string NotAGameNotice(const std::string& path, const std::string& why) {
+    return "\"" + DisplayTextUtf8(path) + "\" is not a game: " + why;
 }
 
 std::u16string DamageNote(const Package& package) {
     return FromUtf8("Damaged package: " + package.Problem);
 }
 
-std::u16string CellToolTip(const std::u16string& text, bool clipped, const Package& package) {
+std::u16string CellToolTip(const std::u16string& text, bool clipped, const Package& package, int column) {
     std::u16string tip;
     if (clipped) {
         tip = text;
+    }
+    if (column == kColVersion && !text.empty()) {
+        if (!tip.empty()) {
+            tip += u'\n';
+        }
+        tip += FromUtf8("Base version: " + VersionText(package.BaseVersion));
     }
     if (package.Damaged()) {
         if (!tip.empty()) {

@@ -8,20 +8,31 @@
 #include <exception>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gui/shared/window_design.h"
 #include "platform/platform.h"
 #include "results/result_table.h"
+#include "scan/game.h"
+#include "scan/game_fit.h"
 #include "scan/package.h"
 
 namespace korvane::gui {
 
 // One row as the grid shows it: the cells of the row numbered `number`, the byte texts
-// decoded for display, the patch name from the package's whole display name.
-using DisplayRow = std::array<std::u16string, kColumnCount>;
-DisplayRow MakeDisplayRow(std::int32_t number, const ResultRow& row);
+// decoded for display, the patch name from the package's whole display name; then the
+// package's title name, the version it brings (none for a damaged package that did not
+// tell it) and how it fits the game chosen.
+using DisplayRow = std::array<std::u16string, kWindowColumnCount>;
+DisplayRow MakeDisplayRow(std::int32_t number, const ResultRow& row, Fit fit = Fit::None);
+// The Fits column's text: "fits", "other disc or edition", or nothing.
+std::u16string FitText(Fit fit);
+// The icon the Game column shows: the game's, else the package's; PNG bytes as stored,
+// empty when the package has neither.
+const std::vector<std::uint8_t>& RowIcon(const Package& package);
 
 // The error box's text for a message: a period is added when the message's last byte
 // sorts after the period (so "error" gets one, "Done." and "Stop!" do not).
@@ -32,7 +43,26 @@ std::string ErrorBoxTextFor(std::exception_ptr error);
 
 // What the window says when it is started with wrong arguments (in the error box, which
 // adds the period), on every platform.
-inline constexpr const char* kUsageText = "Usage: korvane [FOLDER]";
+inline constexpr const char* kUsageText = "Usage: korvane [--game PATH] [FOLDER]";
+
+// What the window is started with: the folder to list (empty: the program's folder) and
+// the game to match (empty: none).
+struct WindowArguments {
+    std::string Folder;
+    std::string Game;
+    friend bool operator==(const WindowArguments&, const WindowArguments&) = default;
+};
+// The arguments after the program's name, as the system gives them: `--game PATH`, then
+// at most one folder. Nothing when they are wrong: an empty argument, another option
+// (a folder whose name begins with "-" is named "./-name"), `--game` without its PATH,
+// or more than one folder.
+std::optional<WindowArguments> ParseWindowArguments(const std::vector<std::string>& arguments);
+
+// The game chosen in the window, as the status tells it.
+struct GameFacts {
+    Game Value;
+    std::size_t Fitting = 0;  // the packages listed that fit it
+};
 
 // What the status line tells.
 struct StatusFacts {
@@ -45,7 +75,9 @@ struct StatusFacts {
     std::size_t Damaged = 0;
     std::size_t Skipped = 0;
     std::string SavedTo;  // the list file written since the last scan, if any
-    // Said after the rest until the next scan starts: a dropped file that is no folder.
+    // The game the rows are matched against, if one is chosen.
+    std::optional<GameFacts> Game;
+    // Said after the rest until the next scan starts: a dropped file that is no game.
     std::string Notice;
 };
 std::u16string StatusText(const StatusFacts& facts);
@@ -55,16 +87,22 @@ std::u16string StatusText(const StatusFacts& facts);
 // into the status's tooltip.
 std::u16string FittedStatusText(const StatusFacts& facts, const std::function<int(std::u16string_view)>& width,
                                 int available);
-// A dropped path that is not a folder, for StatusFacts::Notice.
-std::string NotAFolderNotice(const std::string& path);
+// A path dropped or named as a game that is none, for StatusFacts::Notice.
+std::string NotAGameNotice(const std::string& path, const std::string& why);
+// What the status says of the game chosen: "Game: NAME, title ID T, media ID M, disc n
+// of m; N packages fit" (the name only when the game tells it, the disc only when it
+// tells how many there are).
+std::string GameStatus(const GameFacts& game);
 
 // The note shown for a damaged package's row.
 std::u16string DamageNote(const Package& package);
-// A cell's tooltip: its whole text when the cell clips it, then the damage note of a
-// damaged package; empty when there is nothing to tell.
-std::u16string CellToolTip(const std::u16string& text, bool clipped, const Package& package);
+// A cell's tooltip: its whole text when the cell clips it, the version the update
+// applies to for the Version column, then the damage note of a damaged package; empty
+// when there is nothing to tell.
+std::u16string CellToolTip(const std::u16string& text, bool clipped, const Package& package, int column = -1);
 
-// The rows as tab-separated text, one line per row ending with LF, in the order given.
+// The rows' six table cells as tab-separated text, one line per row ending with LF, in
+// the order given.
 // The media IDs of the patch executables lose their trailing blank; backslash, TAB, LF
 // and CR inside a cell are written \\, \t, \n and \r.
 std::u16string CopyText(const std::vector<const DisplayRow*>& rows);

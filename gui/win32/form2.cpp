@@ -838,7 +838,7 @@ void TForm2::Drop(HDROP drop) {
     if (folder) {
         ScanFolder(FolderArgument(*folder));
     } else if (file) {
-        controller_.SetNotice(gui::NotAFolderNotice(Utf16ToUtf8(std::u16string(file->begin(), file->end()))));
+        controller_.ChooseGame(Utf16ToUtf8(std::u16string(file->begin(), file->end())));
     }
 }
 
