@@ -1,10 +1,13 @@
-// korvane [FOLDER]: the window over FOLDER, or over the folder that holds the program.
+// korvane [--game PATH] [FOLDER]: the window over FOLDER, or over the folder that holds
+// the program, its rows matched against the game at PATH.
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "gui/qt/form2.h"
 #include "gui/shared/window_design.h"
@@ -35,7 +38,9 @@ int main(int argc, char** argv) {
     // Qt takes its own options out of argv; what is left is the program's.
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(":/korvane/icon.png"));
-    if (argc > 2) {
+    const std::optional<gui::WindowArguments> arguments =
+        gui::ParseWindowArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!arguments) {
         // Wrong arguments end the program with 2, as on Windows.
         qt::TForm2::ShowError(nullptr, std::make_exception_ptr(Exception(gui::kUsageText)));
         return 2;
@@ -43,8 +48,12 @@ int main(int argc, char** argv) {
     try {
         // A relative folder is made absolute, so the status text says where the list
         // goes; its bytes name it to the file system unchanged.
-        qt::TForm2 form(argc == 2 ? gui::FolderFromArgument(std::filesystem::absolute(argv[1]).string())
-                                  : gui::ProgramFolder());
+        qt::TForm2 form(!arguments->Folder.empty()
+                            ? gui::FolderFromArgument(std::filesystem::absolute(arguments->Folder).string())
+                            : gui::ProgramFolder());
+        if (!arguments->Game.empty()) {
+            form.ChooseGame(arguments->Game);
+        }
         form.ShowAsDesigned();
         return QApplication::exec();
     } catch (...) {

@@ -39,6 +39,7 @@
 #include "results/list_file.h"
 #include "results/scan_results.h"
 #include "tests/test_fixtures.h"
+#include "tools/game_writer.h"
 #include "tools/package_writer.h"
 
 namespace korvane::qt {
@@ -152,6 +153,20 @@ protected:
                           QPoint(titles->sectionViewportPosition(column) + 5, titles->height() / 2));
     }
 
+    // Drags `path` over the window; when it is taken, drops it. Returns whether it was.
+    bool DragAndDrop(const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form_.get(), &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form_.get(), &drop);
+        return true;
+    }
+
     TempFolder folder_;
     std::unique_ptr<TForm2> form_;
 };
@@ -200,18 +215,29 @@ TEST_F(Form2Test, TheDescriptionIsAppliedWhenTheWindowIsCreated) {
 
 TEST_F(Form2Test, TheGridHasItsTitlesColumnWidthsRowHeightAndBehaviour) {
     ResultView* grid = form_->Grid;
-    ASSERT_EQ(View()->columnCount(), 6);
-    const char* titles[] = {"", "Filename", "Patch Name", "MediaID", "MediaID (XEXs)", "Region (XEXs)"};
-    const int widths[] = {20, 243, 344, 64, 174, 512};
+    ASSERT_EQ(View()->columnCount(), 9);
+    const char* titles[] = {"", "Filename", "Patch Name", "MediaID", "MediaID (XEXs)", "Region (XEXs)",
+                            "Game", "Version", "Fits"};
+    const int widths[] = {20, 243, 344, 64, 174, 512, 260, 90, 150};
     const QFontMetrics titleFont = grid->horizontalHeader()->fontMetrics();
     const int arrow = grid->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, grid->horizontalHeader());
-    for (int column = 0; column < 6; ++column) {
+    for (int column = 0; column < 9; ++column) {
         EXPECT_EQ(View()->headerData(column, Qt::Horizontal).toString().toStdString(), titles[column]);
         // The design's width, unless the title and the sort arrow need more.
         const int least = form_->MinimumColumnWidth(column);
         EXPECT_GE(least, titleFont.horizontalAdvance(titles[column]) + arrow);
-        EXPECT_EQ(grid->columnWidth(column), std::max(widths[column], least)) << "column " << column;
+        if (column == gui::kColFits) {
+            EXPECT_EQ(grid->horizontalHeader()->sectionSize(column), 0);  // hidden until a game is chosen
+        } else if (column != kColMediaId) {
+            EXPECT_EQ(grid->columnWidth(column), std::max(widths[column], least)) << "column " << column;
+        }
     }
+    // The media ID column shows its eight digits whole, the widest ones too.
+    const QFontMetrics cellFont(grid->font());
+    EXPECT_GE(grid->columnWidth(kColMediaId), cellFont.horizontalAdvance("DDDDDDDD") + 2 * grid->TextMargin());
+    EXPECT_GE(grid->columnWidth(kColMediaId), widths[kColMediaId]);
+    // Whether a package fits shows only once a game is chosen.
+    EXPECT_TRUE(grid->isColumnHidden(gui::kColFits));
     // A column dragged narrower than its title and the sort arrow stops there.
     grid->horizontalHeader()->resizeSection(3, 10);
     EXPECT_EQ(grid->columnWidth(3), form_->MinimumColumnWidth(3));
@@ -657,6 +683,123 @@ TEST_F(Form2Test, DroppingAFolderScansItAndSaveListWritesThere) {
     Press(form_->Button2);
     EXPECT_TRUE(std::filesystem::exists(other.File(kListFileName)));
     EXPECT_FALSE(std::filesystem::exists(ListFile()));
+}
+
+// The game columns: the title name with the game's icon (else the package's), the
+// version with the base version in its tooltip, and the fits once a game is dropped.
+TEST_F(Form2Test, TheGameColumnsShowIconsVersionsAndTheFitsOfADroppedGame) {
+    const auto plan = [](const char* patch, std::uint32_t media, std::uint32_t xexMedia) {
+        tools::PackagePlan p = Plan(patch, media, {tools::PatchEntry(20, tools::IdFromValue(xexMedia), 0xFF)});
+        p.titleId = tools::IdFromValue(0x4D5307E6);
+        p.titleName = u"Lantern Run";
+        p.version = 0x00000300;
+        p.baseVersion = 0x00000100;
+        return p;
+    };
+    tools::PackagePlan gameIcon = plan("A", 0xDDDDDDDD, 0x22222222);
+    gameIcon.gameIcon = tools::MakePng(64, 64, 0xFF0000);
+    gameIcon.packageIcon = tools::MakePng(64, 64, 0x0000FF);
+    Write("a.tu", gameIcon);
+    tools::PackagePlan packageIcon = plan("B", 0x33333333, 0x44444444);
+    packageIcon.packageIcon = tools::MakePng(64, 64, 0x0000FF);
+    Write("b.tu", packageIcon);
+    tools::PackagePlan broken = plan("C", 0x55555555, 0x66666666);
+    broken.gameIcon = tools::MakePng(64, 64, 0xFF0000);
+    broken.gameIcon.resize(40);  // the signature and a header cut short
+    Write("c.tu", broken);
+    tools::PackagePlan huge = plan("D", 0x77777777, 0x88888888);
+    huge.gameIcon = tools::MakePng(1, 1, 0xFF0000);
+    huge.gameIcon[19] = 0x7F;  // claims 32,513 pixels wide (its checksum no longer fits)
+    huge.titleName = u"";
+    Write("d.tu", huge);
+    ShowWithClientSize(881, 522);
+    ScanAndWait();
+    ASSERT_EQ(ShownColumn(1), (std::vector<std::string>{"a.tu", "b.tu", "c.tu", "d.tu"}));
+    EXPECT_EQ(ShownColumn(gui::kColGame), (std::vector<std::string>{"Lantern Run", "Lantern Run", "Lantern Run", ""}));
+    EXPECT_EQ(ShownColumn(gui::kColVersion), (std::vector<std::string>{"0.0.3.0", "0.0.3.0", "0.0.3.0", "0.0.3.0"}));
+
+    // The icon's colour at its middle: red for the game's icon, blue for the package's.
+    const auto iconColour = [this](int row) {
+        const QVariant decoration = View()->index(row, gui::kColGame).data(Qt::DecorationRole);
+        if (!decoration.isValid()) {
+            return QColor();
+        }
+        const QImage image = decoration.value<QPixmap>().toImage();
+        EXPECT_LE(image.width(), form_->Grid->iconSize().width() * image.devicePixelRatio());
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    EXPECT_EQ(iconColour(0), QColor(0xFF, 0, 0));
+    EXPECT_EQ(iconColour(1), QColor(0, 0, 0xFF));
+    EXPECT_FALSE(iconColour(2).isValid());  // not an image Qt reads: no icon, no error
+    EXPECT_FALSE(iconColour(3).isValid());
+
+    const auto tipAt = [this](int row, int column) {
+        const QRect cell = form_->Grid->visualRect(View()->index(row, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), form_->Grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(form_->Grid->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    // The widest media ID is not clipped (no tooltip to show it whole).
+    EXPECT_EQ(Shown(0, kColMediaId), "DDDDDDDD");
+    EXPECT_EQ(tipAt(0, kColMediaId), "");
+    // The version's tooltip tells the version it applies to.
+    EXPECT_EQ(tipAt(0, gui::kColVersion), "Base version: 0.0.1.0");
+    QToolTip::hideText();
+
+    // A disc for a's patch executable: a fits, the others are for another disc.
+    TempFolder games;
+    tools::XexPlan xex;
+    xex.titleId = tools::IdFromValue(0x4D5307E6);
+    xex.mediaId = tools::IdFromValue(0x22222222);
+    xex.discNumber = 1;
+    xex.discCount = 2;
+    ASSERT_TRUE(tools::WriteBytes(games.File("default.xex"), tools::BuildXex(xex)));
+    testing::WriteFileText(games.File("notes.txt"), "no game");
+    EXPECT_TRUE(DragAndDrop(games.Path()));  // an extracted disc: chosen, not scanned
+    EXPECT_FALSE(form_->Controller().Running());
+    EXPECT_FALSE(form_->Grid->isColumnHidden(gui::kColFits));
+    EXPECT_GE(form_->Grid->columnWidth(gui::kColFits), 150);
+    EXPECT_EQ(ShownColumn(gui::kColFits), (std::vector<std::string>{"fits", "other disc or edition",
+                                                                    "other disc or edition", "other disc or edition"}));
+    const std::string game = "Game: title ID 4D5307E6, media ID 22222222, disc 1 of 2; 1 package fits";
+    EXPECT_NE(form_->Status->toolTip().toStdString().find(game), std::string::npos)
+        << form_->Status->toolTip().toStdString();
+
+    // Sorted by it, the fits come first; another game replaces the first.
+    form_->Grid->sortByColumn(gui::kColFits, Qt::AscendingOrder);
+    EXPECT_EQ(Shown(0, 1), "a.tu");
+    xex.mediaId = tools::IdFromValue(0x88888888);
+    ASSERT_TRUE(tools::WriteBytes(games.File("disc2.xex"), tools::BuildXex(xex)));
+    EXPECT_TRUE(DragAndDrop(games.File("disc2.xex")));
+    EXPECT_EQ(Shown(0, 1), "d.tu");
+    EXPECT_EQ(Shown(0, gui::kColFits), "fits");
+
+    // A file that is no game is told in the status; the game stays.
+    EXPECT_TRUE(DragAndDrop(games.File("notes.txt")));
+    const std::string status = form_->Status->toolTip().toStdString();
+    EXPECT_NE(status.find("media ID 88888888"), std::string::npos) << status;
+    EXPECT_NE(status.find("\"" + games.File("notes.txt") + "\" is not a game: "), std::string::npos) << status;
+}
+
+TEST_F(Form2Test, AGameIsTakenWhileAScanRunsAndAFolderIsNot) {
+    for (int i = 0; i < 300; ++i) {
+        Write("p" + std::to_string(i), testing::SamplePackage(static_cast<std::uint32_t>(i), "P"));
+    }
+    TempFolder other;
+    tools::XexPlan xex;
+    xex.titleId = tools::IdFromValue(0x4D5307E6);  // none of the packages'
+    xex.mediaId = tools::IdFromValue(5);
+    ASSERT_TRUE(tools::WriteBytes(other.File("game.xex"), tools::BuildXex(xex)));
+    ShowWithClientSize(881, 522);
+    Press(form_->Button1);
+    ASSERT_TRUE(form_->Controller().Running());
+    EXPECT_FALSE(DragAndDrop(other.Path()));
+    EXPECT_TRUE(DragAndDrop(other.File("game.xex")));
+    WaitForScan();
+    // Rows finished after the game was chosen are matched too.
+    EXPECT_EQ(form_->Controller().Status().Game->Fitting, 0u);
+    EXPECT_EQ(ShownColumn(gui::kColFits), std::vector<std::string>(300, ""));
+    EXPECT_EQ(form_->Controller().ChosenGame()->Name, other.File("game.xex"));
 }
 
 TEST_F(Form2Test, WhileAScanRunsTheStatusCountsTheRowsShownAndACancelShowsEveryFinishedRow) {

@@ -349,8 +349,8 @@ TEST(WindowArguments, AGameAndAFolderInEitherOrderAndNothingElse) {
 }
 
 TEST(MediaIdColumnWidth, WidensToEightDigitsButNeverBelowTheDesign) {
-    EXPECT_EQ(MediaIdColumnWidth(5, 8), kForm2Design.ColumnWidths[kColMediaId]);
-    EXPECT_EQ(MediaIdColumnWidth(7, 12), 8 * 7 + 12);
+    EXPECT_EQ(MediaIdColumnWidth(40, 8), kForm2Design.ColumnWidths[kColMediaId]);
+    EXPECT_EQ(MediaIdColumnWidth(68, 7), 75);
 }
 
 TEST(DisplayRow, ThePatchNameComesFromTheWholeDisplayNameAndTheOtherCellsAreDecoded) {

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <climits>
+#include <string_view>
 
 #include "gui/shared/window_design.h"
 #include "results/display_text.h"
@@ -90,10 +91,26 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setFixedHeight(rowHeight);
-    for (int column = 0; column < kColumnCount; ++column) {
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
         Grid->setColumnWidth(column, std::max(kDesign.ColumnWidths[static_cast<std::size_t>(column)],
                                               MinimumColumnWidth(column)));
     }
+    // The media ID's eight digits are never cut short.
+    {
+        const QFontMetrics metrics(Grid->font());
+        int eightDigits = 0;
+        for (const char digit : std::string_view("0123456789ABCDEF")) {
+            eightDigits = std::max(eightDigits, metrics.horizontalAdvance(QString(8, QLatin1Char(digit))));
+        }
+        const int width = gui::MediaIdColumnWidth(eightDigits, 2 * Grid->TextMargin() + 1);
+        Grid->setColumnWidth(kColMediaId, std::max(width, MinimumColumnWidth(kColMediaId)));
+    }
+    // The Game column's icons: the style's small icons, inside the row.
+    rows_->SetIconSize(std::min(Grid->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, Grid), rowHeight - 2),
+                       devicePixelRatioF());
+    Grid->setIconSize(QSize(rowHeight, rowHeight));
+    // Whether a package fits is shown while a game is chosen.
+    Grid->setColumnHidden(gui::kColFits, true);
     // A column dragged narrower stops at its title and the sort arrow.
     connect(titles, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (const int least = MinimumColumnWidth(column); width < least) {
@@ -242,6 +259,13 @@ void TForm2::ExportTo(const QString& path, gui::ExportFormat format) {
     }
 }
 
+void TForm2::ChooseGame(const std::string& path) { controller_.ChooseGame(path); }
+
+void TForm2::GameChanged() {
+    Grid->setColumnHidden(gui::kColFits, !controller_.ChosenGame());
+    rows_->FitsChanged();
+}
+
 void TForm2::CancelScan() {
     if (controller_.Running()) {
         controller_.Cancel();
@@ -287,15 +311,28 @@ QString TForm2::DroppedPath(const QMimeData* data) {
     return path;
 }
 
+// While a scan runs only a game is taken (a file, or a folder that is an extracted
+// disc); a folder to scan waits for the scan's end.
+static bool TakenNow(const gui::ScanController& controller, const QString& path) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    if (controller.ScanEnabled()) {
+        return true;
+    }
+    const std::string bytes = QFile::encodeName(path).toStdString();
+    return !QFileInfo(path).isDir() || IsGameFolder(bytes);
+}
+
 void TForm2::dragEnterEvent(QDragEnterEvent* event) {
-    if (controller_.ScanEnabled() && !DroppedPath(event->mimeData()).isEmpty()) {
+    if (TakenNow(controller_, DroppedPath(event->mimeData()))) {
         event->acceptProposedAction();
     }
 }
 
 void TForm2::dropEvent(QDropEvent* event) {
     const QString path = DroppedPath(event->mimeData());
-    if (path.isEmpty() || !controller_.ScanEnabled()) {
+    if (!TakenNow(controller_, path)) {
         return;
     }
     event->acceptProposedAction();

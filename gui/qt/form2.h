@@ -62,6 +62,9 @@ public slots:
     void ExportTo(const QString& path, gui::ExportFormat format);
     // Escape: stops a running scan; the rows read so far stay.
     void CancelScan();
+    // Matches the rows against the game at `path` (the file system's bytes for it), as a
+    // drop of it does; the status tells the game, or why it is none.
+    void ChooseGame(const std::string& path);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -72,6 +75,7 @@ protected:
 private:
     void RowCountChanged(int oldCount, int newCount) override;
     void StateChanged() override;
+    void GameChanged() override;
     // Shows in the grid every row the controller has finished (and lets the grid paint
     // again if a new scan had kept it from it).
     void RefreshRows();

@@ -1,13 +1,18 @@
 #include "gui/qt/result_grid.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
+#include <QImage>
+#include <QImageReader>
 #include <QHelpEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
 #include <QToolTip>
+#include <algorithm>
 
 #include "gui/shared/row_order.h"
 #include "gui/shared/window_design.h"
@@ -23,14 +28,69 @@ QColor DamagedTint() {
     return QColor(tint.Red, tint.Green, tint.Blue);
 }
 
+// No package icon is larger than this; an image that says it is, is not decoded.
+constexpr int kLargestIconSide = 1024;
+
 }  // namespace
+
+QPixmap DecodeIcon(const std::vector<std::uint8_t>& png, int side, qreal pixelRatio) {
+    if (png.empty() || side <= 0) {
+        return {};
+    }
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()),
+                                               static_cast<qsizetype>(png.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kLargestIconSide || size.height() > kLargestIconSide) {
+        return {};
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        return {};
+    }
+    const int pixels = static_cast<int>(side * pixelRatio + 0.5);
+    QPixmap icon = QPixmap::fromImage(image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    icon.setDevicePixelRatio(pixelRatio);
+    return icon;
+}
 
 ResultModel::ResultModel(const gui::ScanController& controller, QObject* parent)
     : QAbstractTableModel(parent), controller_(controller), shownRows_(controller.RowCount()) {}
 
 int ResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
 
-int ResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+int ResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : gui::kWindowColumnCount; }
+
+void ResultModel::SetIconSize(int side, qreal pixelRatio) {
+    if (side == iconSide_ && pixelRatio == pixelRatio_) {
+        return;
+    }
+    iconSide_ = side;
+    pixelRatio_ = pixelRatio;
+    icons_.assign(icons_.size(), std::nullopt);
+    if (shownRows_ > 0) {
+        emit dataChanged(index(0, gui::kColGame), index(shownRows_ - 1, gui::kColGame), {Qt::DecorationRole});
+    }
+}
+
+void ResultModel::FitsChanged() {
+    if (shownRows_ > 0) {
+        emit dataChanged(index(0, gui::kColFits), index(shownRows_ - 1, gui::kColFits), {Qt::DisplayRole});
+    }
+}
+
+const QPixmap& ResultModel::IconOf(int row) const {
+    const auto at = static_cast<std::size_t>(row);
+    if (icons_.size() <= at) {
+        icons_.resize(at + 1);
+    }
+    if (!icons_[at]) {
+        icons_[at] = DecodeIcon(gui::RowIcon(controller_.PackageOf(row)), iconSide_, pixelRatio_);
+    }
+    return *icons_[at];
+}
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= shownRows_) {
@@ -54,6 +114,11 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
             if (column == gui::kDamagedRow.SignColumn && controller_.PackageOf(row).Damaged()) {
                 return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
             }
+            if (column == gui::kColGame) {
+                if (const QPixmap& icon = IconOf(row); !icon.isNull()) {
+                    return icon;
+                }
+            }
             return {};
         default:
             return {};
@@ -61,7 +126,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumnCount) {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= gui::kWindowColumnCount) {
         return {};
     }
     return QString::fromUtf8(gui::kForm2Design.ColumnTitles[static_cast<std::size_t>(section)]);
@@ -80,6 +145,7 @@ void ResultModel::RowCountChanged(int newCount) {
     } else if (newCount < shownRows_) {
         beginRemoveRows(QModelIndex(), newCount, shownRows_ - 1);
         shownRows_ = newCount;
+        icons_.resize(std::min(icons_.size(), static_cast<std::size_t>(newCount)));
         endRemoveRows();
     }
 }
@@ -115,7 +181,7 @@ QString ResultDelegate::ToolTip(const QStyleOptionViewItem& option, const QModel
     }
     const int row = source.toInt();
     const std::u16string& text = controller_.Row(row)[static_cast<std::size_t>(index.column())];
-    return ToQString(gui::CellToolTip(text, Clipped(option, index, view), controller_.PackageOf(row)));
+    return ToQString(gui::CellToolTip(text, Clipped(option, index, view), controller_.PackageOf(row), index.column()));
 }
 
 bool ResultDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPixmap>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "gui/shared/scan_controller.h"
 
@@ -15,12 +19,24 @@ namespace korvane::qt {
 // The row's index in the controller (its listing position from 0).
 inline constexpr int kSourceRowRole = Qt::UserRole + 1;
 
+// A package's icon (PNG bytes) as the Game column shows it: decoded by Qt's image
+// classes and made `side` pixels square, or nothing when the bytes are no image Qt
+// reads or claim an image far larger than an icon (so hostile bytes cannot make it
+// decode hundreds of megabytes).
+QPixmap DecodeIcon(const std::vector<std::uint8_t>& png, int side, qreal pixelRatio);
+
 // The scan's rows as the controller has finished them. Rows are only ever added at the
 // end or all taken away, so the model follows with insertions and removals and never
 // resets: the view keeps its scroll position, selection and column widths.
 class ResultModel final : public QAbstractTableModel {
 public:
     explicit ResultModel(const gui::ScanController& controller, QObject* parent = nullptr);
+
+    // The side of the Game column's icons, in device-independent pixels, and the
+    // screen's pixel ratio they are made for.
+    void SetIconSize(int side, qreal pixelRatio);
+    // Another game was chosen: the Fits column changed.
+    void FitsChanged();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -32,8 +48,16 @@ public:
     void RowCountChanged(int newCount);
 
 private:
+    // Row `row`'s icon, decoded the first time it is asked for; null when it has none.
+    const QPixmap& IconOf(int row) const;
+
     const gui::ScanController& controller_;
     int shownRows_ = 0;
+    int iconSide_ = 16;
+    qreal pixelRatio_ = 1.0;
+    // One entry a row, decoded at the icon size when first shown: a few KiB a row at
+    // most, whatever the packages' images are.
+    mutable std::vector<std::optional<QPixmap>> icons_;
 };
 
 // The rows in the order of the clicked column, by the order both windows share

@@ -71,8 +71,8 @@ int NumberColumnWidth(std::int32_t lastNumber, int digitWidth, int padding) {
     return std::max(kForm2Design.ColumnWidths[kColNumber], digits * digitWidth + padding);
 }
 
-int MediaIdColumnWidth(int hexDigitWidth, int padding) {
-    return std::max(kForm2Design.ColumnWidths[kColMediaId], 8 * hexDigitWidth + padding);
+int MediaIdColumnWidth(int eightDigitsWidth, int padding) {
+    return std::max(kForm2Design.ColumnWidths[kColMediaId], eightDigitsWidth + padding);
 }
 
 }  // namespace korvane::gui

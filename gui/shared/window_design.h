@@ -175,7 +175,8 @@ Point CentredOn(const Rect& desktop, int width, int height);
 int NumberColumnWidth(std::int32_t lastNumber, int digitWidth, int padding);
 
 // The media ID column's width: the design width, or wider when its eight hexadecimal
-// digits need it. `hexDigitWidth` is the widest of 0-9 and A-F in the grid's font.
-int MediaIdColumnWidth(int hexDigitWidth, int padding);
+// digits need it. `eightDigitsWidth` is the widest of "00000000" to "FFFFFFFF" (each
+// digit eight times) in the grid's font.
+int MediaIdColumnWidth(int eightDigitsWidth, int padding);
 
 }  // namespace korvane::gui
