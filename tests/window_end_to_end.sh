@@ -5,8 +5,8 @@
 # centred on the desktop without one), the error box of a list file that cannot be
 # created, and the list file's bytes. Then korvane started elsewhere with a folder as
 # its argument: "Save list" before "Scan" leaves a kept list alone, and after "Scan"
-# writes that folder's list there. Last, two arguments bring up the usage in the error
-# box.
+# writes that folder's list there, also with a game named by --game. Last, two
+# arguments bring up the usage in the error box.
 #   tests/window_end_to_end.sh KORVANE KORVANE-MKPKG
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 set -euo pipefail
@@ -213,7 +213,7 @@ printf 'argument_patch - Argument Patch [0A0B0C0D] [0D0C0B0A] - 00FE0000 - PAL(E
 other_list=$other/Title_Update_List.txt
 printf 'a list the user kept\r\n' > "$other_list"
 start_with_argument() {
-    (cd "$work" && exec "$korvane" other) &  # relative to where it starts
+    (cd "$work" && exec "$korvane" "$@" other) &  # relative to where it starts
     pids+=($!)
     korvane_pid=$!
     wait_for has_window || fail "the window did not appear with a folder argument"
@@ -229,7 +229,9 @@ press "$save_x" "$button_y"
 close_window "$korvane_pid"
 [ "$(cat "$other_list")" = "$(printf 'a list the user kept\r\n')" ] || fail "\"Save list\" before \"Scan\" touched the list"
 
-start_with_argument
+# With a game to match the rows against, too: the list is the same.
+"$mkpkg" demo "$work/demo" >/dev/null
+start_with_argument --game "$work/demo/games/Frontier Racing.iso"
 press "$scan_x" "$button_y"
 other_written() { cmp -s "$other_list" "$expected"; }
 if ! press_until "$save_x" "$button_y" other_written; then
@@ -251,4 +253,4 @@ xdotool key Return
 status=0
 wait "$korvane_pid" || status=$?
 [ "$status" -eq 2 ] || fail "korvane one two ended with $status, not 2"
-echo "ok: caption, placement, error box, Scan and Save list, the folder argument, the usage box"
+echo "ok: caption, placement, error box, Scan and Save list, the folder and game arguments, the usage box"

@@ -75,19 +75,19 @@ int Demo(const std::string& folder) {
     const std::string dir = folder + "/";
     bool ok = true;
 
-    PackagePlan halo;
-    halo.mediaId = IdFromValue(0x4D53078A);
-    halo.patchName = "Frontier Racing TU 3";
-    halo.entries = {{"content.bin", 0, {}}, PatchEntry(1, IdFromValue(0x1A2B3C4D), 0xFFFFFFFF)};
-    halo.titleId = IdFromValue(0x4D5307E6);
-    halo.titleName = u"Frontier Racing";
-    halo.publisher = u"Korvane Samples";
-    halo.description = u"Title update 3 for Frontier Racing";
-    halo.version = 0x00000302;
-    halo.baseVersion = 0x00000200;
-    halo.packageIcon = korvane::tools::MakePng(32, 32, 0x2060C0);
-    halo.gameIcon = korvane::tools::MakePng(32, 32, 0xC04020);
-    ok &= Write(dir + "tu_frontier_racing.bin", halo);
+    PackagePlan frontierTu;
+    frontierTu.mediaId = IdFromValue(0x4D53078A);
+    frontierTu.patchName = "Frontier Racing TU 3";
+    frontierTu.entries = {{"content.bin", 0, {}}, PatchEntry(1, IdFromValue(0x1A2B3C4D), 0xFFFFFFFF)};
+    frontierTu.titleId = IdFromValue(0x4D5307E6);
+    frontierTu.titleName = u"Frontier Racing";
+    frontierTu.publisher = u"Korvane Samples";
+    frontierTu.description = u"Title update 3 for Frontier Racing";
+    frontierTu.version = 0x00000302;
+    frontierTu.baseVersion = 0x00000200;
+    frontierTu.packageIcon = korvane::tools::MakePng(32, 32, 0x2060C0);
+    frontierTu.gameIcon = korvane::tools::MakePng(32, 32, 0xC04020);
+    ok &= Write(dir + "tu_frontier_racing.bin", frontierTu);
 
     PackagePlan two;
     two.mediaId = IdFromValue(0x2E7F0011);
@@ -106,12 +106,20 @@ int Demo(const std::string& folder) {
     PackagePlan bare;
     bare.mediaId = IdFromValue(0x00C0FFEE);
     bare.patchName = "Harbor Lights";
+    bare.titleId = IdFromValue(0x48420801);
+    bare.titleName = u"Harbor Lights";
+    bare.version = 0x00000101;
+    bare.baseVersion = 0x00000100;
     ok &= Write(dir + "harbor_lights_tu1", bare);
 
     PackagePlan pal;
     pal.mediaId = IdFromValue(0x7A11C0DE);
     pal.patchName = "Cinder Valley";
     pal.entries = {PatchEntry(2, IdFromValue(0x0BADF00D), 0x00FE0000)};
+    pal.titleId = IdFromValue(0x43560805);
+    pal.titleName = u"Cinder Valley";
+    pal.version = 0x10000400;
+    pal.baseVersion = 0x10000000;
     ok &= Write(dir + "cinder_valley_tu", pal);
 
     // A name outside Latin-1: the window shows it from the whole display name.
@@ -128,10 +136,14 @@ int Demo(const std::string& folder) {
     PackagePlan cut = pal;
     cut.mediaId = IdFromValue(0x6B6B0303);
     cut.patchName = "Lantern Coast TU 1";
+    cut.titleId = IdFromValue(0x4C430802);
+    cut.titleName = u"Lantern Coast";
+    cut.version = 0x00000100;
+    cut.baseVersion = 0x00000000;
     cut.truncateAt = DataOffset(2) + 2;
     ok &= Write(dir + "lantern_coast_tu1_partial", cut);
 
-    PackagePlan notUpdate = halo;
+    PackagePlan notUpdate = frontierTu;
     notUpdate.tupd = false;
     ok &= Write(dir + "not_a_title_update.bin", notUpdate);
 
@@ -139,7 +151,7 @@ int Demo(const std::string& folder) {
     // and Skyline Tactics on demand, another edition than its update is for.
     mkdir((dir + "games").c_str(), 0755);
     korvane::tools::XexPlan frontier;
-    frontier.titleId = halo.titleId;
+    frontier.titleId = frontierTu.titleId;
     frontier.mediaId = IdFromValue(0x1A2B3C4D);
     frontier.version = 0x00000200;
     std::string error;
