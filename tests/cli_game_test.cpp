@@ -15,6 +15,7 @@
 namespace korvane {
 namespace {
 
+using testing::LinesOf;
 using testing::RunCommand;
 using testing::TempFolder;
 using tools::IdFromValue;
@@ -23,18 +24,6 @@ using tools::PatchEntry;
 
 const std::string kScan = KORVANE_SCAN_EXE;
 
-// The lines of a text, without the CR that Windows puts before each LF on stderr.
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::vector<std::uint8_t> Xex(std::uint32_t titleId, std::uint32_t mediaId) {
     tools::XexPlan plan;

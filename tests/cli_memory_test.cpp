@@ -59,11 +59,7 @@ struct CountedRun {
 CountedRun RunCounted(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {kScan};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) {
-        pointers.push_back(arg.data());
-    }
-    pointers.push_back(nullptr);
+    std::vector<char*> pointers = testing::ArgvPointers(argv);
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     posix_spawn_file_actions_t actions;

@@ -47,11 +47,7 @@ testing::CommandResult RunWithBrokenStdout(const std::vector<std::string>& args,
     const std::string errPath = scratch.File("err");
     std::vector<std::string> argv = {kScan};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) {
-        pointers.push_back(arg.data());
-    }
-    pointers.push_back(nullptr);
+    std::vector<char*> pointers = testing::ArgvPointers(argv);
 
     int pipeFds[2] = {-1, -1};
     posix_spawn_file_actions_t actions;

@@ -19,6 +19,7 @@ namespace korvane {
 namespace {
 
 using testing::WriteTwoExecutablePackage;
+using testing::LinesOf;
 using testing::RunCommand;
 using testing::TempFolder;
 using tools::IdFromValue;
@@ -161,18 +162,6 @@ TEST(KorvaneScan, SaveWritesTheListFileIntoTheFolder) {
               "patch_a.bin - Update 3 [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\r\n");
 }
 
-// The lines of a text, without the CR that Windows puts before each LF on stderr.
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // A whole package with a Japanese display name and a title ID, one whose last patch
 // executable is cut before its region flags, and a file that is no package.

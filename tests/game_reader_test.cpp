@@ -23,19 +23,7 @@ class SparseSource final : public platform::ByteSource {
 public:
     explicit SparseSource(const tools::SparseFile& file) : file_(file) {}
     std::int64_t ReadAt(std::uint64_t offset, void* destination, std::size_t count) override {
-        if (offset >= file_.size) {
-            return 0;
-        }
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, file_.size - offset));
-        auto* out = static_cast<std::uint8_t*>(destination);
-        std::memset(out, 0, n);
-        for (const tools::SparsePiece& piece : file_.pieces) {
-            const std::uint64_t begin = std::max(offset, piece.offset);
-            const std::uint64_t end = std::min(offset + n, piece.offset + piece.bytes.size());
-            for (std::uint64_t at = begin; at < end; ++at) {
-                out[at - offset] = piece.bytes[static_cast<std::size_t>(at - piece.offset)];
-            }
-        }
+        const std::size_t n = tools::ReadSparse(file_, offset, static_cast<std::uint8_t*>(destination), count);
         bytesRead += n;
         return static_cast<std::int64_t>(n);
     }

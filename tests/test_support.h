@@ -37,4 +37,10 @@ struct CommandResult {
 // Runs a program with arguments (no shell) and collects its output.
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& workingFolder = "");
 
+// The lines of a text, without the CR that Windows puts before each LF on stderr.
+std::vector<std::string> LinesOf(const std::string& text);
+// `argv` as the array of pointers, ending with a null one, that the system's spawn and
+// exec functions take (pointing into `argv`, which must outlive it).
+std::vector<char*> ArgvPointers(std::vector<std::string>& argv);
+
 }  // namespace korvane::testing

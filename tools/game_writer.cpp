@@ -201,4 +201,20 @@ std::vector<std::uint8_t> Flatten(const SparseFile& file) {
     return bytes;
 }
 
+std::size_t ReadSparse(const SparseFile& file, std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+    if (offset >= file.size) {
+        return 0;
+    }
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, file.size - offset));
+    std::memset(out, 0, n);
+    for (const SparsePiece& piece : file.pieces) {
+        const std::uint64_t begin = std::max(offset, piece.offset);
+        const std::uint64_t end = std::min(offset + n, piece.offset + piece.bytes.size());
+        for (std::uint64_t at = begin; at < end; ++at) {
+            out[at - offset] = piece.bytes[static_cast<std::size_t>(at - piece.offset)];
+        }
+    }
+    return n;
+}
+
 }  // namespace korvane::tools

@@ -46,6 +46,10 @@ struct SparseFile {
     std::vector<SparsePiece> pieces;
 };
 
+// Copies up to `count` bytes of `file` from `offset` into `out`, as a read of the
+// written file would give them; returns how many (0 at or past the end).
+std::size_t ReadSparse(const SparseFile& file, std::uint64_t offset, std::uint8_t* out, std::size_t count);
+
 // One entry of the root folder's table.
 struct DiscEntry {
     std::string name;
