@@ -29,10 +29,15 @@
 #include "results/list_file.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
+#include "tools/game_writer.h"
 #include "tools/package_writer.h"
 
 namespace korvane::win32 {
 namespace {
+
+using gui::kColFits;
+using gui::kColGame;
+using gui::kColVersion;
 
 // Takes the messages that are waiting, as the message loop would.
 void Pump() {
@@ -272,6 +277,26 @@ TEST_F(Win32Window, ControlsFollowTheClientSizeAndNeverOverlapAtTheSmallestSize)
     }
 }
 
+// The widest of 0-9 and A-F in the list's font.
+int HexDigitWidth(HWND listView) {
+    int widest = 0;
+    for (const wchar_t digit : std::wstring_view(L"0123456789ABCDEF")) {
+        const wchar_t text[] = {digit, L'\0'};
+        widest = std::max(widest, ListView_GetStringWidth(listView, text));
+    }
+    return widest;
+}
+
+// The width a column is made at `dpi` before any row: the design's, scaled, the media
+// ID column's as its eight digits need it, and each as its title and sort arrow need.
+int DesignedWidth(const TForm2& form, int column, int dpi) {
+    int width = gui::Scaled(gui::kForm2Design.ColumnWidths[static_cast<std::size_t>(column)], dpi);
+    if (column == kColMediaId) {
+        width = std::max(width, gui::MediaIdColumnWidth(HexDigitWidth(form.ListView), gui::Scaled(12, dpi)));
+    }
+    return std::max(width, form.MinimumColumnWidth(column));
+}
+
 // Every design size is scaled by the window's DPI: run at 96 and, by
 // scripts/test-windows, once more on a screen of 144 pixels per inch (KORVANE_EXPECT_DPI
 // says which, so the run cannot pass on an unscaled window).
@@ -315,11 +340,10 @@ void ExpectScaledTo(const TForm2& form, int dpi) {
         EXPECT_EQ(description.lfHeight, s(-11));
         EXPECT_STREQ(description.lfFaceName, L"Tahoma");
     }
-    const int widths[] = {20, 243, 344, 64, 174, 512};
-    for (int column = 1; column < kColumnCount; ++column) {
-        // The design's width, scaled, unless the title needs more.
-        EXPECT_EQ(ListView_GetColumnWidth(form.ListView, column),
-                  std::max(s(widths[column]), form.MinimumColumnWidth(column)))
+    ASSERT_EQ(form.ColumnCount(), gui::kColFits) << "no game is chosen: no Fits column";
+    for (int column = 1; column < form.ColumnCount(); ++column) {
+        // The design's width, scaled, unless the title (or the media IDs) need more.
+        EXPECT_EQ(ListView_GetColumnWidth(form.ListView, column), DesignedWidth(form, column, dpi))
             << "column " << column;
     }
     EXPECT_GE(ListView_GetColumnWidth(form.ListView, 0), s(20));
@@ -419,10 +443,13 @@ TEST_F(Win32Window, ControlsUseTahomaOfElevenPixelsAndTheDesignsTexts) {
     EXPECT_EQ(WindowText(form_->Button1), L"&Scan");
     EXPECT_EQ(WindowText(form_->Button2), L"Save &list");
 
-    const wchar_t* const titles[] = {L"", L"Filename", L"Patch Name", L"MediaID", L"MediaID (XEXs)", L"Region (XEXs)"};
-    const int widths[] = {20, 243, 344, 64, 174, 512};
+    const wchar_t* const titles[] = {L"",     L"Filename", L"Patch Name", L"MediaID", L"MediaID (XEXs)",
+                                     L"Region (XEXs)", L"Game", L"Version"};
+    const int widths[] = {20, 243, 344, 64, 174, 512, 260, 90};
+    // "Fits" comes only with a game.
+    ASSERT_EQ(form_->ColumnCount(), 8);
     // Numbers stand at the right of their column, texts at the left.
-    for (int column = 0; column < kColumnCount; ++column) {
+    for (int column = 0; column < form_->ColumnCount(); ++column) {
         LVCOLUMNW format{};
         format.mask = LVCF_FMT;
         ASSERT_TRUE(ListView_GetColumn(form_->ListView, column, &format));
@@ -440,8 +467,8 @@ TEST_F(Win32Window, ControlsUseTahomaOfElevenPixelsAndTheDesignsTexts) {
     ListView_GetItemRect(form_->ListView, 0, &row, LVIR_BOUNDS);
     ListView_SetItemCountEx(form_->ListView, 0, 0);
     EXPECT_EQ(row.bottom - row.top, gui::RowHeightFor(metrics.tmHeight, form_->Dpi()));
-    EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(form_->ListView)), kColumnCount);
-    for (int column = 0; column < kColumnCount; ++column) {
+    EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(form_->ListView)), 8);
+    for (int column = 0; column < form_->ColumnCount(); ++column) {
         wchar_t title[64] = {};
         LVCOLUMNW description{};
         description.mask = LVCF_TEXT;
@@ -449,10 +476,13 @@ TEST_F(Win32Window, ControlsUseTahomaOfElevenPixelsAndTheDesignsTexts) {
         description.cchTextMax = static_cast<int>(std::size(title));
         ASSERT_TRUE(ListView_GetColumn(form_->ListView, column, &description));
         EXPECT_STREQ(title, titles[column]);
-        // The design's width, unless the title and the sort arrow need more.
+        // The design's width, unless the title and the sort arrow need more (or, for the
+        // media ID column, its eight digits in the list's font).
         const int least = form_->MinimumColumnWidth(column);
         EXPECT_GT(least, ListView_GetStringWidth(form_->ListView, titles[column]));
-        EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, column), std::max(widths[column], least)) << column;
+        const int digits = column == kColMediaId ? 8 * HexDigitWidth(form_->ListView) + 12 : 0;
+        EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, column), std::max({widths[column], least, digits}))
+            << column;
     }
 }
 
@@ -713,7 +743,7 @@ TEST_F(Win32WindowRows, ClickingAColumnTitleSortsTheViewAndTheListFileKeepsTheLi
         ClickHeader(form_->ListView, click.column);
         Pump();
         EXPECT_EQ(ColumnTexts(form_->ListView, kColFileName), click.fileNames) << "column " << click.column;
-        for (int column = 0; column < kColumnCount; ++column) {
+        for (int column = 0; column < form_->ColumnCount(); ++column) {
             EXPECT_EQ(HeaderSortFlags(column), column == click.column ? click.arrow : 0) << "column " << column;
         }
     }
@@ -842,6 +872,19 @@ public:
         ListView_GetSubItemRect(listView_, viewIndex, kColMediaId, LVIR_LABEL, &cell);
         return GetPixel(memory_, cell.right - 3, (cell.top + cell.bottom) / 2);
     }
+    // Whether any pixel of a cell has exactly this colour.
+    bool Shows(int viewIndex, int column, COLORREF colour) const {
+        RECT cell{};
+        ListView_GetSubItemRect(listView_, viewIndex, column, LVIR_BOUNDS, &cell);
+        for (int y = cell.top; y < cell.bottom; ++y) {
+            for (int x = std::max<LONG>(cell.left, 0); x < std::min(cell.right, client_.right); ++x) {
+                if (GetPixel(memory_, x, y) == colour) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
     // Whether the sign's place at the left of the number column holds anything but the
     // row's background (inside the focus mark's dotted frame).
     bool Sign(int viewIndex) const {
@@ -929,15 +972,23 @@ TEST_F(Win32Window, ClippedCellsAndDamagedRowsHaveTooltipsAndDamagedRowsAreMarke
 TEST_F(Win32Window, EveryColumnSortsBothWaysInTheSharedOrderAndMarksFollowTheirRows) {
     // Damaged and whole packages whose names, patch names and IDs sort differently, with
     // equal patch names and names differing only in case.
+    // Game names and versions too (1.0.9.0 before 1.0.10.0).
     const struct {
         const char* file;
         const char* patch;
         std::uint32_t media;
         bool damaged;
-    } packages[] = {{"b.bin", "Same", 0x30, true}, {"Ab.bin", "zulu", 0x10, false}, {"ac.bin", "Same", 0x50, false},
-                    {"c.bin", "alpha", 0x20, true}, {"_x.bin", "Same", 0x40, false}};
+        std::u16string title;
+        std::uint32_t version;
+    } packages[] = {{"b.bin", "Same", 0x30, true, u"Racer", 0x10000A00},
+                    {"Ab.bin", "zulu", 0x10, false, u"apex", 0x10000900},
+                    {"ac.bin", "Same", 0x50, false, u"", 0x20000000},
+                    {"c.bin", "alpha", 0x20, true, u"Racer", 0x10000100},
+                    {"_x.bin", "Same", 0x40, false, u"Zone", 0x10000A00}};
     for (const auto& p : packages) {
         tools::PackagePlan plan = testing::SamplePackage(p.media, p.patch);
+        plan.titleName = p.title;
+        plan.version = p.version;
         if (p.damaged) {
             plan.truncateAt = tools::DataOffset(1) + 2;
         }
@@ -946,7 +997,7 @@ TEST_F(Win32Window, EveryColumnSortsBothWaysInTheSharedOrderAndMarksFollowTheirR
     ScanPressed();
     const gui::ScanController& rows = form_->Controller();
     ASSERT_EQ(rows.RowCount(), 5);
-    for (int column = 0; column < kColumnCount; ++column) {
+    for (int column = 0; column < form_->ColumnCount(); ++column) {
         for (const bool descending : {false, true}) {
             form_->SortByColumn(column);  // the first time up, the second down
             Pump();
@@ -1159,7 +1210,240 @@ TEST_F(Win32Window, NamesInAnyScriptAreShownAndSaved) {
     }
 }
 
-TEST(Win32CommandLine, TheFolderArgumentIsMadeWholeAndWithoutOneTheProgramsFolderIsScanned) {
+// ---- The game: title names, icons and versions; the game chosen and what fits it ----
+
+// Run at 96 and 144 pixels per inch (its name says "Dpi").
+TEST_F(Win32Window, TheMediaIdColumnShowsItsEightDigitsWholeAtTheWindowsDpi) {
+    for (const std::uint32_t media : {0xDDDDDDDDu, 0x88888888u, 0xCCCCCCCCu, 0x00000000u, 0xBBBBBBBBu, 0xFFFFFFFFu}) {
+        char name[16] = {};
+        std::snprintf(name, sizeof name, "%08X.bin", static_cast<unsigned>(media));
+        ASSERT_TRUE(tools::WritePackage(folder_.File(name), testing::SamplePackage(media, "Update")));
+    }
+    ScanPressed();
+    ASSERT_EQ(ListView_GetItemCount(form_->ListView), 6);
+    for (int row = 0; row < 6; ++row) {
+        EXPECT_EQ(form_->ToolTipText(row, kColMediaId), L"") << "clipped: " << ToUtf8(CellText(form_->ListView, row, kColMediaId));
+    }
+    // At least as wide as the list view itself makes a column to show them whole.
+    const int width = ListView_GetColumnWidth(form_->ListView, kColMediaId);
+    ListView_SetColumnWidth(form_->ListView, kColMediaId, LVSCW_AUTOSIZE);
+    EXPECT_GE(width, ListView_GetColumnWidth(form_->ListView, kColMediaId));
+}
+
+// Run at 96 and 144 pixels per inch: the icons are made at the small icon size of each.
+TEST_F(Win32Window, TheGameColumnShowsTheTitleNameAndTheGamesElseThePackagesIconAtTheWindowsDpi) {
+    const COLORREF gameColour = RGB(0x20, 0xA0, 0x40);
+    const COLORREF packageColour = RGB(0xC0, 0x30, 0x90);
+    const std::vector<std::uint8_t> gameIcon = tools::MakePng(64, 64, 0x20A040);
+    const std::vector<std::uint8_t> packageIcon = tools::MakePng(64, 64, 0xC03090);
+    // PNG bytes the reader takes (the signature is there) that no decoder can read.
+    std::vector<std::uint8_t> broken = tools::MakePng(64, 64, 0x20A040);
+    std::fill(broken.begin() + 16, broken.end(), std::uint8_t{0x5A});
+    const struct {
+        const char* file;
+        std::u16string title;
+        std::vector<std::uint8_t> gameIcon, packageIcon;
+        COLORREF shown;  // 0: no icon
+    } packages[] = {
+        {"a.bin", u"Frontier Racing", gameIcon, packageIcon, gameColour},
+        {"b.bin", u"Harbour Lights", {}, packageIcon, packageColour},
+        {"c.bin", u"Plain", {}, {}, 0},
+        {"d.bin", u"Broken Icon", broken, {}, 0},
+        {"e.bin", u"Wide Icon", tools::MakePng(64, 16, 0xC03090), {}, packageColour},
+    };
+    for (const auto& p : packages) {
+        tools::PackagePlan plan = testing::SamplePackage(0x4D53078A, "Update");
+        plan.titleName = p.title;
+        plan.gameIcon = p.gameIcon;
+        plan.packageIcon = p.packageIcon;
+        plan.version = 0x10000300;
+        plan.baseVersion = 0x10000100;
+        ASSERT_TRUE(tools::WritePackage(folder_.File(p.file), plan));
+    }
+    ScanPressed();
+    ClickHeader(form_->ListView, kColFileName);
+    ASSERT_EQ(ListView_GetItemCount(form_->ListView), 5);
+    // The table's columns made narrow, so the Game column is in sight.
+    for (int column = kColFileName; column < kColGame; ++column) {
+        ListView_SetColumnWidth(form_->ListView, column, form_->MinimumColumnWidth(column));
+    }
+    Pump();
+    const Painted painted(form_->ListView);
+    for (int row = 0; row < 5; ++row) {
+        const auto& p = packages[row];
+        EXPECT_EQ(CellText(form_->ListView, row, kColGame), FromUtf16(p.title)) << p.file;
+        EXPECT_EQ(form_->HasIcon(row), p.shown != 0) << p.file;
+        EXPECT_EQ(painted.Shows(row, kColGame, gameColour), p.shown == gameColour) << p.file;
+        EXPECT_EQ(painted.Shows(row, kColGame, packageColour), p.shown == packageColour) << p.file;
+        // The window draws the title name itself (the list gets no text while it paints).
+        EXPECT_TRUE(painted.Shows(row, kColGame, GetSysColor(COLOR_WINDOWTEXT))) << p.file << ": no title drawn";
+        // The version the update brings, and in its tooltip the one it applies to.
+        EXPECT_EQ(CellText(form_->ListView, row, kColVersion), L"1.0.3.0");
+        EXPECT_EQ(form_->ToolTipText(row, kColVersion), L"Base version: 1.0.1.0");
+    }
+    // A Game cell just wide enough for its name alone is clipped when the icon stands before it.
+    ListView_SetColumnWidth(form_->ListView, kColGame,
+                            ListView_GetStringWidth(form_->ListView, L"Frontier Racing") + gui::Scaled(12, form_->Dpi()) + 1);
+    EXPECT_EQ(form_->ToolTipText(0, kColGame), L"Frontier Racing");
+    EXPECT_EQ(form_->ToolTipText(2, kColGame), L"");
+}
+
+class Win32WindowGame : public Win32Window {
+protected:
+    // The game 4D5307E6 on the disc whose media ID is 11111111, as a default.xex.
+    void WriteGame(const std::string& path) {
+        tools::XexPlan plan;
+        plan.titleId = tools::IdFromValue(0x4D5307E6);
+        plan.mediaId = tools::IdFromValue(0x11111111);
+        ASSERT_TRUE(tools::WriteBytes(path, tools::BuildXex(plan)));
+    }
+    void Drop(const std::string& path) {
+        SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromUtf8(path)})), 0);
+    }
+    std::wstring ColumnTitle(int column) const {
+        wchar_t title[64] = {};
+        LVCOLUMNW description{};
+        description.mask = LVCF_TEXT;
+        description.pszText = title;
+        description.cchTextMax = static_cast<int>(std::size(title));
+        ListView_GetColumn(form_->ListView, column, &description);
+        return title;
+    }
+    testing::TempFolder games_;
+};
+
+TEST_F(Win32WindowGame, ADroppedGameAddsTheFitsColumnAndSortingByItBringsTheFitsFirst) {
+    const struct {
+        const char* file;
+        std::uint32_t title, media;
+        const wchar_t* fits;
+    } packages[] = {
+        {"a_other_game.bin", 0x41560001, 0x11111111, L""},
+        {"b_other_disc.bin", 0x4D5307E6, 0x22222222, L"other disc or edition"},
+        {"c_fits.bin", 0x4D5307E6, 0x11111111, L"fits"},
+        {"d_fits_by_patch.bin", 0x4D5307E6, 0x33333333, L"fits"},  // by its patch executable
+    };
+    for (const auto& p : packages) {
+        tools::PackagePlan plan = testing::SamplePackage(p.media, "Update");
+        plan.titleId = tools::IdFromValue(p.title);
+        if (std::string(p.file) == "d_fits_by_patch.bin") {
+            plan.entries = {tools::PatchEntry(1, tools::IdFromValue(0x11111111), 0x000000FF)};
+        }
+        ASSERT_TRUE(tools::WritePackage(folder_.File(p.file), plan));
+    }
+    ScanPressed();
+    ASSERT_EQ(form_->ColumnCount(), 8);
+
+    // A file that is no game is told in the status; no column comes.
+    const std::string notes = games_.File("notes.txt");
+    testing::WriteFileText(notes, "no game");
+    Drop(notes);
+    EXPECT_NE(StatusTipText().find(L"\"" + FromUtf8(notes) + L"\" is not a game: "), std::wstring::npos) << StatusTipText();
+    EXPECT_EQ(form_->ColumnCount(), 8);
+    EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(form_->ListView)), 8);
+
+    WriteGame(games_.File("default.xex"));
+    Drop(games_.File("default.xex"));
+    ASSERT_TRUE(form_->Controller().ChosenGame().has_value());
+    ASSERT_EQ(form_->ColumnCount(), 9);
+    EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(form_->ListView)), 9);
+    EXPECT_EQ(ColumnTitle(kColFits), L"Fits");
+    EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, kColFits), DesignedWidth(*form_, kColFits, form_->Dpi()));
+    const auto expectFits = [&](const char* when) {
+        for (int row = 0; row < 4; ++row) {
+            const std::wstring name = CellText(form_->ListView, row, kColFileName);
+            const auto package = std::find_if(std::begin(packages), std::end(packages),
+                                              [&](const auto& p) { return FromUtf8(p.file) == name; });
+            ASSERT_NE(package, std::end(packages));
+            EXPECT_EQ(CellText(form_->ListView, row, kColFits), package->fits) << ToUtf8(name) << " " << when;
+        }
+    };
+    expectFits("after the drop");
+    EXPECT_NE(StatusTipText().find(L"Game: title ID 4D5307E6, media ID 11111111, disc 1 of 1; 2 packages fit"),
+              std::wstring::npos)
+        << StatusTipText();
+
+    // Sorted by it, the fits come first, then the other disc; the sort arrow is on it.
+    // (The other columns made narrow, so its title is in sight to be clicked.)
+    for (int column = kColFileName; column < kColFits; ++column) {
+        ListView_SetColumnWidth(form_->ListView, column, form_->MinimumColumnWidth(column));
+    }
+    ClickHeader(form_->ListView, kColFits);
+    Pump();
+    std::vector<std::wstring> fits = ColumnTexts(form_->ListView, kColFits);
+    EXPECT_EQ(fits, (std::vector<std::wstring>{L"fits", L"fits", L"other disc or edition", L""}));
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    Header_GetItem(ListView_GetHeader(form_->ListView), kColFits, &item);
+    EXPECT_NE(item.fmt & HDF_SORTUP, 0);
+    // The Fits column keeps its minimum width too.
+    EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, kColFits), DesignedWidth(*form_, kColFits, form_->Dpi()));
+
+    // A file that is no game dropped later leaves the game chosen; a new scan keeps the
+    // fits and the order.
+    Drop(notes);
+    EXPECT_NE(StatusTipText().find(L"is not a game: "), std::wstring::npos);
+    EXPECT_NE(StatusTipText().find(L"Game: title ID 4D5307E6"), std::wstring::npos);
+    ScanPressed();
+    EXPECT_EQ(ColumnTexts(form_->ListView, kColFits), fits);
+    expectFits("after another scan");
+
+    // Another game (the other disc) replaces it: the fits change, the sorted rows move.
+    tools::XexPlan other;
+    other.titleId = tools::IdFromValue(0x4D5307E6);
+    other.mediaId = tools::IdFromValue(0x22222222);
+    other.discNumber = 2;
+    other.discCount = 2;
+    ASSERT_TRUE(tools::WriteBytes(games_.File("disc2.xex"), tools::BuildXex(other)));
+    Drop(games_.File("disc2.xex"));
+    EXPECT_EQ(ColumnTexts(form_->ListView, kColFits),
+              (std::vector<std::wstring>{L"fits", L"other disc or edition", L"other disc or edition", L""}));
+    EXPECT_EQ(CellText(form_->ListView, 0, kColFileName), L"b_other_disc.bin");
+    EXPECT_EQ(form_->ColumnCount(), 9);
+}
+
+TEST_F(Win32WindowGame, AGameIsChosenWhileAScanRunsAndAPlainFolderDroppedThenIsNotScanned) {
+    WritePackages(40);  // media IDs 10000001 to 10000028, title ID 00000000
+    testing::TempFolder plain;
+    // An extracted disc: a folder whose top level holds default.xex.
+    const std::string disc = games_.Path() + "\\Disc";
+    ASSERT_TRUE(CreateDirectoryA(disc.c_str(), nullptr));
+    tools::XexPlan plan;
+    plan.mediaId = tools::IdFromValue(0x10000001);
+    ASSERT_TRUE(tools::WriteBytes(disc + "\\default.xex", tools::BuildXex(plan)));
+
+    SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+    ASSERT_TRUE(form_->Controller().Running());
+    Drop(plain.Path());
+    EXPECT_TRUE(form_->Controller().Running());
+    EXPECT_EQ(form_->Controller().Folder(), folder_.Folder()) << "a folder dropped during a scan was taken";
+    Drop(disc);
+    EXPECT_TRUE(form_->Controller().Running());
+    ASSERT_TRUE(form_->Controller().ChosenGame().has_value()) << StatusTipText();
+    EXPECT_EQ(form_->ColumnCount(), 9);
+    ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
+
+    // Every row has its fit, those found before the drop and after it.
+    std::vector<std::wstring> fits = ColumnTexts(form_->ListView, kColFits);
+    ASSERT_EQ(fits.size(), 40u);
+    EXPECT_EQ(std::count(fits.begin(), fits.end(), L"fits"), 1);
+    EXPECT_EQ(std::count(fits.begin(), fits.end(), L"other disc or edition"), 39);
+}
+
+TEST_F(Win32WindowGame, TheGameNamedAtStartIsChosenAndANonGameIsToldInTheStatus) {
+    WriteGame(games_.File("default.xex"));
+    EXPECT_FALSE(form_->ChooseGame(games_.File("missing.iso")));
+    EXPECT_EQ(form_->ColumnCount(), 8);
+    EXPECT_NE(StatusTipText().find(L"\"" + FromUtf8(games_.File("missing.iso")) + L"\" is not a game: "),
+              std::wstring::npos)
+        << StatusTipText();
+    EXPECT_TRUE(form_->ChooseGame(games_.File("default.xex")));
+    EXPECT_EQ(form_->ColumnCount(), 9);
+    EXPECT_NE(WindowText(form_->Status).find(L"Game: title ID 4D5307E6, media ID 11111111"), std::wstring::npos)
+        << WindowText(form_->Status);
+}
+
+TEST(Win32CommandLine, TheFolderIsMadeWholeTheGameTakenAsGivenAndWithoutAFolderTheProgramsFolderIsScanned) {
     testing::TempFolder folder;
     const std::string path = folder.Path();  // "C:\...\korvane-test-..."
     const std::wstring wide = FromUtf8(path);
@@ -1169,29 +1453,40 @@ TEST(Win32CommandLine, TheFolderArgumentIsMadeWholeAndWithoutOneTheProgramsFolde
     const struct {
         std::wstring commandLine;
         std::string folder;
+        std::string game;
     } cases[] = {
-        {L"korvane.exe", gui::ProgramFolder()},
-        {L"korvane.exe \"" + wide + L"\"", path + "\\"},
-        {L"korvane.exe \"" + wide + L"\\\\\"", path + "\\"},
-        {L"korvane.exe \"" + wide + L"/\"", path + "\\"},
-        {L"korvane.exe sub", here + "sub\\"},
-        {L"korvane.exe .", here},
+        {L"korvane.exe", gui::ProgramFolder(), ""},
+        {L"korvane.exe \"" + wide + L"\"", path + "\\", ""},
+        {L"korvane.exe \"" + wide + L"\\\\\"", path + "\\", ""},
+        {L"korvane.exe \"" + wide + L"/\"", path + "\\", ""},
+        {L"korvane.exe sub", here + "sub\\", ""},
+        {L"korvane.exe .", here, ""},
+        {L"korvane.exe --game \"D:\\My Games\\Racer.iso\" sub", here + "sub\\", "D:\\My Games\\Racer.iso"},
+        {L"korvane.exe sub --game default.xex", here + "sub\\", "default.xex"},
+        {L"korvane.exe --game game.iso", gui::ProgramFolder(), "game.iso"},
+        {L"korvane.exe --game \"\xC9t\xE9\\\x03A9.iso\"", gui::ProgramFolder(), "\u00C9t\u00E9\\\u03A9.iso"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FolderFromCommandLine(c.commandLine.c_str()), c.folder);
+        EXPECT_EQ(ArgumentsFromCommandLine(c.commandLine.c_str()), (gui::WindowArguments{c.folder, c.game}))
+            << ToUtf8(c.commandLine);
     }
-    // Too many arguments: the usage, as on every platform.
-    try {
-        FolderFromCommandLine(L"korvane.exe one two");
-        ADD_FAILURE() << "two folders were taken";
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.Message, "Usage: korvane [FOLDER]");
+    // Wrong arguments: the usage, as on every platform.
+    for (const wchar_t* wrong : {L"korvane.exe one two", L"korvane.exe --game", L"korvane.exe sub --game",
+                                 L"korvane.exe --fast sub", L"korvane.exe --game a.iso --game b.iso",
+                                 L"korvane.exe \"\""}) {
+        try {
+            ArgumentsFromCommandLine(wrong);
+            ADD_FAILURE() << "taken: " << ToUtf8(wrong);
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message, "Usage: korvane [--game PATH] [FOLDER]");
+        }
     }
 
     // A name in any script reaches the scan as it is (UTF-8).
     const std::wstring greek = wide + L"\\\x03A9\x03BC\x03AD\x03B3\x03B1";
     ASSERT_TRUE(CreateDirectoryW(greek.c_str(), nullptr));
-    EXPECT_EQ(FolderFromCommandLine((L"korvane.exe \"" + greek + L"\"").c_str()), path + "\\\u03A9\u03BC\u03AD\u03B3\u03B1\\");
+    EXPECT_EQ(ArgumentsFromCommandLine((L"korvane.exe \"" + greek + L"\"").c_str()).Folder,
+              path + "\\\u03A9\u03BC\u03AD\u03B3\u03B1\\");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,6 +21,10 @@
 #include "results/display_text.h"
 
 namespace korvane::win32 {
+
+using gui::kColFits;
+using gui::kColGame;
+using gui::kColVersion;
 
 namespace {
 
@@ -52,6 +57,8 @@ constexpr int kSortArrowRoom = 18;
 constexpr int kTitlePadding = 12;
 // The sign's distance from the left edge of its cell.
 constexpr int kSignInset = 2;
+// The room between a Game cell's icon and its text.
+constexpr int kIconGap = 4;
 
 COLORREF DamagedTint() {
     const gui::Colour& tint = gui::kDamagedRow.Tint;
@@ -190,6 +197,15 @@ void ShowErrorBox(HWND owner, std::exception_ptr error) {
     }
 }
 
+TForm2::ComApartment::ComApartment()
+    : Initialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+
+TForm2::ComApartment::~ComApartment() {
+    if (Initialised) {
+        CoUninitialize();
+    }
+}
+
 TForm2::TForm2(HINSTANCE instance, std::string folder, bool endsProgram)
     : instance_(instance),
       endsProgram_(endsProgram),
@@ -293,17 +309,19 @@ void TForm2::CreateControls() {
     ListView_SetExtendedListViewStyle(ListView, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
     // The warning sign of damaged packages' rows, drawn by the window itself.
     LoadWarning();
+    // The media ID column is made wide enough for its digits in the list's font.
+    MeasureDigits();
     // The first column of a list view keeps its text at the left whatever it is told; a
     // column put in front of it and taken away again leaves it free to stand right.
     LVCOLUMNW placeholder{};
     placeholder.mask = LVCF_WIDTH;
     ListView_InsertColumn(ListView, 0, &placeholder);
-    for (int column = 0; column < kColumnCount; ++column) {
+    for (int column = 0; column < columns_; ++column) {
         std::wstring title = FromUtf8(d.ColumnTitles[static_cast<std::size_t>(column)]);
         LVCOLUMNW description{};
         description.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         description.fmt = gui::RightAligned(column) ? LVCFMT_RIGHT : LVCFMT_LEFT;
-        description.cx = Scaled(d.ColumnWidths[static_cast<std::size_t>(column)]);
+        description.cx = DesignWidth(column);
         description.pszText = title.data();
         description.iSubItem = column;
         if (ListView_InsertColumn(ListView, column + 1, &description) < 0) {
@@ -311,13 +329,12 @@ void TForm2::CreateControls() {
         }
     }
     ListView_DeleteColumn(ListView, 0);
-    for (int column = 0; column < kColumnCount; ++column) {
+    for (int column = 0; column < columns_; ++column) {
         if (const int least = MinimumColumnWidth(column); ListView_GetColumnWidth(ListView, column) < least) {
             ListView_SetColumnWidth(ListView, column, least);
         }
     }
     SetRowHeight();
-    MeasureDigits();
 
     // The tooltip is placed and shown by the window (tracking), one cell at a time.
     ToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
@@ -356,6 +373,14 @@ void TForm2::CreateControls() {
         statusTool.lpszText = const_cast<wchar_t*>(L"");
         SendMessageW(StatusTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&statusTool));
     }
+}
+
+int TForm2::DesignWidth(int column) const {
+    const int design = Scaled(Design().ColumnWidths[static_cast<std::size_t>(column)]);
+    if (column == kColMediaId) {
+        return std::max(design, gui::MediaIdColumnWidth(hexDigitWidth_, Scaled(kCellPadding)));
+    }
+    return design;
 }
 
 int TForm2::MinimumColumnWidth(int column) const {
@@ -448,9 +473,14 @@ void TForm2::LoadWarning() {
 
 void TForm2::MeasureDigits() {
     digitWidth_ = 0;
-    for (wchar_t digit = L'0'; digit <= L'9'; ++digit) {
+    hexDigitWidth_ = 0;
+    for (const wchar_t digit : std::wstring_view(L"0123456789ABCDEF")) {
         const wchar_t text[] = {digit, L'\0'};
-        digitWidth_ = std::max(digitWidth_, ListView_GetStringWidth(ListView, text));
+        const int width = ListView_GetStringWidth(ListView, text);
+        if (digit <= L'9') {
+            digitWidth_ = std::max(digitWidth_, width);
+        }
+        hexDigitWidth_ = std::max(hexDigitWidth_, width);
     }
 }
 
@@ -458,11 +488,10 @@ void TForm2::DpiChanged(int dpi, const RECT& suggested) {
     const int oldDpi = dpi_;
     // A column at its design width (or at its title's minimum, where that is wider)
     // keeps being so; one the user changed keeps its share.
-    bool atDesign[kColumnCount] = {};
-    for (int column = 0; column < kColumnCount; ++column) {
-        const int design = std::max(gui::Scaled(Design().ColumnWidths[static_cast<std::size_t>(column)], oldDpi),
-                                    MinimumColumnWidth(column));
-        atDesign[column] = ListView_GetColumnWidth(ListView, column) == design;
+    std::array<bool, gui::kWindowColumnCount> atDesign{};
+    for (int column = 0; column < columns_; ++column) {
+        const int design = std::max(DesignWidth(column), MinimumColumnWidth(column));
+        atDesign[static_cast<std::size_t>(column)] = ListView_GetColumnWidth(ListView, column) == design;
     }
     dpi_ = dpi;
     HideToolTip();
@@ -480,13 +509,16 @@ void TForm2::DpiChanged(int dpi, const RECT& suggested) {
         font_ = font;
     }
     LoadWarning();
-    for (int column = 0; column < kColumnCount; ++column) {
-        const int design = d.ColumnWidths[static_cast<std::size_t>(column)];
+    // The digits' widths in the new font, for the media ID column's design width.
+    MeasureDigits();
+    for (int column = 0; column < columns_; ++column) {
         const int width = ListView_GetColumnWidth(ListView, column);
-        ListView_SetColumnWidth(ListView, column, atDesign[column] ? Scaled(design) : MulDiv(width, dpi_, oldDpi));
+        ListView_SetColumnWidth(ListView, column,
+                                atDesign[static_cast<std::size_t>(column)] ? DesignWidth(column)
+                                                                           : MulDiv(width, dpi_, oldDpi));
     }
     // Columns are never narrower than their titles in the new font.
-    for (int column = 0; column < kColumnCount; ++column) {
+    for (int column = 0; column < columns_; ++column) {
         if (const int least = MinimumColumnWidth(column); ListView_GetColumnWidth(ListView, column) < least) {
             ListView_SetColumnWidth(ListView, column, least);
         }
@@ -521,6 +553,8 @@ void TForm2::SelectAll() { ListView_SetItemState(ListView, -1, LVIS_SELECTED, LV
 void TForm2::Button2Click() { controller_.Save(); }
 
 void TForm2::ScanFolder(std::string folder) { controller_.StartScan(std::move(folder)); }
+
+bool TForm2::ChooseGame(const std::string& path) { return controller_.ChooseGame(path); }
 
 void TForm2::FormResize() {
     if (Button1 == nullptr) {
@@ -559,7 +593,7 @@ bool TForm2::RowBefore(int a, int b) const {
 }
 
 void TForm2::SortByColumn(int column) {
-    if (column < 0 || column >= kColumnCount) {
+    if (column < 0 || column >= columns_) {
         return;
     }
     HideToolTip();
@@ -576,7 +610,7 @@ void TForm2::SortByColumn(int column) {
 
 void TForm2::ShowSortArrow() {
     HWND header = ListView_GetHeader(ListView);
-    for (int column = 0; column < kColumnCount; ++column) {
+    for (int column = 0; column < columns_; ++column) {
         HDITEMW item{};
         item.mask = HDI_FORMAT;
         Header_GetItem(header, column, &item);
@@ -645,6 +679,7 @@ void TForm2::RowCountChanged(int oldCount, int newCount) {
     if (newCount < oldCount) {
         // A new scan: the rows start again.
         order_.clear();
+        icons_.Clear();
         ListView_SetItemCountEx(ListView, 0, 0);
         signs_ = false;
         oldCount = 0;
@@ -686,6 +721,35 @@ void TForm2::FitNumberColumn() {
     if (ListView_GetColumnWidth(ListView, kColNumber) < wanted) {
         ListView_SetColumnWidth(ListView, kColNumber, wanted);
     }
+}
+
+void TForm2::ShowFitsColumn() {
+    std::wstring title = FromUtf8(Design().ColumnTitles[kColFits]);
+    LVCOLUMNW description{};
+    description.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    description.fmt = LVCFMT_LEFT;
+    description.cx = std::max(DesignWidth(kColFits), MinimumColumnWidth(kColFits));
+    description.pszText = title.data();
+    description.iSubItem = kColFits;
+    if (ListView_InsertColumn(ListView, kColFits, &description) < 0) {
+        throw Exception("Cannot show the list's Fits column");
+    }
+    columns_ = gui::kWindowColumnCount;
+    ShowSortArrow();
+}
+
+void TForm2::GameChanged() {
+    HideToolTip();
+    if (columns_ <= kColFits) {
+        ShowFitsColumn();
+    }
+    // Sorted by the fits, the rows take their new places.
+    if (sortColumn_ == kColFits) {
+        const std::vector<int> selected = SelectedRows();
+        std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) { return RowBefore(a, b); });
+        SelectRows(selected);
+    }
+    InvalidateRect(ListView, nullptr, TRUE);
 }
 
 void TForm2::StateChanged() {
@@ -805,8 +869,10 @@ void TForm2::Drop(HDROP drop) {
     if (!WholeDrop(drop)) {
         return;  // a broken drop is passed over; its memory is not ours to free
     }
-    // The first folder dropped is scanned; a file is named in the status. Every value the
-    // system returns is checked before it is used.
+    // One path is taken: the first folder dropped, else the first file. A game (file or
+    // extracted disc) is chosen, even while a scan runs; another folder is scanned; a file
+    // that is no game is named in the status. Every value the system returns is checked
+    // before it is used.
     constexpr UINT kMostNames = 4096;
     constexpr UINT kLongestPath = 32767;
     std::optional<std::wstring> folder;
@@ -832,13 +898,8 @@ void TForm2::Drop(HDROP drop) {
         }
     }
     DragFinish(drop);
-    if (!controller_.ScanEnabled()) {
-        return;
-    }
-    if (folder) {
-        ScanFolder(FolderArgument(*folder));
-    } else if (file) {
-        controller_.ChooseGame(Utf16ToUtf8(std::u16string(file->begin(), file->end())));
+    if (const std::optional<std::wstring>& path = folder ? folder : file) {
+        controller_.Drop(ToUtf8(*path));
     }
 }
 
@@ -938,16 +999,19 @@ void TForm2::ExportRows() {
 // ---- The tooltip ------------------------------------------------------------------
 
 std::wstring TForm2::ToolTipText(int viewIndex, int column) const {
-    if (viewIndex < 0 || viewIndex >= static_cast<int>(order_.size()) || column < 0 || column >= kColumnCount) {
+    if (viewIndex < 0 || viewIndex >= static_cast<int>(order_.size()) || column < 0 || column >= columns_) {
         return std::wstring();
     }
     const int row = order_[static_cast<std::size_t>(viewIndex)];
     const std::u16string& text = controller_.Row(row)[static_cast<std::size_t>(column)];
     const std::wstring shown = FromUtf16(text);
-    const int padding = column == kColNumber ? NumberPadding() : Scaled(kCellPadding);
+    int padding = column == kColNumber ? NumberPadding() : Scaled(kCellPadding);
+    if (column == kColGame && IconOf(row) != nullptr) {
+        padding += IconSize() + Scaled(kIconGap);
+    }
     const bool clipped =
         ListView_GetStringWidth(ListView, shown.c_str()) + padding > ListView_GetColumnWidth(ListView, column);
-    return FromUtf16(gui::CellToolTip(text, clipped, controller_.PackageOf(row)));
+    return FromUtf16(gui::CellToolTip(text, clipped, controller_.PackageOf(row), column));
 }
 
 void TForm2::TrackToolTip(LPARAM mousePosition) {
@@ -1063,7 +1127,7 @@ LRESULT CALLBACK TForm2::ListViewProc(HWND window, UINT message, WPARAM wParam, 
                 const auto* change = reinterpret_cast<const NMHEADERW*>(lParam);
                 if (change->hdr.hwndFrom == ListView_GetHeader(window) &&
                     (change->hdr.code == HDN_ITEMCHANGEDW || change->hdr.code == HDN_ITEMCHANGEDA) &&
-                    change->iItem >= 0 && change->iItem < kColumnCount) {
+                    change->iItem >= 0 && change->iItem < form->columns_) {
                     const int least = form->MinimumColumnWidth(change->iItem);
                     if (ListView_GetColumnWidth(window, change->iItem) < least) {
                         ListView_SetColumnWidth(window, change->iItem, least);
@@ -1208,8 +1272,10 @@ LRESULT TForm2::HandleNotify(const NMHDR& header, LPARAM lParam) {
             }
             if ((item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0) {
                 item.pszText[0] = L'\0';
-                if (shown && item.iSubItem >= 0 && item.iSubItem < kColumnCount &&
-                    !(painting_ && item.iSubItem == kColNumber)) {
+                // While the list paints, the number and the Game cells are drawn by the
+                // window (CustomDraw).
+                if (shown && item.iSubItem >= 0 && item.iSubItem < columns_ &&
+                    !(painting_ && (item.iSubItem == kColNumber || item.iSubItem == kColGame))) {
                     const std::u16string& text = controller_.Row(order_[static_cast<std::size_t>(item.iItem)])
                                                      [static_cast<std::size_t>(item.iSubItem)];
                     const std::size_t length =
@@ -1277,6 +1343,56 @@ void TForm2::DrawNumberAndSign(HDC dc, int viewIndex) {
     RestoreDC(dc, saved);
 }
 
+int TForm2::IconSize() const { return MetricForDpi(SM_CXSMICON, dpi_); }
+
+const SmallPicture* TForm2::IconOf(int row) const {
+    const std::vector<std::uint8_t>& bytes = gui::RowIcon(controller_.PackageOf(row));
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    return icons_.Picture(static_cast<std::size_t>(row), bytes, IconSize());
+}
+
+bool TForm2::HasIcon(int viewIndex) const {
+    return viewIndex >= 0 && viewIndex < static_cast<int>(order_.size()) &&
+           IconOf(order_[static_cast<std::size_t>(viewIndex)]) != nullptr;
+}
+
+void TForm2::DrawGameCell(HDC dc, int viewIndex) {
+    RECT cell{};
+    if (viewIndex < 0 || viewIndex >= static_cast<int>(order_.size()) ||
+        !ListView_GetSubItemRect(ListView, viewIndex, kColGame, LVIR_BOUNDS, &cell) || cell.right <= cell.left) {
+        return;
+    }
+    RECT client{};
+    GetClientRect(ListView, &client);
+    if (cell.right <= client.left || cell.left >= client.right) {
+        return;  // scrolled out of sight
+    }
+    const int row = order_[static_cast<std::size_t>(viewIndex)];
+    const int saved = SaveDC(dc);
+    // Inside the grid lines.
+    IntersectClipRect(dc, cell.left, cell.top, cell.right - 1, cell.bottom);
+    int left = cell.left + Scaled(kCellPadding) / 2;
+    // The icon first (decoded when the row is first painted), then the title name, in
+    // the colour the list gives the row's text.
+    if (const SmallPicture* icon = IconOf(row)) {
+        icons_.Draw(dc, left, cell.top + (cell.bottom - cell.top - icon->Size) / 2, *icon);
+        left += icon->Size + Scaled(kIconGap);
+    }
+    const bool selected = (ListView_GetItemState(ListView, viewIndex, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+    SetTextColor(dc, GetSysColor(selected && GetFocus() == ListView ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    SelectObject(dc, font_);
+    const std::wstring name = FromUtf16(controller_.Row(row)[kColGame]);
+    RECT text{left, cell.top, cell.right - Scaled(kCellPadding) / 2, cell.bottom};
+    if (text.right > text.left) {
+        DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &text,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    RestoreDC(dc, saved);
+}
+
 LRESULT TForm2::CustomDraw(NMLVCUSTOMDRAW& draw) {
     // Each row's look comes from the row the list view paints now, never from a position
     // seen before: sorting moves rows, and their looks go with them.
@@ -1296,6 +1412,7 @@ LRESULT TForm2::CustomDraw(NMLVCUSTOMDRAW& draw) {
             return CDRF_NOTIFYPOSTPAINT;
         case CDDS_ITEMPOSTPAINT:
             DrawNumberAndSign(draw.nmcd.hdc, viewIndex);
+            DrawGameCell(draw.nmcd.hdc, viewIndex);
             return CDRF_DODEFAULT;
         default:
             return CDRF_DODEFAULT;

@@ -2,7 +2,8 @@
 // "Save list" buttons, a report-mode list view over the scan's rows (a virtual list:
 // the rows stay in the controller, the list view asks for the texts it draws) and the
 // status text between the buttons. The window procedure finds its TForm2 through
-// GWLP_USERDATA.
+// GWLP_USERDATA. The list's columns are the table's six, "Game" (with the icon) and
+// "Version", and "Fits" once a game is chosen (dropped, or named with --game).
 #pragma once
 
 #include <windows.h>
@@ -15,6 +16,7 @@
 
 #include "gui/shared/scan_controller.h"
 #include "gui/shared/window_design.h"
+#include "gui/win32/row_icons.h"
 
 namespace korvane::win32 {
 
@@ -46,6 +48,18 @@ public:
 
     // Scans the folder given (a dropped folder).
     void ScanFolder(std::string folder);
+    // Matches the rows against the game at `path` (--game); a path that is no game is
+    // told in the status. Returns whether it was one.
+    bool ChooseGame(const std::string& path);
+    // The list's columns: the table's six, "Game" and "Version", then "Fits" while a
+    // game is chosen.
+    int ColumnCount() const { return columns_; }
+    // The width a column has as designed, at the window's DPI (the media ID column wide
+    // enough for its eight digits in the list's font).
+    int DesignWidth(int column) const;
+    // Whether the Game cell of the row shown at a view index has an icon to show
+    // (decoding it when it was not yet).
+    bool HasIcon(int viewIndex) const;
     // Sorts the view by a column; the same column again turns the order around.
     void SortByColumn(int column);
     // Puts the selected rows on the clipboard as tab-separated text.
@@ -113,10 +127,19 @@ private:
     // Draws the number, and the warning sign of a damaged package, of the row painted at
     // `viewIndex`.
     void DrawNumberAndSign(HDC dc, int viewIndex);
+    // Draws the Game cell of the row painted at `viewIndex`: the icon, then the title name.
+    void DrawGameCell(HDC dc, int viewIndex);
+    // The icon's size (the small icon's at the window's DPI, no higher than a row).
+    int IconSize() const;
+    // The icon of row `row` (listing order), or null.
+    const SmallPicture* IconOf(int row) const;
+    // Adds the "Fits" column (the first time a game is chosen).
+    void ShowFitsColumn();
 
     // gui::ControllerView
     void RowCountChanged(int oldCount, int newCount) override;
     void StateChanged() override;
+    void GameChanged() override;
 
     // The mouse moved to a point of the list: the tooltip follows it from cell to cell.
     void TrackToolTip(LPARAM mousePosition);
@@ -151,6 +174,18 @@ private:
     int sortColumn_ = -1;  // -1: listing order
     bool descending_ = false;
     int digitWidth_ = 0;  // the widest digit in the list's font
+    int hexDigitWidth_ = 0;  // the widest of 0-9 and A-F in the list's font
+    int columns_ = gui::kColFits;  // the list's columns: "Fits" only while a game is chosen
+    // COM on the window's thread while the icons' decoder lives (declared before it, so
+    // it goes after it).
+    struct ComApartment {
+        ComApartment();
+        ~ComApartment();
+        ComApartment(const ComApartment&) = delete;
+        ComApartment& operator=(const ComApartment&) = delete;
+        bool Initialised = false;
+    } com_;
+    mutable RowIcons icons_;  // a cache, filled as rows are painted
     int tipRow_ = -1;  // the cell under the mouse, as a view index, and where it was seen
     int tipColumn_ = -1;
     POINT tipPoint_{};

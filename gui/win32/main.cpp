@@ -1,4 +1,5 @@
-// korvane.exe [FOLDER]: the window, for FOLDER or else the folder that holds the program.
+// korvane.exe [--game PATH] [FOLDER]: the window, for FOLDER or else the folder that
+// holds the program, its rows matched against the game at PATH.
 #include <windows.h>
 
 #include <exception>
@@ -8,15 +9,18 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     using namespace korvane::win32;
-    std::string folder;
+    korvane::gui::WindowArguments arguments;
     try {
-        folder = FolderFromCommandLine(GetCommandLineW());
+        arguments = ArgumentsFromCommandLine(GetCommandLineW());
     } catch (...) {
         ShowErrorBox(nullptr, std::current_exception());
         return 2;
     }
     try {
-        TForm2 form(instance, std::move(folder), true);
+        TForm2 form(instance, std::move(arguments.Folder), true);
+        if (!arguments.Game.empty()) {
+            form.ChooseGame(arguments.Game);  // a path that is no game is told in the status
+        }
         form.Show();
         return RunMessageLoop(form);
     } catch (...) {

@@ -7,6 +7,8 @@
 #include <shellapi.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "gui/shared/scan_controller.h"
 #include "platform/errors.h"
@@ -65,17 +67,20 @@ std::string FolderArgument(const std::wstring& name) {
     return gui::FolderFromArgument(ToUtf8(full));
 }
 
-std::string FolderFromCommandLine(const wchar_t* commandLine) {
+gui::WindowArguments ArgumentsFromCommandLine(const wchar_t* commandLine) {
     int count = 0;
     const std::unique_ptr<LPWSTR, decltype(&LocalFree)> arguments(CommandLineToArgvW(commandLine, &count),
                                                                    &LocalFree);
-    if (!arguments || count <= 1) {
-        return gui::ProgramFolder();
+    std::vector<std::string> given;
+    for (int index = 1; arguments && index < count; ++index) {
+        given.push_back(ToUtf8(arguments.get()[index]));
     }
-    if (count > 2) {
+    std::optional<gui::WindowArguments> parsed = gui::ParseWindowArguments(given);
+    if (!parsed) {
         throw Exception(gui::kUsageText);
     }
-    return FolderArgument(arguments.get()[1]);
+    parsed->Folder = parsed->Folder.empty() ? gui::ProgramFolder() : FolderArgument(FromUtf8(parsed->Folder));
+    return *parsed;
 }
 
 }  // namespace korvane::win32

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "gui/shared/window_texts.h"
+
 namespace korvane::win32 {
 
 // The core's texts (names, paths, messages) are UTF-8.
@@ -20,8 +22,10 @@ std::wstring WithCrLf(std::wstring_view text);
 // separator. Raises Exception when the system cannot make the name absolute.
 std::string FolderArgument(const std::wstring& name);
 
-// The folder to scan for a command line "korvane.exe [FOLDER]": FOLDER, or the
-// program's folder without one. Raises Exception for more than one argument.
-std::string FolderFromCommandLine(const wchar_t* commandLine);
+// What the window is started with for a command line "korvane.exe [--game PATH]
+// [FOLDER]": FOLDER made absolute (FolderArgument), or the program's folder without one,
+// and PATH as given (empty without --game). Raises Exception with the usage for wrong
+// arguments.
+gui::WindowArguments ArgumentsFromCommandLine(const wchar_t* commandLine);
 
 }  // namespace korvane::win32
