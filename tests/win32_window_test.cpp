@@ -277,12 +277,11 @@ TEST_F(Win32Window, ControlsFollowTheClientSizeAndNeverOverlapAtTheSmallestSize)
     }
 }
 
-// The widest of 0-9 and A-F in the list's font.
-int HexDigitWidth(HWND listView) {
+// The widest of "00000000" to "FFFFFFFF" in the list's font.
+int EightDigitsWidth(HWND listView) {
     int widest = 0;
     for (const wchar_t digit : std::wstring_view(L"0123456789ABCDEF")) {
-        const wchar_t text[] = {digit, L'\0'};
-        widest = std::max(widest, ListView_GetStringWidth(listView, text));
+        widest = std::max(widest, ListView_GetStringWidth(listView, std::wstring(8, digit).c_str()));
     }
     return widest;
 }
@@ -292,7 +291,7 @@ int HexDigitWidth(HWND listView) {
 int DesignedWidth(const TForm2& form, int column, int dpi) {
     int width = gui::Scaled(gui::kForm2Design.ColumnWidths[static_cast<std::size_t>(column)], dpi);
     if (column == kColMediaId) {
-        width = std::max(width, gui::MediaIdColumnWidth(HexDigitWidth(form.ListView), gui::Scaled(12, dpi)));
+        width = std::max(width, gui::MediaIdColumnWidth(EightDigitsWidth(form.ListView), gui::Scaled(12, dpi)));
     }
     return std::max(width, form.MinimumColumnWidth(column));
 }
@@ -480,7 +479,7 @@ TEST_F(Win32Window, ControlsUseTahomaOfElevenPixelsAndTheDesignsTexts) {
         // media ID column, its eight digits in the list's font).
         const int least = form_->MinimumColumnWidth(column);
         EXPECT_GT(least, ListView_GetStringWidth(form_->ListView, titles[column]));
-        const int digits = column == kColMediaId ? 8 * HexDigitWidth(form_->ListView) + 12 : 0;
+        const int digits = column == kColMediaId ? EightDigitsWidth(form_->ListView) + 12 : 0;
         EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, column), std::max({widths[column], least, digits}))
             << column;
     }

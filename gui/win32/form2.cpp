@@ -378,7 +378,7 @@ void TForm2::CreateControls() {
 int TForm2::DesignWidth(int column) const {
     const int design = Scaled(Design().ColumnWidths[static_cast<std::size_t>(column)]);
     if (column == kColMediaId) {
-        return std::max(design, gui::MediaIdColumnWidth(hexDigitWidth_, Scaled(kCellPadding)));
+        return std::max(design, gui::MediaIdColumnWidth(eightDigitsWidth_, Scaled(kCellPadding)));
     }
     return design;
 }
@@ -473,14 +473,15 @@ void TForm2::LoadWarning() {
 
 void TForm2::MeasureDigits() {
     digitWidth_ = 0;
-    hexDigitWidth_ = 0;
+    eightDigitsWidth_ = 0;
     for (const wchar_t digit : std::wstring_view(L"0123456789ABCDEF")) {
         const wchar_t text[] = {digit, L'\0'};
-        const int width = ListView_GetStringWidth(ListView, text);
         if (digit <= L'9') {
-            digitWidth_ = std::max(digitWidth_, width);
+            digitWidth_ = std::max(digitWidth_, ListView_GetStringWidth(ListView, text));
         }
-        hexDigitWidth_ = std::max(hexDigitWidth_, width);
+        // A media ID's width: the digit eight times, as the list measures a text.
+        const std::wstring id(8, digit);
+        eightDigitsWidth_ = std::max(eightDigitsWidth_, ListView_GetStringWidth(ListView, id.c_str()));
     }
 }
 

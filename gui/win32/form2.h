@@ -174,7 +174,7 @@ private:
     int sortColumn_ = -1;  // -1: listing order
     bool descending_ = false;
     int digitWidth_ = 0;  // the widest digit in the list's font
-    int hexDigitWidth_ = 0;  // the widest of 0-9 and A-F in the list's font
+    int eightDigitsWidth_ = 0;  // the widest of "00000000" to "FFFFFFFF" in the list's font
     int columns_ = gui::kColFits;  // the list's columns: "Fits" only while a game is chosen
     // COM on the window's thread while the icons' decoder lives (declared before it, so
     // it goes after it).
