@@ -375,7 +375,7 @@ TEST_F(ScanControllerTest, AFolderOfGamesDroppedIsScannedAsAnyFolder) {
     ASSERT_TRUE(controller_.Drop(other.Path()));
     EXPECT_TRUE(controller_.Running());
     RunToEnd();
-    EXPECT_EQ(controller_.Folder(), other.Folder());
+    EXPECT_EQ(controller_.Folder(), FolderFromArgument(other.Path()));  // the system's separator
     EXPECT_EQ(controller_.RowCount(), 1);
     EXPECT_FALSE(controller_.ChosenGame());
 }

@@ -24,7 +24,6 @@ namespace korvane::win32 {
 
 using gui::kColFits;
 using gui::kColGame;
-using gui::kColVersion;
 
 namespace {
 
