@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -23,6 +24,7 @@
 #include "results/list_file.h"
 #include "results/scan_results.h"
 #include "results/tsv.h"
+#include "scan/folder_scan.h"
 #include "scan/game_finder.h"
 #include "scan/game_fit.h"
 
@@ -111,10 +113,15 @@ private:
     std::size_t width_ = 0;  // the line's width on the terminal; 0 while none is shown
 };
 
+// Finishes a row for each package (the package moved into it, never copied) and tells
+// on stderr what the scan could not read.
 class StderrListener final : public korvane::ScanListener {
 public:
     // The JSON records say which packages are damaged; the other outputs have it told here.
-    StderrListener(bool reportDamage, ProgressLine& progress) : reportDamage_(reportDamage), progress_(progress) {}
+    StderrListener(korvane::Results& results, bool reportDamage, ProgressLine& progress)
+        : results_(results), reportDamage_(reportDamage), progress_(progress) {
+        korvane::ResetResults(results_);
+    }
 
     void Progress(std::size_t done, std::size_t listed) override { progress_.Update(done, listed); }
 
@@ -123,6 +130,7 @@ public:
             progress_.Erase();
             Complain("\"" + entryName + "\" is damaged: " + package.Problem);
         }
+        korvane::FinishRow(results_, entryName, std::move(package));
     }
 
     void FileSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
@@ -141,6 +149,7 @@ public:
     }
 
 private:
+    korvane::Results& results_;
     bool reportDamage_;
     ProgressLine& progress_;
 };
@@ -317,14 +326,15 @@ int main(int argc, char** argv) {
 
     korvane::Results results;
     ProgressLine progress(StderrIsTerminal());
-    StderrListener listener(!options.json, progress);
+    StderrListener listener(results, !options.json, progress);
     korvane::ScanOptions scanOptions;
     scanOptions.Jobs = options.jobs;
     scanOptions.Recursive = options.recursive;
-    scanOptions.Icons = false;  // no output of ours shows them
+    scanOptions.Icons = false;              // no output of ours shows them
+    scanOptions.Metadata = options.json;  // only the JSON record shows the metadata
     // A listing that failed part-way still shows what it read; the list file is then
     // left as it was, as a list missing packages must not replace it.
-    const korvane::platform::ErrorCode listError = korvane::ScanFolder(scanFolder, results, &listener, scanOptions);
+    const korvane::platform::ErrorCode listError = korvane::ScanFolder(scanFolder, listener, scanOptions);
     progress.Erase();
 
     if (options.json) {

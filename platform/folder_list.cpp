@@ -6,9 +6,20 @@
 
 namespace korvane::platform {
 
-std::string_view FolderNames::Name(std::size_t index) const {
-    const char* start = bytes_.data() + starts_[index] + 1;
-    return std::string_view(start);
+namespace {
+
+constexpr std::size_t kEntryHead = 3;  // the kind, and the name's length in two bytes
+constexpr std::size_t kLongestName = 0xFFFF;
+
+}  // namespace
+
+std::string_view FolderNames::Name(std::size_t index) const { return NameAt(starts_[index]); }
+
+std::string_view FolderNames::NameAt(std::uint32_t start) const {
+    const char* entry = bytes_.data() + start;
+    const std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(entry[1])) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(entry[2])) << 8;
+    return std::string_view(entry + kEntryHead, length);
 }
 
 EntryKind FolderNames::Kind(std::size_t index) const {
@@ -16,13 +27,29 @@ EntryKind FolderNames::Kind(std::size_t index) const {
 }
 
 void FolderNames::Add(std::string_view name, EntryKind kind) {
-    if (bytes_.size() > std::numeric_limits<std::uint32_t>::max() - name.size() - 2) {
+    // No file system has names near this long; one that claimed one is refused like a
+    // listing too large to hold.
+    if (name.size() > kLongestName ||
+        bytes_.size() > std::numeric_limits<std::uint32_t>::max() - name.size() - kEntryHead) {
         throw std::bad_alloc();
     }
     starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-    bytes_.push_back(static_cast<char>(kind));
+    const char head[kEntryHead] = {static_cast<char>(kind), static_cast<char>(name.size() & 0xFF),
+                                   static_cast<char>(name.size() >> 8)};
+    bytes_.append(head, kEntryHead);
     bytes_.append(name);
-    bytes_.push_back('\0');
+}
+
+void FolderNames::LayOutInOrder() {
+    std::string ordered;
+    ordered.reserve(bytes_.size());
+    for (std::uint32_t& start : starts_) {
+        const std::size_t size = kEntryHead + NameAt(start).size();
+        const auto at = static_cast<std::uint32_t>(ordered.size());
+        ordered.append(bytes_, start, size);
+        start = at;
+    }
+    bytes_.swap(ordered);
 }
 
 void FolderNames::Clear() {

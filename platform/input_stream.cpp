@@ -17,7 +17,7 @@ void InputStream::Attach(ByteSource& source) {
 
 void InputStream::Detach() { source_ = nullptr; }
 
-InputStream::Buffer* InputStream::BufferFor(std::uint64_t offset) {
+InputStream::Buffer* InputStream::BufferFor(std::uint64_t offset, std::size_t fill) {
     if (buffers_[recent_].Holds(offset)) {
         return &buffers_[recent_];
     }
@@ -30,7 +30,7 @@ InputStream::Buffer* InputStream::BufferFor(std::uint64_t offset) {
         return nullptr;
     }
     Buffer& buffer = buffers_[other];
-    const std::int64_t got = source_->ReadAt(offset, buffer.bytes.data(), buffer.bytes.size());
+    const std::int64_t got = source_->ReadAt(offset, buffer.bytes.data(), fill);
     if (got <= 0) {
         // The end of the data, or a source that failed: not asked again for anything
         // at or after here.
@@ -45,7 +45,7 @@ InputStream::Buffer* InputStream::BufferFor(std::uint64_t offset) {
     return &buffer;
 }
 
-std::size_t InputStream::ReadAt(std::uint64_t offset, void* destination, std::size_t count) {
+std::size_t InputStream::ReadAt(std::uint64_t offset, void* destination, std::size_t count, std::size_t fill) {
     constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (source_ == nullptr || offset > kLargestOffset || count > kLargestOffset - offset) {
         return 0;
@@ -54,7 +54,8 @@ std::size_t InputStream::ReadAt(std::uint64_t offset, void* destination, std::si
     std::size_t delivered = 0;
     while (delivered < count) {
         const std::uint64_t at = offset + delivered;
-        const Buffer* buffer = BufferFor(at);
+        // A fill asks for at least what is still wanted, and never more than a buffer.
+        const Buffer* buffer = BufferFor(at, std::min(std::max(fill, count - delivered), kBufferSize));
         if (buffer == nullptr) {
             break;
         }

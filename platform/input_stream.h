@@ -25,11 +25,16 @@ public:
     // source that gives fewer bytes than asked is asked again for the rest, until all
     // came, it gives none (the end) or it fails.
     // Bytes of `destination` beyond those that came are left as they were.
-    std::size_t ReadAt(std::uint64_t offset, void* destination, std::size_t count);
+    // Where no buffer holds the bytes, the source is asked for a buffer's worth; with
+    // `fill` (at least `count`, at most a buffer) for that many only, when the reads
+    // that follow want no more than those (a few fields at one place): the system
+    // copies fewer bytes.
+    std::size_t ReadAt(std::uint64_t offset, void* destination, std::size_t count, std::size_t fill = kBufferSize);
+
+    static constexpr std::size_t kBufferSize = 4096;
 
 private:
     static constexpr std::uint64_t kUnknownEnd = UINT64_MAX;
-    static constexpr std::size_t kBufferSize = 4096;
 
     // A buffer holds the source's bytes [start, start + length).
     struct Buffer {
@@ -39,9 +44,9 @@ private:
         bool Holds(std::uint64_t offset) const { return offset >= start && offset - start < length; }
     };
 
-    // The buffer holding `offset`, filled from the source if neither does; null when
-    // nothing lies there or the source failed.
-    Buffer* BufferFor(std::uint64_t offset);
+    // The buffer holding `offset`, filled with up to `fill` bytes from the source if
+    // neither does; null when nothing lies there or the source failed.
+    Buffer* BufferFor(std::uint64_t offset, std::size_t fill);
 
     ByteSource* source_ = nullptr;
     // Two buffers, so reads that go back and forth between two places (the package

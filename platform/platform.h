@@ -77,7 +77,7 @@ EntryKind StatusOf(const std::string& path);
 int CompareNames(std::string_view a, std::string_view b);
 
 // The entries of one folder: names and kinds kept in one block of memory (about the
-// names' length and 6 bytes each), so a folder of 200,000 entries costs a few MiB.
+// names' length and 7 bytes each), so a folder of 200,000 entries costs a few MiB.
 class FolderNames {
 public:
     std::size_t Size() const { return starts_.size(); }
@@ -90,7 +90,14 @@ public:
     void Clear();
 
 private:
-    // Each entry: its kind as one byte, its name, a zero byte.
+    // The name of the entry that starts at `start` in bytes_.
+    std::string_view NameAt(std::uint32_t start) const;
+    // Lays the entries out in bytes_ in their order in starts_, so walking them in
+    // order reads memory front to back.
+    void LayOutInOrder();
+
+    // Each entry: its kind as one byte, the name's length in bytes (16 bits, least
+    // significant first), its name.
     std::string bytes_;
     // Where each entry starts in bytes_, in the entries' order.
     std::vector<std::uint32_t> starts_;
@@ -105,6 +112,33 @@ ErrorCode ListFolder(const std::string& folder, FolderNames& names, bool noLink 
 // The error that tells that memory could not be had.
 ErrorCode OutOfMemoryError();
 
+// How many times the calling thread has gone to sleep until something it waited for
+// came (a disk, a server, a lock), not counting the times it was only put aside for
+// another thread to run; -1 where the system does not count them for a thread. A read
+// that took long tells by this whether it waited or was only preempted.
+std::int64_t ThreadSleeps();
+
+// The folder a scan reads, held so that its files are opened by their paths below it.
+// On POSIX a handle of the folder that reads and locks nothing of it (O_PATH): opening
+// a file then looks up the names below the folder only, not the folder's own path once
+// more for every file. On Windows nothing is held, as a handle would keep the folder
+// from being renamed or removed, and files are opened by their whole paths; so too
+// where the handle could not be had.
+class ScanRoot {
+public:
+    // `folder` as ScanFolder takes it: ending with its separator, or empty for the
+    // current folder.
+    explicit ScanRoot(const std::string& folder);
+    ~ScanRoot();
+    ScanRoot(const ScanRoot&) = delete;
+    ScanRoot& operator=(const ScanRoot&) = delete;
+
+private:
+    friend class ReadOnlyFile;
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle;
+};
+
 // A file opened for reading raw bytes; other programs may go on reading and writing it.
 class ReadOnlyFile final : public ByteSource {
 public:
@@ -114,6 +148,9 @@ public:
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     ErrorCode Open(const std::string& path);
+    // Opens the file whose path below `root` is `below` ("/" between its names), the
+    // one whose whole path is `path`.
+    ErrorCode Open(const ScanRoot& root, const std::string& below, const std::string& path);
     void Close();
     bool IsOpen() const { return handle_ != kNoHandle; }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,28 +135,104 @@ unsigned char FoldedByte(char c) {
 }  // namespace
 
 int CompareNames(std::string_view a, std::string_view b) {
+    // Names of one folder often share long beginnings ("file0001234.dat"): equal bytes
+    // are passed over eight at a time, and only bytes that differ are folded. The first
+    // byte that differs raw decides between names equal once folded.
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
+    int raw = 0;
+    std::size_t i = 0;
+    while (i < common) {
+        while (i + 8 <= common) {
+            std::uint64_t x = 0;
+            std::uint64_t y = 0;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y) {
+                break;
+            }
+            i += 8;
+        }
+        while (i < common && a[i] == b[i]) {
+            ++i;
+        }
+        if (i == common) {
+            break;
+        }
         const unsigned char x = FoldedByte(a[i]);
         const unsigned char y = FoldedByte(b[i]);
         if (x != y) {
             return x < y ? -1 : 1;
         }
+        if (raw == 0) {
+            raw = static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+        }
+        ++i;
     }
     if (a.size() != b.size()) {
         return a.size() < b.size() ? -1 : 1;
     }
-    const int raw = a.compare(b);  // byte by byte, as unsigned
-    return raw < 0 ? -1 : (raw > 0 ? 1 : 0);
+    return raw;
 }
 
 void FolderNames::Sort() {
-    std::sort(starts_.begin(), starts_.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return CompareNames(bytes_.data() + a + 1, bytes_.data() + b + 1) < 0;
+    if (starts_.size() < 2) {
+        return;
+    }
+    // Each entry sorted by a key first: eight bytes of its name, folded, from where the
+    // names stop sharing their beginning (zero bytes after a name's end, and no name
+    // holds one); only entries whose keys are equal are compared whole. The bytes before
+    // are the same in every name, so the keys order entries as CompareNames does.
+    std::size_t shared = NameAt(starts_[0]).size();
+    const std::string_view first = NameAt(starts_[0]);
+    for (const std::uint32_t start : starts_) {
+        const std::string_view name = NameAt(start);
+        std::size_t same = 0;
+        while (same < shared && same < name.size() && name[same] == first[same]) {
+            ++same;
+        }
+        shared = same;
+    }
+    struct Keyed {
+        std::uint64_t key;
+        std::uint32_t start;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(starts_.size());
+    for (const std::uint32_t start : starts_) {
+        const std::string_view name = NameAt(start);
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            const std::size_t at = shared + i;
+            key = key << 8 | (at < name.size() ? FoldedByte(name[at]) : 0u);
+        }
+        keyed.push_back({key, start});
+    }
+    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) {
+            return a.key < b.key;
+        }
+        return CompareNames(NameAt(a.start), NameAt(b.start)) < 0;
     });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        starts_[i] = keyed[i].start;
+    }
+    keyed = {};
+    LayOutInOrder();
 }
 
 ErrorCode OutOfMemoryError() { return ENOMEM; }
+
+std::int64_t ThreadSleeps() {
+#ifdef RUSAGE_THREAD
+    // Voluntary context switches: the thread gave up its processor to wait. Being
+    // preempted counts among the involuntary ones.
+    struct rusage usage {};
+    if (getrusage(RUSAGE_THREAD, &usage) == 0) {
+        return static_cast<std::int64_t>(usage.ru_nvcsw);
+    }
+#endif
+    return -1;
+}
 
 // ---- Reading files ------------------------------------------------------------
 
@@ -165,11 +242,37 @@ namespace {
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 }  // namespace
 
+ScanRoot::ScanRoot(const std::string& folder) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        handle_ = fd;
+    }
+}
+
+ScanRoot::~ScanRoot() {
+    if (handle_ != kNoHandle) {
+        close(AsFd(handle_));
+    }
+}
+
 ReadOnlyFile::~ReadOnlyFile() { Close(); }
 
 ErrorCode ReadOnlyFile::Open(const std::string& path) {
     Close();
     const int fd = open(path.c_str(), kReadFlags);
+    if (fd < 0) {
+        return errno;
+    }
+    handle_ = fd;
+    return 0;
+}
+
+ErrorCode ReadOnlyFile::Open(const ScanRoot& root, const std::string& below, const std::string& path) {
+    if (root.handle_ == ScanRoot::kNoHandle) {
+        return Open(path);
+    }
+    Close();
+    const int fd = openat(AsFd(root.handle_), below.c_str(), kReadFlags);
     if (fd < 0) {
         return errno;
     }

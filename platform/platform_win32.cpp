@@ -288,18 +288,34 @@ void FolderNames::Sort() {
         if (const int order = CompareWideNames(a.first, b.first); order != 0) {
             return order < 0;
         }
-        return std::string_view(bytes_.data() + a.second + 1) < std::string_view(bytes_.data() + b.second + 1);
+        return NameAt(a.second) < NameAt(b.second);
     });
     for (std::size_t i = 0; i < keys.size(); ++i) {
         starts_[i] = keys[i].second;
     }
+    keys = {};
+    LayOutInOrder();
 }
 
 ErrorCode OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
 
+// Windows counts a thread's context switches, not which of them were waits.
+std::int64_t ThreadSleeps() { return -1; }
+
 // ---- Reading files ------------------------------------------------------------
 
+// Nothing is held: a handle of the folder would keep it from being renamed or removed.
+ScanRoot::ScanRoot(const std::string& folder) { static_cast<void>(folder); }
+
+ScanRoot::~ScanRoot() = default;
+
 ReadOnlyFile::~ReadOnlyFile() { Close(); }
+
+ErrorCode ReadOnlyFile::Open(const ScanRoot& root, const std::string& below, const std::string& path) {
+    static_cast<void>(root);
+    static_cast<void>(below);
+    return Open(path);
+}
 
 ErrorCode ReadOnlyFile::Open(const std::string& path) {
     Close();

@@ -51,11 +51,15 @@ public:
 // sockets and devices are never opened. Keeps one stream for all its files.
 class FileEntryReader final : public EntryReader {
 public:
-    explicit FileEntryReader(bool icons = true) : icons_(icons) {}
+    // With `root` (the scanned folder), files are opened by their names below it.
+    explicit FileEntryReader(bool icons = true, bool metadata = true, const platform::ScanRoot* root = nullptr)
+        : icons_(icons), metadata_(metadata), root_(root) {}
     EntryOutcome Read(const ListedEntry& entry) override;
 
 private:
-    bool icons_;  // read the packages' icons
+    bool icons_;     // read the packages' icons
+    bool metadata_;  // read the packages' metadata
+    const platform::ScanRoot* root_;
     platform::InputStream stream_;
     platform::ReadOnlyFile file_;
 };

@@ -152,7 +152,8 @@ EntryOutcome FileEntryReader::Read(const ListedEntry& entry) {
     if (kind != EntryKind::File) {
         return outcome;
     }
-    if (const ErrorCode error = file_.Open(entry.Path); error != 0) {
+    if (const ErrorCode error = root_ != nullptr ? file_.Open(*root_, entry.Name, entry.Path) : file_.Open(entry.Path);
+        error != 0) {
         // One file that cannot be opened must not hide the packages after it.
         outcome.OpenError = error;
         return outcome;
@@ -166,7 +167,7 @@ EntryOutcome FileEntryReader::Read(const ListedEntry& entry) {
         }
     } closer{stream_, file_};
     stream_.Attach(file_);
-    outcome.Found = ReadPackageHeader(stream_, icons_);
+    outcome.Found = ReadPackageHeader(stream_, icons_, metadata_);
     return outcome;
 }
 
@@ -212,8 +213,11 @@ ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, cons
 }
 
 ErrorCode ScanFolder(const std::string& folder, ScanListener& listener, const ScanOptions& options) {
+    const platform::ScanRoot root(folder);
     return ScanFolderWith(folder, listener, options,
-                          [icons = options.Icons] { return std::make_unique<FileEntryReader>(icons); });
+                          [icons = options.Icons, metadata = options.Metadata, &root] {
+                              return std::make_unique<FileEntryReader>(icons, metadata, &root);
+                          });
 }
 
 }  // namespace korvane

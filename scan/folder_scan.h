@@ -72,13 +72,19 @@ struct ScanOptions {
     // Read the packages' icons too. Only the window shows them; without them a package
     // costs fewer reads and keeps no image bytes.
     bool Icons = true;
+    // Read the packages' metadata (content type, versions, texts, and the icons when
+    // Icons is set). Only the window and the JSON record show it; without it a package
+    // costs one read fewer and keeps no texts.
+    bool Metadata = true;
 };
 
 // Lists `folder` (ending with its separator, or empty for the current folder) and
 // tells `listener` about every package, every file that could not be opened or read,
 // and every subfolder that could not be listed. A folder's names are read whole, and
 // its listing closed, before any of its files is read or any subfolder listed: the
-// scan holds no folder handle while it reads.
+// scan holds no listing open while it reads, at any depth. Files are opened by their
+// paths below `folder` through one platform::ScanRoot (on POSIX a handle of `folder`
+// that reads nothing of it; on Windows nothing).
 // Returns 0, or the error that kept `folder` from being listed: when it could not be
 // opened, before any listener call; when its listing failed part-way, after the
 // entries read before the failure have been reported.

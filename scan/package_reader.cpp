@@ -14,10 +14,12 @@ constexpr Word kLive = {'L', 'I', 'V', 'E'};
 constexpr Word kTupd = {'T', 'U', 'P', 'D'};
 constexpr Word kXex2 = {'X', 'E', 'X', '2'};
 
-// Reads `field` whole at `offset`; false when it did not come whole.
+// Reads `field` whole at `offset`; false when it did not come whole. `fill`: see
+// InputStream::ReadAt.
 template <std::size_t N>
-bool ReadField(InputStream& stream, std::uint64_t offset, std::array<std::uint8_t, N>& field) {
-    return stream.ReadAt(offset, field.data(), N) == N;
+bool ReadField(InputStream& stream, std::uint64_t offset, std::array<std::uint8_t, N>& field,
+               std::size_t fill = InputStream::kBufferSize) {
+    return stream.ReadAt(offset, field.data(), N, fill) == N;
 }
 
 std::uint32_t StartBlockOf(const std::array<std::uint8_t, kTableEntrySize>& entry) {
@@ -125,8 +127,9 @@ void ReadPatchExecutables(InputStream& stream, Package& package) {
             continue;
         }
         const std::uint64_t data = BlockOffset(StartBlockOf(entry));
+        // Its marker, media ID and region flags, and nothing more, in one read.
         Word marker{};
-        if (!ReadField(stream, data, marker)) {
+        if (!ReadField(stream, data, marker, kXexRegionsOffset + sizeof(Bytes4))) {
             damaged("a patch executable lies beyond the end of the file");
             return;
         }
@@ -161,13 +164,14 @@ void ReadMetadata(InputStream& stream, Package& package, bool icons) {
     package.GameIcon = ReadIcon(stream, kGameIconSizeOffset, kGameIconOffset, maxIcon);
 }
 
-std::optional<Package> ReadPackageHeader(InputStream& stream, bool icons) {
+std::optional<Package> ReadPackageHeader(InputStream& stream, bool icons, bool metadata) {
     Word magic{};
     if (!ReadField(stream, kMagicOffset, magic) || magic != kLive) {
         return std::nullopt;
     }
+    // Nothing else lies near the marker: it alone is read.
     Word marker{};
-    if (!ReadField(stream, kMarkerOffset, marker) || marker != kTupd) {
+    if (!ReadField(stream, kMarkerOffset, marker, marker.size()) || marker != kTupd) {
         return std::nullopt;
     }
 
@@ -183,15 +187,17 @@ std::optional<Package> ReadPackageHeader(InputStream& stream, bool icons) {
         package.PatchName.push_back(static_cast<char>(nameArea[i]));
     }
 
-    ReadMetadata(stream, package, icons);
+    if (metadata) {
+        ReadMetadata(stream, package, icons);
+    }
     ReadPatchExecutables(stream, package);
     return package;
 }
 
-std::optional<Package> ReadPackage(platform::ByteSource& source, bool icons) {
+std::optional<Package> ReadPackage(platform::ByteSource& source, bool icons, bool metadata) {
     InputStream stream;
     stream.Attach(source);
-    return ReadPackageHeader(stream, icons);
+    return ReadPackageHeader(stream, icons, metadata);
 }
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -30,6 +31,32 @@ bool NeedsReading(platform::EntryKind kind) {
 // Far longer than a read from memory takes (a few microseconds), far shorter than one
 // from a disk or a server.
 constexpr std::chrono::microseconds kWaitingRead{50};
+
+// Whether a read that took `elapsed` waited for a disk or a server. A read from memory
+// can take as long when the thread was preempted (a busy machine), and taking that for
+// waiting would wake readers that only take turns on the processors. So where the
+// system counts a thread's sleeps, a slow read is checked by them: the first slow read
+// leaves the answer as it was and has the thread's next reads checked (their sleeps
+// counted before and after) for as long as reads are slow; a checked read waited when
+// the thread slept during it. Where the system does not count them, time alone tells.
+// Returns nothing when the read does not tell.
+std::optional<bool> ReadWaited(std::chrono::steady_clock::duration elapsed, ReadTiming& timing) {
+    const bool slow = elapsed > kWaitingRead;
+    const std::int64_t sleepsBefore = timing.sleepsBefore;
+    timing.sleepsBefore = -1;
+    timing.check = slow && timing.counted;
+    if (!slow) {
+        return false;
+    }
+    if (!timing.counted) {
+        return true;
+    }
+    if (sleepsBefore < 0) {
+        return std::nullopt;
+    }
+    return platform::ThreadSleeps() > sleepsBefore;
+}
+
 // Readers one reader starts at a time, so that starting threads never keeps a reader
 // long from its reads; each new reader whose read waits starts more.
 constexpr unsigned kStartAtOnce = 4;
@@ -129,7 +156,7 @@ void ReadingWindow::Wait() {
         if (!ownReader_) {
             ownReader_ = makeReader_();
         }
-        Finish(*ownReader_, index);
+        Finish(*ownReader_, ownTiming_, index);
         return;
     }
     if (!readerThreads) {
@@ -168,11 +195,18 @@ bool ReadingWindow::Claim(std::uint64_t& index) {
     }
 }
 
-void ReadingWindow::Finish(EntryReader& reader, std::uint64_t index) {
+void ReadingWindow::Finish(EntryReader& reader, ReadTiming& timing, std::uint64_t index) {
     Entry& entry = At(index);
     const int state = entry.state.load(std::memory_order_acquire) & ~kAwaited;
     if (state == kListed && !Cancelled(cancel_)) {
-        const auto start = timed_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+        std::chrono::steady_clock::time_point start;
+        if (timed_) {
+            if (timing.check) {
+                timing.sleepsBefore = platform::ThreadSleeps();
+                timing.counted = timing.sleepsBefore >= 0;
+            }
+            start = std::chrono::steady_clock::now();
+        }
         try {
             entry.outcome = reader.Read(entry.listed);
         } catch (const std::bad_alloc&) {
@@ -183,9 +217,9 @@ void ReadingWindow::Finish(EntryReader& reader, std::uint64_t index) {
             entry.error = std::current_exception();
         }
         if (timed_) {
-            const bool waited = std::chrono::steady_clock::now() - start > kWaitingRead;
-            if (readsWait_.load(std::memory_order_relaxed) != waited) {
-                readsWait_.store(waited, std::memory_order_relaxed);
+            const std::optional<bool> waited = ReadWaited(std::chrono::steady_clock::now() - start, timing);
+            if (waited && readsWait_.load(std::memory_order_relaxed) != *waited) {
+                readsWait_.store(*waited, std::memory_order_relaxed);
             }
         }
     }
@@ -250,10 +284,11 @@ void ReadingWindow::StartReaders(unsigned count) {
 }
 
 void ReadingWindow::ReaderLoop(EntryReader& reader) {
+    ReadTiming timing;
     while (!stop_.load(std::memory_order_relaxed)) {
         std::uint64_t index = 0;
         if (Claim(index)) {
-            Finish(reader, index);
+            Finish(reader, timing, index);
             if (readsWait_.load(std::memory_order_relaxed)) {
                 Recruit();
             }

@@ -100,6 +100,13 @@ private:
     std::ptrdiff_t count_ = 0;  // under mutex_
 };
 
+// How one thread's reads are timed (see ReadWaited in reading_window.cpp).
+struct ReadTiming {
+    bool counted = true;            // whether the system counts the thread's sleeps
+    bool check = false;             // count the sleeps around the next read
+    std::int64_t sleepsBefore = -1;  // counted before the read in hand, or -1
+};
+
 class ReadingWindow {
 public:
     // One entry of the ring, as the calling thread fills it and takes it back.
@@ -146,7 +153,7 @@ private:
 
     void Publish();
     bool Claim(std::uint64_t& index);
-    void Finish(EntryReader& reader, std::uint64_t index);
+    void Finish(EntryReader& reader, ReadTiming& timing, std::uint64_t index);
     void Recruit();
     void StartReaders(unsigned count);
     void ReaderLoop(EntryReader& reader);
@@ -158,6 +165,7 @@ private:
     const std::atomic<bool>* cancel_;
     const bool timed_;  // reads are timed only where the policy has readers to wake
     std::unique_ptr<EntryReader> ownReader_;  // the calling thread's, made when first needed
+    ReadTiming ownTiming_;
 
     // Entry numbers in listing order: head_ the oldest not taken and tail_ the next to be
     // put (the calling thread's), published_ the first the readers may not see yet,

@@ -163,8 +163,8 @@ TEST(KorvaneScan, SaveWritesTheListFileIntoTheFolder) {
 }
 
 
-// A whole package with a Japanese display name and a title ID, one whose last patch
-// executable is cut before its region flags, and a file that is no package.
+// A whole package with a Japanese display name, a title ID and metadata, one whose last
+// patch executable is cut before its region flags, and a file that is no package.
 class KorvaneScanJson : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -172,6 +172,11 @@ protected:
         whole.mediaId = IdFromValue(0x4D53078A);
         whole.titleId = IdFromValue(0x4D5307E6);
         whole.displayName = u"\u30BF\u30A4\u30C8\u30EB Update 2";
+        // Only the JSON record shows the metadata (the other outputs do not read it).
+        whole.titleName = u"Title \u30B2";
+        whole.publisher = u"Publisher";
+        whole.version = 0x20000401;
+        whole.baseVersion = 0x20000400;
         whole.entries = {PatchEntry(1, IdFromValue(0x1A2B3C4D), 0x00FF00FF),
                          PatchEntry(2, IdFromValue(0x5E6F7081), 0xFFFFFFFF)};
         ASSERT_TRUE(tools::WritePackage(folder.File("whole.bin"), whole));
@@ -200,7 +205,8 @@ TEST_F(KorvaneScanJson, OneRecordPerPackageInTheListsOrder) {
         {"whole.bin", ordered_json::parse(
              R"({"number":0,"file":"whole.bin","patch_name":"\u30BF\u30A4\u30C8\u30EB Update 2",)"
              R"("media_id":"4D53078A","title_id":"4D5307E6",)"
-             R"("title_name":"","publisher":"","description":"","version":"0.0.0.0","base_version":"0.0.0.0",)"
+             R"("title_name":"Title \u30B2","publisher":"Publisher","description":"","version":"2.0.4.1",)"
+             R"("base_version":"2.0.4.0",)"
              R"("content_type":"000B0000",)"
              R"("executables":[)"
              R"({"media_id":"1A2B3C4D","regions":"00FF00FF","region_names":["PAL","NTSC/U"]},)"

@@ -101,6 +101,69 @@ TEST(ScanFolder, OrderIsByNameWithAsciiLettersFoldedThenByBytes) {
     }
 }
 
+// The listing's own sort, on names no file system is needed for: names that share long
+// beginnings and differ inside, right after and far beyond the first eight bytes after
+// them, in case only or in length only, and bytes between the upper and the lower case
+// letters. Each set comes out as the rule orders it, and each name keeps its kind.
+TEST(FolderNames, SortOrdersByFoldedBytesThenLengthThenRawBytes) {
+    const auto folded = [](std::string name) {
+        for (char& c : name) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        return name;
+    };
+    const auto before = [&](const std::string& a, const std::string& b) {
+        const std::string x = folded(a);
+        const std::string y = folded(b);
+        return x != y ? x < y : a < b;  // a proper beginning sorts first either way
+    };
+    const std::string shared = "Update_part_0001_";
+    const std::vector<std::vector<std::string>> sets = {
+        {"file0000002.dat", "file0000010.dat", "file0000001.dat", "file0000100.dat", "file0000011.dat"},
+        {shared + "abcdefgh", shared + "ABCDEFGH", shared + "abcdefgH", shared + "abcdefg", shared + "abcdefgh_",
+         shared + "abcdefgh_tail_z", shared + "abcdefgh_tail_Z", shared + "abcdefgh_tail_a", shared,
+         shared + "[x", shared + "_x", shared + "`x", shared + "Zx", shared + "zx", shared + "ax", shared + "Ax"},
+        {"b", "B", "a", "A", "ab", "aB", "Ab", "AB", "_", "~", "A_", "a0"},
+        {"only"},
+        {},
+    };
+    for (const std::vector<std::string>& set : sets) {
+        // Added in an order of their own: every other one from the back, then the rest.
+        std::vector<std::string> added;
+        for (const std::size_t parity : {0u, 1u}) {
+            for (std::size_t i = set.size(); i-- > 0;) {
+                if (i % 2 == parity) {
+                    added.push_back(set[i]);
+                }
+            }
+        }
+        platform::FolderNames names;
+        std::map<std::string, platform::EntryKind> kinds;
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            const platform::EntryKind kind = i % 3 == 0 ? platform::EntryKind::Folder : platform::EntryKind::File;
+            names.Add(added[i], kind);
+            kinds[added[i]] = kind;
+        }
+        names.Sort();
+        std::vector<std::string> expected = set;
+        std::sort(expected.begin(), expected.end(), before);
+        std::vector<std::string> sorted;
+        for (std::size_t i = 0; i < names.Size(); ++i) {
+            sorted.emplace_back(names.Name(i));
+            EXPECT_EQ(names.Kind(i), kinds[sorted.back()]) << sorted.back();
+        }
+        EXPECT_EQ(sorted, expected);
+        for (std::size_t i = 1; i < expected.size(); ++i) {
+            const std::string& a = expected[i - 1];
+            const std::string& b = expected[i];
+            EXPECT_LT(platform::CompareNames(a, b), 0) << a << " / " << b;
+            EXPECT_GT(platform::CompareNames(b, a), 0) << b << " / " << a;
+        }
+    }
+}
+
 TEST(ScanFolder, RescanGivesTheSameRowsAndDropsRowsOfEarlierScans) {
     TempFolder folder;
     for (int i = 0; i < 3; ++i) {

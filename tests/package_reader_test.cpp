@@ -365,6 +365,14 @@ TEST(PackageReader, MetadataIsReadAndNeverChangesTheRow) {
     ASSERT_TRUE(withoutIcons);
     EXPECT_TRUE(withoutIcons->PackageIcon.empty() && withoutIcons->GameIcon.empty());
     EXPECT_EQ(withoutIcons->TitleName, package->TitleName) << "the rest of the metadata is read all the same";
+    const std::optional<Package> withoutMetadata = ReadPackage(source, true, false);
+    ASSERT_TRUE(withoutMetadata);
+    EXPECT_EQ(withoutMetadata->ContentType, 0u);
+    EXPECT_EQ(withoutMetadata->Version, 0u);
+    EXPECT_TRUE(withoutMetadata->TitleName.empty() && withoutMetadata->Publisher.empty() &&
+                withoutMetadata->Description.empty() && withoutMetadata->PackageIcon.empty());
+    EXPECT_EQ(withoutMetadata->Executables.size(), 1u) << "the row's fields are read all the same";
+    EXPECT_EQ(withoutMetadata->MediaId, package->MediaId);
     const Row withMetadata = Read(bytes);
     for (int column = 0; column < kColumnCount; ++column) {
         EXPECT_EQ(withMetadata.cells[column], plain.cells[column]) << column;

@@ -18,10 +18,15 @@ namespace {
 using korvane::testing::CountingSource;
 using Bytes = std::vector<std::uint8_t>;
 
-// Reads `bytes` as the scan does and returns how many reads reached the source.
-int ReadsToScan(const Bytes& bytes, bool& listed, bool icons = true) {
+// Reads `bytes` as the scan does and returns how many reads reached the source (and
+// in `asked` how many bytes they asked for).
+int ReadsToScan(const Bytes& bytes, bool& listed, bool icons = true, bool metadata = true,
+                std::size_t* asked = nullptr) {
     CountingSource source(bytes);
-    listed = ReadPackage(source, icons).has_value();
+    listed = ReadPackage(source, icons, metadata).has_value();
+    if (asked != nullptr) {
+        *asked = source.asked;
+    }
     return source.calls;
 }
 
@@ -35,30 +40,39 @@ TEST(ReadCost, EachPlaceOfAFileIsReadOnce) {
     live[0] = 'L', live[1] = 'I', live[2] = 'V', live[3] = 'E';
     Bytes longNoise(100000, 0x5A);
 
+    // The bytes asked for: a page where many fields may lie (the header, the metadata,
+    // the table), the marker alone, and an executable's fields up to its region flags.
+    constexpr std::size_t kPage = 4096;
+    constexpr std::size_t kExecutable = 420;
     const struct {
         const char* what;
         Bytes bytes;
         bool listed;
         int reads;
+        std::size_t asked;
     } cases[] = {
-        {"empty file", {}, false, 1},
-        {"noise", longNoise, false, 1},
-        {"\"LIVE\" file too short for the marker", live, false, 2},
+        {"empty file", {}, false, 1, kPage},
+        {"noise", longNoise, false, 1, kPage},
+        {"\"LIVE\" file too short for the marker", live, false, 2, kPage + 4},
         // header and media ID, marker, the page of the publisher, title name and icon
         // sizes (no icons here), table, two executables; going back from an executable
         // to the table and from the marker to the media ID costs nothing
-        {"package with two patch executables", tools::BuildPackage(package), true, 6},
+        {"package with two patch executables", tools::BuildPackage(package), true, 6,
+         kPage + 4 + kPage + kPage + 2 * kExecutable},
     };
     for (const auto& c : cases) {
         bool listed = false;
-        EXPECT_EQ(ReadsToScan(c.bytes, listed), c.reads) << c.what;
+        std::size_t asked = 0;
+        EXPECT_EQ(ReadsToScan(c.bytes, listed, true, true, &asked), c.reads) << c.what;
+        EXPECT_EQ(asked, c.asked) << c.what;
         EXPECT_EQ(listed, c.listed) << c.what;
     }
 }
 
 // Icons of about 3 KiB each: the package's lies in the bytes the metadata read brought
-// in, the game's costs one read more; nothing when they are not asked for.
-TEST(ReadCost, IconsAreReadOnlyWhenAskedFor) {
+// in, the game's costs one read more; nothing when they are not asked for. Without the
+// metadata, its page is not read either.
+TEST(ReadCost, MetadataAndIconsAreReadOnlyWhenAskedFor) {
     tools::PackagePlan package;
     package.entries = {tools::PatchEntry(1, tools::IdFromValue(1), 0xFF)};
     package.packageIcon = tools::MakePng(32, 32, 0x123456);
@@ -70,6 +84,10 @@ TEST(ReadCost, IconsAreReadOnlyWhenAskedFor) {
     EXPECT_EQ(ReadsToScan(bytes, listed, false), 5);
     // and the game's icon
     EXPECT_EQ(ReadsToScan(bytes, listed, true), 6);
+    // header, marker, table, executable
+    EXPECT_EQ(ReadsToScan(bytes, listed, false, false), 4);
+    EXPECT_EQ(ReadsToScan(bytes, listed, true, false), 4) << "no icons without the metadata";
+    EXPECT_TRUE(listed);
 }
 
 // Going back and forth between three places: every byte is the source's, whichever

@@ -57,10 +57,12 @@ public:
     explicit CountingSource(std::span<const std::uint8_t> bytes) : inner_(bytes) {}
     std::int64_t ReadAt(std::uint64_t offset, void* destination, std::size_t count) override {
         ++calls;
+        asked += count;
         return inner_.ReadAt(offset, destination, count);
     }
     std::int64_t Size() override { return inner_.Size(); }
     int calls = 0;
+    std::size_t asked = 0;  // bytes asked for in all
 
 private:
     platform::MemorySource inner_;
