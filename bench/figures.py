@@ -12,6 +12,15 @@ Cold page cache: the cache is dropped (as root, or through `sudo -n`) before eve
 warm-up runs included. Simulated network share: both programs run with
 LD_PRELOAD=libkorvane-slow-io.so, which makes every open and positioned read wait 1 ms.
 
+Warm page cache: where the cache can be dropped, it is dropped before the warm figures
+and every corpus is read back in one shuffled order (fixed seed). The kernel keeps a
+file's objects (its name's entry, its inode, its cached pages) in memory in the order
+the files were first read after a drop, and a program that walks the files in that
+order finds them close together: about 10 % less processor time on files-20k for the
+program whose order filled the cache, whichever it was (the baseline's listing order or
+korvane-scan's name order). The shuffle gives neither that advantage and the same
+layout in every run.
+
 Timing: hyperfine runs every command of a group in one invocation; the group is run
 for several rounds with the commands' order rotated each round, so the programs being
 compared alternate and share the machine's load. Each figure is the ratio of medians
@@ -23,6 +32,7 @@ runs.
 import argparse
 import json
 import os
+import random
 import shlex
 import statistics
 import subprocess
@@ -127,6 +137,22 @@ def drop_caches_command():
                       stderr=subprocess.DEVNULL).returncode == 0:
         return f"sudo -n sh -c '{DROP_CACHES}'"
     return None
+
+
+def settle_cache(folders, drop):
+    """Drops the page cache and reads every file of `folders` whole, all of them in one
+    shuffled order (fixed seed), so that no program's own order of the files matches
+    the order their objects lie in memory. Nothing is done where the cache cannot be
+    dropped."""
+    if drop is None:
+        return
+    subprocess.run(shlex.split(drop), check=True)
+    paths = [os.path.join(folder, name) for folder in folders for name in sorted(os.listdir(folder))]
+    random.Random(15).shuffle(paths)
+    for path in paths:
+        with open(path, "rb") as data:
+            while data.read(1 << 20):
+                pass
 
 
 def shortlist(commands, prepare=None, keep=1.5):
@@ -270,6 +296,8 @@ def main():
     scan_as_run = f"{scan} --jobs {args.scan_jobs}" if args.scan_jobs else scan
 
     only = set(args.only.split(","))
+    warm_folders = [small, large, *big.values(), packages, net]
+    settle_cache(warm_folders, drop)
 
     # 1 and 2: the scan against the baseline, and its growth from 20,000 to 200,000 files.
     if "1" in only or "2" in only:
@@ -282,6 +310,8 @@ def main():
         figure_5(window, packages, args)
     if "6" in only:
         figure_6(scan_as_run, baseline, small, drop, args)
+        # The cold runs left the cache filled in the order of whichever program ran last.
+        settle_cache(warm_folders, drop)
     if "7" in only:
         figure_7(scan_as_run, baseline, small, args)
     if "8" in only:

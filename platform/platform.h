@@ -112,6 +112,12 @@ ErrorCode ListFolder(const std::string& folder, FolderNames& names, bool noLink 
 // The error that tells that memory could not be had.
 ErrorCode OutOfMemoryError();
 
+// Gives the calling thread a table of open files of its own (Linux; elsewhere nothing
+// is done), holding what the process had open: files it opens are its alone, and the
+// threads of a scan that open and close files at once do not take turns on one table.
+// For a thread that closes every file it opens before it hands anything on.
+void OwnFileTable();
+
 // How many times the calling thread has gone to sleep until something it waited for
 // came (a disk, a server, a lock), not counting the times it was only put aside for
 // another thread to run; -1 where the system does not count them for a thread. A read

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -221,6 +222,24 @@ void FolderNames::Sort() {
 }
 
 ErrorCode OutOfMemoryError() { return ENOMEM; }
+
+#if defined(__SANITIZE_THREAD__)
+#define KORVANE_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KORVANE_UNDER_TSAN 1
+#endif
+#endif
+
+void OwnFileTable() {
+    // ThreadSanitizer follows descriptors by their numbers in one table for the whole
+    // process; with a table per thread the same number names another file in each, which
+    // it would take for threads using one file unsynchronised. So not under it.
+#if defined(CLONE_FILES) && !defined(KORVANE_UNDER_TSAN)
+    // A failure leaves the thread sharing the table, as before.
+    static_cast<void>(unshare(CLONE_FILES));
+#endif
+}
 
 std::int64_t ThreadSleeps() {
 #ifdef RUSAGE_THREAD

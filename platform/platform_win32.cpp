@@ -299,6 +299,8 @@ void FolderNames::Sort() {
 
 ErrorCode OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
 
+void OwnFileTable() {}
+
 // Windows counts a thread's context switches, not which of them were waits.
 std::int64_t ThreadSleeps() { return -1; }
 

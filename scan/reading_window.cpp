@@ -284,6 +284,8 @@ void ReadingWindow::StartReaders(unsigned count) {
 }
 
 void ReadingWindow::ReaderLoop(EntryReader& reader) {
+    // Each reader opens and closes its files on its own.
+    platform::OwnFileTable();
     ReadTiming timing;
     while (!stop_.load(std::memory_order_relaxed)) {
         std::uint64_t index = 0;
