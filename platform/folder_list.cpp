@@ -40,18 +40,6 @@ void FolderNames::Add(std::string_view name, EntryKind kind) {
     bytes_.append(name);
 }
 
-void FolderNames::LayOutInOrder() {
-    std::string ordered;
-    ordered.reserve(bytes_.size());
-    for (std::uint32_t& start : starts_) {
-        const std::size_t size = kEntryHead + NameAt(start).size();
-        const auto at = static_cast<std::uint32_t>(ordered.size());
-        ordered.append(bytes_, start, size);
-        start = at;
-    }
-    bytes_.swap(ordered);
-}
-
 void FolderNames::Clear() {
     bytes_.clear();
     starts_.clear();

@@ -92,9 +92,6 @@ public:
 private:
     // The name of the entry that starts at `start` in bytes_.
     std::string_view NameAt(std::uint32_t start) const;
-    // Lays the entries out in bytes_ in their order in starts_, so walking them in
-    // order reads memory front to back.
-    void LayOutInOrder();
 
     // Each entry: its kind as one byte, the name's length in bytes (16 bits, least
     // significant first), its name.

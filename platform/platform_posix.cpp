@@ -179,12 +179,12 @@ void FolderNames::Sort() {
     if (starts_.size() < 2) {
         return;
     }
-    // Each entry sorted by a key first: eight bytes of its name, folded, from where the
-    // names stop sharing their beginning (zero bytes after a name's end, and no name
-    // holds one); only entries whose keys are equal are compared whole. The bytes before
-    // are the same in every name, so the keys order entries as CompareNames does.
-    std::size_t shared = NameAt(starts_[0]).size();
+    // Names of one folder often share their beginning ("file0001234.dat"): the eight
+    // bytes after it, folded, decide most comparisons in one step (zero bytes after a
+    // name's end, and no name holds one); only names equal there are compared whole.
+    // The bytes before are the same in every name, so this orders as CompareNames does.
     const std::string_view first = NameAt(starts_[0]);
+    std::size_t shared = first.size();
     for (const std::uint32_t start : starts_) {
         const std::string_view name = NameAt(start);
         std::size_t same = 0;
@@ -193,32 +193,23 @@ void FolderNames::Sort() {
         }
         shared = same;
     }
-    struct Keyed {
-        std::uint64_t key;
-        std::uint32_t start;
+    const auto key = [shared](std::string_view name) {
+        std::uint64_t value = 0;
+        for (std::size_t at = shared; at < shared + 8; ++at) {
+            value = value << 8 | (at < name.size() ? FoldedByte(name[at]) : 0u);
+        }
+        return value;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(starts_.size());
-    for (const std::uint32_t start : starts_) {
-        const std::string_view name = NameAt(start);
-        std::uint64_t key = 0;
-        for (std::size_t i = 0; i < 8; ++i) {
-            const std::size_t at = shared + i;
-            key = key << 8 | (at < name.size() ? FoldedByte(name[at]) : 0u);
+    std::sort(starts_.begin(), starts_.end(), [this, &key](std::uint32_t a, std::uint32_t b) {
+        const std::string_view x = NameAt(a);
+        const std::string_view y = NameAt(b);
+        const std::uint64_t keyX = key(x);
+        const std::uint64_t keyY = key(y);
+        if (keyX != keyY) {
+            return keyX < keyY;
         }
-        keyed.push_back({key, start});
-    }
-    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
-        if (a.key != b.key) {
-            return a.key < b.key;
-        }
-        return CompareNames(NameAt(a.start), NameAt(b.start)) < 0;
+        return CompareNames(x, y) < 0;
     });
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        starts_[i] = keyed[i].start;
-    }
-    keyed = {};
-    LayOutInOrder();
 }
 
 ErrorCode OutOfMemoryError() { return ENOMEM; }

@@ -293,8 +293,6 @@ void FolderNames::Sort() {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         starts_[i] = keys[i].second;
     }
-    keys = {};
-    LayOutInOrder();
 }
 
 ErrorCode OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,10 @@ private:
 };
 
 // What a scan found, in the order it reports packages; row r (from 1) is Rows[r - 1].
+// A deque: rows are added one at a time, each where it stays, and the list never has
+// to move to a larger block (which would hold it twice for a moment).
 struct Results {
-    std::vector<ResultRow> Rows;
+    std::deque<ResultRow> Rows;
 };
 
 // Starts a scan: no rows.
