@@ -36,9 +36,12 @@
 //      reader wait, and a slot is reused only after its entry was taken, which comes
 //      after it was claimed and Done.
 //
-// Policy (reading_window.cpp, ReadersWanted and WaitAhead): how many readers are awake,
-// and how many entries on the calling thread sleeps. Neither touches the guarantees
-// above, as long as at least one reader is wanted while entries wait.
+// Policy (reading_window.cpp, ReadWaited, ReadersWanted, CallingThreadReads and
+// WaitAhead): whether reads wait for a disk or a server, how many readers are awake,
+// and how many entries on the calling thread sleeps. None touches the guarantees above,
+// as long as at least one reader is wanted while entries wait.
+// Each reader thread has a table of open files of its own (platform::OwnFileTable):
+// it opens, reads and closes every file of an entry before storing it Done.
 #pragma once
 
 #include <atomic>
