@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -35,26 +34,20 @@ constexpr std::chrono::microseconds kWaitingRead{50};
 // Whether a read that took `elapsed` waited for a disk or a server. A read from memory
 // can take as long when the thread was preempted (a busy machine), and taking that for
 // waiting would wake readers that only take turns on the processors. So where the
-// system counts a thread's sleeps, a slow read is checked by them: the first slow read
-// leaves the answer as it was and has the thread's next reads checked (their sleeps
-// counted before and after) for as long as reads are slow; a checked read waited when
-// the thread slept during it. Where the system does not count them, time alone tells.
-// Returns nothing when the read does not tell.
-std::optional<bool> ReadWaited(std::chrono::steady_clock::duration elapsed, ReadTiming& timing) {
-    const bool slow = elapsed > kWaitingRead;
-    const std::int64_t sleepsBefore = timing.sleepsBefore;
-    timing.sleepsBefore = -1;
-    timing.check = slow && timing.counted;
-    if (!slow) {
+// system counts a thread's sleeps, a slow read waited only when the thread slept since
+// they were last counted (after its last slow read, or after it last slept for want
+// of work); where it does not, time alone tells.
+bool ReadWaited(std::chrono::steady_clock::duration elapsed, ReadTiming& timing) {
+    if (elapsed <= kWaitingRead) {
         return false;
     }
-    if (!timing.counted) {
+    if (timing.sleeps < 0) {
         return true;
     }
-    if (sleepsBefore < 0) {
-        return std::nullopt;
-    }
-    return platform::ThreadSleeps() > sleepsBefore;
+    const std::int64_t sleeps = platform::ThreadSleeps();
+    const bool slept = sleeps != timing.sleeps;
+    timing.sleeps = sleeps;
+    return slept;
 }
 
 // Readers one reader starts at a time, so that starting threads never keeps a reader
@@ -99,6 +92,9 @@ ReadingWindow::ReadingWindow(std::size_t capacity, unsigned readers, const Entry
       timed_(readers != 0),
       maxReaders_(readers),
       wantedMost_(readers) {
+    if (timed_) {
+        ownTiming_.Recount();
+    }
     // Starting a reader then fails only for want of a thread, never of memory.
     threads_.reserve(readers);
 }
@@ -172,6 +168,9 @@ void ReadingWindow::Wait() {
         } else {
             entry.state.wait(state | kAwaited);
         }
+        if (timed_) {
+            ownTiming_.Recount();
+        }
     }
 }
 
@@ -199,14 +198,7 @@ void ReadingWindow::Finish(EntryReader& reader, ReadTiming& timing, std::uint64_
     Entry& entry = At(index);
     const int state = entry.state.load(std::memory_order_acquire) & ~kAwaited;
     if (state == kListed && !Cancelled(cancel_)) {
-        std::chrono::steady_clock::time_point start;
-        if (timed_) {
-            if (timing.check) {
-                timing.sleepsBefore = platform::ThreadSleeps();
-                timing.counted = timing.sleepsBefore >= 0;
-            }
-            start = std::chrono::steady_clock::now();
-        }
+        const auto start = timed_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
         try {
             entry.outcome = reader.Read(entry.listed);
         } catch (const std::bad_alloc&) {
@@ -217,9 +209,9 @@ void ReadingWindow::Finish(EntryReader& reader, ReadTiming& timing, std::uint64_
             entry.error = std::current_exception();
         }
         if (timed_) {
-            const std::optional<bool> waited = ReadWaited(std::chrono::steady_clock::now() - start, timing);
-            if (waited && readsWait_.load(std::memory_order_relaxed) != *waited) {
-                readsWait_.store(*waited, std::memory_order_relaxed);
+            const bool waited = ReadWaited(std::chrono::steady_clock::now() - start, timing);
+            if (readsWait_.load(std::memory_order_relaxed) != waited) {
+                readsWait_.store(waited, std::memory_order_relaxed);
             }
         }
     }
@@ -287,6 +279,7 @@ void ReadingWindow::ReaderLoop(EntryReader& reader) {
     // Each reader opens and closes its files on its own.
     platform::OwnFileTable();
     ReadTiming timing;
+    timing.Recount();
     while (!stop_.load(std::memory_order_relaxed)) {
         std::uint64_t index = 0;
         if (Claim(index)) {
@@ -305,6 +298,7 @@ void ReadingWindow::ReaderLoop(EntryReader& reader) {
             continue;
         }
         wake_.acquire();
+        timing.Recount();
     }
 }
 

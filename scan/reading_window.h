@@ -103,11 +103,11 @@ private:
     std::ptrdiff_t count_ = 0;  // under mutex_
 };
 
-// How one thread's reads are timed (see ReadWaited in reading_window.cpp).
+// How one thread's reads are timed (see ReadWaited in reading_window.cpp): its sleeps
+// (platform::ThreadSleeps) as last counted, or -1 where the system does not count them.
 struct ReadTiming {
-    bool counted = true;            // whether the system counts the thread's sleeps
-    bool check = false;             // count the sleeps around the next read
-    std::int64_t sleepsBefore = -1;  // counted before the read in hand, or -1
+    std::int64_t sleeps = -1;
+    void Recount() { sleeps = platform::ThreadSleeps(); }
 };
 
 class ReadingWindow {
