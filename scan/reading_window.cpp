@@ -162,6 +162,7 @@ void ReadingWindow::Wait() {
     Entry& entry = At(target);
     const int state = entry.state.fetch_or(kAwaited);
     if ((state & ~kAwaited) != kDone) {
+        SpareReader();
         if constexpr (kLockedWaits) {
             std::unique_lock lock(doneMutex_);
             done_.wait(lock, [&entry] { return (entry.state.load() & ~kAwaited) == kDone; });
@@ -172,6 +173,27 @@ void ReadingWindow::Wait() {
             ownTiming_.Recount();
         }
     }
+}
+
+void ReadingWindow::SpareReader() {
+    // While reads return at once one reader is wanted, and the calling thread leaves it
+    // the last entry unclaimed. Should that reader be in a read that takes long (a
+    // file that does not answer), the entry would wait for it: before the calling
+    // thread sleeps, one more reader is woken or started for it, two awake at most.
+    if (readsWait_.load(std::memory_order_relaxed) || claimed_.load() >= published_.load()) {
+        return;  // once reads wait, Recruit wants a reader for every entry waiting
+    }
+    unsigned asleep = sleepers_.load();
+    if (started_.load() - asleep >= 2) {
+        return;
+    }
+    while (asleep != 0) {
+        if (sleepers_.compare_exchange_weak(asleep, asleep - 1)) {
+            wake_.release(1);
+            return;
+        }
+    }
+    StartReaders(1);
 }
 
 void ReadingWindow::Publish() {

@@ -36,8 +36,8 @@
 //      reader wait, and a slot is reused only after its entry was taken, which comes
 //      after it was claimed and Done.
 //
-// Policy (reading_window.cpp, ReadWaited, ReadersWanted, CallingThreadReads and
-// WaitAhead): whether reads wait for a disk or a server, how many readers are awake,
+// Policy (reading_window.cpp, ReadWaited, ReadersWanted, CallingThreadReads, SpareReader
+// and WaitAhead): whether reads wait for a disk or a server, how many readers are awake,
 // and how many entries on the calling thread sleeps. None touches the guarantees above,
 // as long as at least one reader is wanted while entries wait.
 // Each reader thread has a table of open files of its own (platform::OwnFileTable):
@@ -158,6 +158,7 @@ private:
     bool Claim(std::uint64_t& index);
     void Finish(EntryReader& reader, ReadTiming& timing, std::uint64_t index);
     void Recruit();
+    void SpareReader();
     void StartReaders(unsigned count);
     void ReaderLoop(EntryReader& reader);
     void StopSleeping();
