@@ -216,7 +216,12 @@ std::u16string FittedStatusText(const StatusFacts& facts, const std::function<in
 }
 
 std::string NotAGameNotice(const std::string& path, const std::string& why) {
-    return "\"" + DisplayTextUtf8(path) + "\" is not a game: " + why;
+    // Appended piece by piece: "literal" + temporary trips a false -Wrestrict in GCC 12 at -O3.
+    std::string text = "\"";
+    text += DisplayTextUtf8(path);
+    text += "\" is not a game: ";
+    text += why;
+    return text;
 }
 
 std::u16string DamageNote(const Package& package) {
