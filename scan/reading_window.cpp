@@ -176,15 +176,16 @@ void ReadingWindow::Wait() {
 }
 
 void ReadingWindow::SpareReader() {
-    // While reads return at once one reader is wanted, and the calling thread leaves it
-    // the last entry unclaimed. Should that reader be in a read that takes long (a
-    // file that does not answer), the entry would wait for it: before the calling
-    // thread sleeps, one more reader is woken or started for it, two awake at most.
-    if (readsWait_.load(std::memory_order_relaxed) || claimed_.load() >= published_.load()) {
-        return;  // once reads wait, Recruit wants a reader for every entry waiting
+    // The readers wanted count those in a read as awake, and the calling thread leaves
+    // them the last entry unclaimed. Should they all be in reads that take long (a
+    // file that does not answer), the entry would wait for them: before the calling
+    // thread sleeps, one more reader is woken or started for it (while reads return at
+    // once, two awake at most).
+    if (claimed_.load() >= published_.load()) {
+        return;
     }
     unsigned asleep = sleepers_.load();
-    if (started_.load() - asleep >= 2) {
+    if (!readsWait_.load(std::memory_order_relaxed) && started_.load() - asleep >= 2) {
         return;
     }
     while (asleep != 0) {
