@@ -18,10 +18,6 @@ namespace {
 using platform::EntryKind;
 using platform::ErrorCode;
 
-// Entries listed ahead of the oldest one not yet reported, per job: enough to keep
-// every reader busy while one file is slow, few enough that the scan's memory does not
-// grow with the folder.
-constexpr std::size_t kEntriesPerJob = 4;
 
 bool Cancelled(const std::atomic<bool>* cancel) {
     return cancel != nullptr && cancel->load(std::memory_order_relaxed);

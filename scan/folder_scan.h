@@ -55,6 +55,12 @@ public:
 inline constexpr unsigned kDefaultJobs = 64;
 // More jobs than this read as this many.
 inline constexpr unsigned kMaxJobs = 256;
+// Entries listed ahead of the oldest one not yet reported, per job (with more than
+// one): enough to keep every reader busy while one file is slow, few enough that the
+// scan's memory does not grow with the folder. From a cold cache the oldest entry's
+// read is often the slow one; with 4 a job the readers ran dry behind it and idled
+// (20,000 files cold: 1.36 x the parallel baseline's best, 1.23 x with 16).
+inline constexpr std::size_t kEntriesPerJob = 16;
 
 struct ScanOptions {
     // Files read at once, by as many reader threads (started as they are wanted; see
