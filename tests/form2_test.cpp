@@ -873,9 +873,9 @@ TEST_F(Form2Test, TheKeyboardStartsOnScanAndEscapeCancelsARunningScanKeepingItsR
     EXPECT_FALSE(form_->Progress->isHidden());
     EXPECT_TRUE(form_->Status->isHidden());
     EXPECT_EQ(form_->Progress->geometry(), form_->Status->geometry());
-    while (form_->Controller().Running() && form_->Controller().RowCount() == 0) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    // Escape at once, while the scan still counts as running: its thread may have read
+    // every file already (400 files take a few milliseconds), but until the window has
+    // taken its end the scan is cancelled, whatever rows it had shown staying.
     QTest::keyClick(form_->Grid, Qt::Key_Escape);
     EXPECT_FALSE(form_->Controller().Running());
     EXPECT_TRUE(form_->Progress->isHidden());
