@@ -372,8 +372,16 @@ TEST_F(ScanControllerTest, AFolderOfGamesDroppedIsScannedAsAnyFolder) {
     std::filesystem::create_directories(other.File("game"));
     tools::XexPlan plan;
     ASSERT_TRUE(tools::WriteBytes(other.File("game/default.xex"), tools::BuildXex(plan)));
+    EXPECT_TRUE(controller_.TakesDrop(other.Path()));
+    waker_.Hold();
     ASSERT_TRUE(controller_.Drop(other.Path()));
     EXPECT_TRUE(controller_.Running());
+    // While it runs, a game is still taken, a folder to scan is not.
+    EXPECT_FALSE(controller_.TakesDrop(other.Path()));
+    EXPECT_FALSE(controller_.Drop(other.Path()));
+    EXPECT_TRUE(controller_.TakesDrop(other.File("game")));
+    EXPECT_TRUE(controller_.TakesDrop(other.File("a.bin")));  // a file: told in the status if no game
+    waker_.Release();
     RunToEnd();
     EXPECT_EQ(controller_.Folder(), FolderFromArgument(other.Path()));  // the system's separator
     EXPECT_EQ(controller_.RowCount(), 1);

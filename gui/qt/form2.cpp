@@ -311,33 +311,22 @@ QString TForm2::DroppedPath(const QMimeData* data) {
     return path;
 }
 
-// While a scan runs only a game is taken (a file, or a folder that is an extracted
-// disc); a folder to scan waits for the scan's end.
-static bool TakenNow(const gui::ScanController& controller, const QString& path) {
-    if (path.isEmpty()) {
-        return false;
-    }
-    if (controller.ScanEnabled()) {
-        return true;
-    }
-    const std::string bytes = QFile::encodeName(path).toStdString();
-    return !QFileInfo(path).isDir() || IsGameFolder(bytes);
-}
-
 void TForm2::dragEnterEvent(QDragEnterEvent* event) {
-    if (TakenNow(controller_, DroppedPath(event->mimeData()))) {
+    const QString path = DroppedPath(event->mimeData());
+    if (!path.isEmpty() && controller_.TakesDrop(QFile::encodeName(path).toStdString())) {
         event->acceptProposedAction();
     }
 }
 
 void TForm2::dropEvent(QDropEvent* event) {
     const QString path = DroppedPath(event->mimeData());
-    if (!TakenNow(controller_, path)) {
+    if (path.isEmpty()) {
         return;
     }
     event->acceptProposedAction();
     try {
-        // The file system's own bytes for the name, as the scan lists them.
+        // The file system's own bytes for the name, as the scan lists them. What is not
+        // taken now (a folder while a scan runs) is refused there.
         controller_.Drop(QFile::encodeName(path).toStdString());
     } catch (...) {
         ShowError(this, std::current_exception());

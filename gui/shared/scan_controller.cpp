@@ -214,14 +214,25 @@ bool ScanController::ChooseGame(const std::string& path) {
     return true;
 }
 
-bool ScanController::Drop(const std::string& path) {
+namespace {
+
+// A folder that is no extracted disc: one to scan.
+bool IsFolderToScan(const std::string& path) {
     const platform::EntryKind kind = platform::StatusOf(path);
     const bool folder = kind == platform::EntryKind::Folder || kind == platform::EntryKind::FolderLink;
-    if (folder && !IsGameFolder(path)) {
+    return folder && !IsGameFolder(path);
+}
+
+}  // namespace
+
+bool ScanController::Drop(const std::string& path) {
+    if (IsFolderToScan(path)) {
         return StartScan(FolderFromArgument(path));
     }
     return ChooseGame(path);
 }
+
+bool ScanController::TakesDrop(const std::string& path) const { return !running_ || !IsFolderToScan(path); }
 
 void ScanController::MatchRow(std::size_t index) {
     const Fit fit = game_ ? gameIndex_.FitOf(results_.Rows[index].Package) : Fit::None;

@@ -103,6 +103,9 @@ public:
     // is scanned, unless a scan runs (then false); anything else the status reports.
     // Raises what StartScan raises.
     bool Drop(const std::string& path);
+    // Whether Drop takes `path` now (what a drag over the window is told): anything while
+    // no scan runs; while one runs, what may be a game, not a folder to scan.
+    bool TakesDrop(const std::string& path) const;
     // The game chosen, named by the path it was read from.
     const std::optional<FoundGame>& ChosenGame() const { return game_; }
     // How the package of row `index` fits the game chosen.
