@@ -51,7 +51,6 @@ bool ScanController::StartScan() {
     const int oldRowCount = RowCount();
     ResetResults(results_);
     shown_.clear();
-    fits_.clear();
     fitting_ = 0;
     running_ = true;
     scanned_ = false;
@@ -142,7 +141,6 @@ void ScanController::Drain() {
                 }
                 FinishRow(results_, std::move(event.name), std::move(event.package));
                 shown_.push_back(MakeDisplayRow(CurrentRow(results_) - 1, results_.Rows.back()));
-                fits_.push_back(Fit::None);
                 MatchRow(shown_.size() - 1);
                 break;
             case Event::Kind::Skipped:
@@ -234,9 +232,12 @@ bool ScanController::Drop(const std::string& path) {
 
 bool ScanController::TakesDrop(const std::string& path) const { return !running_ || !IsFolderToScan(path); }
 
+Fit ScanController::FitOf(int index) const {
+    return game_ ? gameIndex_.FitOf(results_.Rows[static_cast<std::size_t>(index)].Package) : Fit::None;
+}
+
 void ScanController::MatchRow(std::size_t index) {
-    const Fit fit = game_ ? gameIndex_.FitOf(results_.Rows[index].Package) : Fit::None;
-    fits_[index] = fit;
+    const Fit fit = FitOf(static_cast<int>(index));
     shown_[index][kColFits] = FitText(fit);
     if (fit == Fit::Fits) {
         ++fitting_;

@@ -109,7 +109,7 @@ public:
     // The game chosen, named by the path it was read from.
     const std::optional<FoundGame>& ChosenGame() const { return game_; }
     // How the package of row `index` fits the game chosen.
-    Fit FitOf(int index) const { return fits_[static_cast<std::size_t>(index)]; }
+    Fit FitOf(int index) const;
 
     bool Running() const { return running_; }
     // A scan has ended (not cancelled) and could list its folder.
@@ -167,7 +167,6 @@ private:
     std::vector<DisplayRow> shown_;
     std::optional<FoundGame> game_;
     FitIndex gameIndex_;           // over game_'s value
-    std::vector<Fit> fits_;        // one a row
     std::size_t fitting_ = 0;      // rows that fit game_
     bool running_ = false;
     bool scanned_ = false;
