@@ -15,6 +15,13 @@ void InputStream::Attach(ByteSource& source) {
     knownEnd_ = kUnknownEnd;
 }
 
+void InputStream::Attach(ByteSource& source, std::span<const std::uint8_t> start) {
+    Attach(source);
+    Buffer& buffer = buffers_[recent_];
+    buffer.length = std::min(start.size(), kBufferSize);
+    std::copy_n(start.begin(), buffer.length, buffer.bytes.begin());
+}
+
 void InputStream::Detach() { source_ = nullptr; }
 
 InputStream::Buffer* InputStream::BufferFor(std::uint64_t offset, std::size_t fill) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/byte_source.h"
 
@@ -18,6 +19,9 @@ public:
 
     // Reads from `source` from now on; nothing read from an earlier source remains.
     void Attach(ByteSource& source);
+    // The same, with the source's first bytes already read (at most kBufferSize are
+    // kept): reads within them ask the source nothing.
+    void Attach(ByteSource& source, std::span<const std::uint8_t> start);
     void Detach();
 
     // Copies up to `count` bytes at `offset` into `destination` and returns how many

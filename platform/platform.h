@@ -138,6 +138,7 @@ public:
 
 private:
     friend class ReadOnlyFile;
+    friend class FileBatch;
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t handle_ = kNoHandle;
 };

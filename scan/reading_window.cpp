@@ -1,8 +1,10 @@
 #include "scan/reading_window.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <new>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -72,6 +74,18 @@ unsigned ReadersWanted(bool readsWait, std::uint64_t unclaimed, unsigned readers
 // own slow read never holds up taking and putting entries.
 bool CallingThreadReads(bool readsWait, std::uint64_t unclaimed, bool readerThreads) {
     return readerThreads ? !readsWait && unclaimed >= 2 : unclaimed >= 1;
+}
+
+// How many entries one thread claims at once, after a run of `last` entries: one
+// while reads wait for a disk or a server (each reader then holds one file, and no
+// entry waits behind another's slow read) or the reader does not read ahead; while
+// they return at once, twice the last run up to EntryReader::kMostAhead, so that one
+// batch of system calls stands for many files. A run that waited starts again at one.
+std::size_t RunLength(bool readsWait, bool readsAhead, std::size_t last) {
+    if (readsWait || !readsAhead) {
+        return 1;
+    }
+    return std::min(2 * std::max<std::size_t>(last, 1), EntryReader::kMostAhead);
 }
 
 // How many entries, from the oldest, the calling thread lets finish before it is woken:
@@ -146,14 +160,19 @@ void ReadingWindow::Wait() {
     Publish();
     const bool readerThreads = started_.load() != 0;
     std::uint64_t index = claimed_.load();
-    if (CallingThreadReads(readsWait_.load(std::memory_order_relaxed), published_.load(std::memory_order_relaxed) - index,
-                           readerThreads) &&
-        Claim(index)) {
+    const std::uint64_t unclaimed = published_.load(std::memory_order_relaxed) - index;
+    const bool readsWait = readsWait_.load(std::memory_order_relaxed);
+    if (CallingThreadReads(readsWait, unclaimed, readerThreads)) {
         if (!ownReader_) {
             ownReader_ = makeReader_();
         }
-        Finish(*ownReader_, ownTiming_, index);
-        return;
+        // It leaves one entry for the readers, as CallingThreadReads wants.
+        const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(
+            RunLength(readsWait, ownReader_->ReadsAhead(), ownTiming_.run), readerThreads ? unclaimed - 1 : unclaimed));
+        if (const std::size_t count = Claim(index, most); count != 0) {
+            FinishRun(*ownReader_, ownTiming_, index, count);
+            return;
+        }
     }
     if (!readerThreads) {
         return;
@@ -204,22 +223,62 @@ void ReadingWindow::Publish() {
     Recruit();
 }
 
-bool ReadingWindow::Claim(std::uint64_t& index) {
+std::size_t ReadingWindow::Claim(std::uint64_t& index, std::size_t most) {
+    most = std::min(most, EntryReader::kMostAhead);
     index = claimed_.load(std::memory_order_relaxed);
     for (;;) {
-        if (index >= published_.load(std::memory_order_acquire)) {
-            return false;
+        const std::uint64_t published = published_.load(std::memory_order_acquire);
+        if (index >= published || most == 0) {
+            return 0;
         }
-        if (claimed_.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel,
+        const std::uint64_t count = std::min<std::uint64_t>(most, published - index);
+        if (claimed_.compare_exchange_weak(index, index + count, std::memory_order_acq_rel,
                                            std::memory_order_relaxed)) {
-            return true;
+            return static_cast<std::size_t>(count);
         }
     }
 }
 
-void ReadingWindow::Finish(EntryReader& reader, ReadTiming& timing, std::uint64_t index) {
+void ReadingWindow::FinishRun(EntryReader& reader, ReadTiming& timing, std::uint64_t first, std::size_t count) {
+    // The entries to read are announced to the reader, which tells which of them it
+    // has in hand: those are finished first, so that none of them waits behind a slow
+    // read of the others.
+    std::array<const ListedEntry*, EntryReader::kMostAhead> listed{};
+    std::array<std::size_t, EntryReader::kMostAhead> places{};
+    std::array<bool, EntryReader::kMostAhead> readyListed{};
+    std::array<bool, EntryReader::kMostAhead> ready{};
+    std::size_t toRead = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        Entry& entry = At(first + i);
+        if ((entry.state.load(std::memory_order_acquire) & ~kAwaited) == kListed) {
+            listed[toRead] = &entry.listed;
+            places[toRead] = i;
+            ++toRead;
+        } else {
+            ready[i] = true;  // nothing to read
+        }
+    }
+    if (!Cancelled(cancel_)) {
+        reader.ReadAhead(std::span(listed.data(), toRead), std::span(readyListed.data(), toRead));
+    }
+    for (std::size_t i = 0; i < toRead; ++i) {
+        ready[places[i]] = readyListed[i];
+    }
+    bool waited = false;
+    for (const bool readyPass : {true, false}) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (ready[i] == readyPass) {
+                waited = Finish(reader, timing, first + i) || waited;
+            }
+        }
+    }
+    timing.run = waited ? 1 : count;
+}
+
+bool ReadingWindow::Finish(EntryReader& reader, ReadTiming& timing, std::uint64_t index) {
     Entry& entry = At(index);
     const int state = entry.state.load(std::memory_order_acquire) & ~kAwaited;
+    bool waited = false;
     if (state == kListed && !Cancelled(cancel_)) {
         const auto start = timed_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
         try {
@@ -232,7 +291,7 @@ void ReadingWindow::Finish(EntryReader& reader, ReadTiming& timing, std::uint64_
             entry.error = std::current_exception();
         }
         if (timed_) {
-            const bool waited = ReadWaited(std::chrono::steady_clock::now() - start, timing);
+            waited = ReadWaited(std::chrono::steady_clock::now() - start, timing);
             if (readsWait_.load(std::memory_order_relaxed) != waited) {
                 readsWait_.store(waited, std::memory_order_relaxed);
             }
@@ -248,6 +307,7 @@ void ReadingWindow::Finish(EntryReader& reader, ReadTiming& timing, std::uint64_
             entry.state.notify_one();
         }
     }
+    return waited;
 }
 
 void ReadingWindow::Recruit() {
@@ -305,8 +365,9 @@ void ReadingWindow::ReaderLoop(EntryReader& reader) {
     timing.Recount();
     while (!stop_.load(std::memory_order_relaxed)) {
         std::uint64_t index = 0;
-        if (Claim(index)) {
-            Finish(reader, timing, index);
+        const std::size_t most = RunLength(readsWait_.load(std::memory_order_relaxed), reader.ReadsAhead(), timing.run);
+        if (const std::size_t count = Claim(index, most); count != 0) {
+            FinishRun(reader, timing, index, count);
             if (readsWait_.load(std::memory_order_relaxed)) {
                 Recruit();
             }

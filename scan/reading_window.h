@@ -107,6 +107,7 @@ private:
 // (platform::ThreadSleeps) as last counted, or -1 where the system does not count them.
 struct ReadTiming {
     std::int64_t sleeps = -1;
+    std::size_t run = 1;  // entries in its last run (see RunLength in reading_window.cpp)
     void Recount() { sleeps = platform::ThreadSleeps(); }
 };
 
@@ -155,8 +156,11 @@ private:
     Entry& At(std::uint64_t index) { return entries_[index % entries_.size()]; }
 
     void Publish();
-    bool Claim(std::uint64_t& index);
-    void Finish(EntryReader& reader, ReadTiming& timing, std::uint64_t index);
+    // Claims up to `most` published entries from `index` on; returns how many.
+    std::size_t Claim(std::uint64_t& index, std::size_t most);
+    void FinishRun(EntryReader& reader, ReadTiming& timing, std::uint64_t first, std::size_t count);
+    // Reads (or passes) one claimed entry and stores it Done; true when its read waited.
+    bool Finish(EntryReader& reader, ReadTiming& timing, std::uint64_t index);
     void Recruit();
     void SpareReader();
     void StartReaders(unsigned count);
