@@ -207,16 +207,25 @@ void FolderNames::Sort() {
         }
         return value;
     };
-    std::sort(starts_.begin(), starts_.end(), [this, &key](std::uint32_t a, std::uint32_t b) {
-        const std::string_view x = NameAt(a);
-        const std::string_view y = NameAt(b);
-        const std::uint64_t keyX = key(x);
-        const std::uint64_t keyY = key(y);
-        if (keyX != keyY) {
-            return keyX < keyY;
+    // Each key is made once, beside its entry, rather than twice in every comparison.
+    struct Keyed {
+        std::uint64_t key;
+        std::uint32_t start;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(starts_.size());
+    for (const std::uint32_t start : starts_) {
+        keyed.push_back({key(NameAt(start)), start});
+    }
+    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) {
+            return a.key < b.key;
         }
-        return CompareNames(x, y) < 0;
+        return CompareNames(NameAt(a.start), NameAt(b.start)) < 0;
     });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        starts_[i] = keyed[i].start;
+    }
 }
 
 ErrorCode OutOfMemoryError() { return ENOMEM; }
