@@ -9,7 +9,8 @@
 //                               every call it expected went through here
 //
 // The C library's own opens (opendir, the dynamic loader) do not go through these
-// symbols and do not wait; neither do close, getdents and status queries.
+// symbols and do not wait; neither do close, getdents and status queries. io_uring is
+// refused, so that the program opens and reads its files through these.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <time.h>
@@ -19,6 +20,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+
+#include "tools/refuse_io_uring.h"
 
 namespace {
 
@@ -70,6 +73,8 @@ __attribute__((constructor)) void Start() {
     if (const char* text = std::getenv("KORVANE_SLOW_IO_US")) {
         gDelayNs = std::strtol(text, nullptr, 10) * 1000;
     }
+    // io_uring's opens and reads would not wait here; a share would make them wait.
+    korvane::tools::RefuseIoUring();
 }
 
 __attribute__((destructor)) void Report() {

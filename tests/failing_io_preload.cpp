@@ -8,7 +8,8 @@
 //   KORVANE_TEST_SHORT_READS=K      every pread gives at most K bytes
 //   KORVANE_TEST_INTERRUPTED_READS  every pread first fails with EINTR, then goes through
 //
-// Without these variables it changes nothing.
+// With either read setting, io_uring is refused, so that every read goes through
+// pread. Without these variables it changes nothing.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+
+#include "tools/refuse_io_uring.h"
 
 namespace {
 
@@ -95,6 +98,13 @@ bool Interrupt() {
         errno = EINTR;
     }
     return interrupted;
+}
+
+// Reads must go through pread to meet these failures.
+__attribute__((constructor)) void Start() {
+    if (std::getenv("KORVANE_TEST_SHORT_READS") != nullptr || std::getenv("KORVANE_TEST_INTERRUPTED_READS") != nullptr) {
+        korvane::tools::RefuseIoUring();
+    }
 }
 
 }  // namespace
