@@ -204,6 +204,15 @@ bool FileEntryReader::ReadsAhead() {
 void FileEntryReader::ReadAhead(std::span<const ListedEntry* const> entries, std::span<bool> ready) {
     // The last batch is forgotten: its files are closed with the next one's opening.
     aheadCount_ = 0;
+    // A run of one gains nothing; its file is read the usual way, and the last batch's
+    // are closed now rather than held while this thread reads on (a reader that never
+    // batches makes no batch).
+    if (entries.size() < 2) {
+        if (batch_) {
+            batch_->Start({});
+        }
+        return;
+    }
     if (!ReadsAhead()) {
         return;
     }
@@ -220,8 +229,6 @@ void FileEntryReader::ReadAhead(std::span<const ListedEntry* const> entries, std
             ++count;
         }
     }
-    // A run of one gains nothing; its files are read the usual way, and the last
-    // batch's are closed now rather than held while this thread reads on.
     if (count < 2) {
         batch_->Start({});
         return;

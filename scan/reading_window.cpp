@@ -81,8 +81,10 @@ bool CallingThreadReads(bool readsWait, std::uint64_t unclaimed, bool readerThre
 // entry waits behind another's slow read) or the reader does not read ahead; while
 // they return at once, twice the last run up to EntryReader::kMostAhead, so that one
 // batch of system calls stands for many files. A run that waited starts again at one.
-std::size_t RunLength(bool readsWait, bool readsAhead, std::size_t last) {
-    if (readsWait || !readsAhead) {
+std::size_t RunLength(bool readsWait, EntryReader& reader, std::size_t last) {
+    // Asked only while reads return at once: a reader that reads ahead makes its
+    // batch's buffers when first asked.
+    if (readsWait || !reader.ReadsAhead()) {
         return 1;
     }
     return std::min(2 * std::max<std::size_t>(last, 1), EntryReader::kMostAhead);
@@ -166,10 +168,10 @@ void ReadingWindow::Wait() {
         if (!ownReader_) {
             ownReader_ = makeReader_();
         }
-        // It leaves one entry for the readers, as CallingThreadReads wants.
-        const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(
-            RunLength(readsWait, ownReader_->ReadsAhead(), ownTiming_.run), readerThreads ? unclaimed - 1 : unclaimed));
-        if (const std::size_t count = Claim(index, most); count != 0) {
+        // With readers it leaves them one entry, as CallingThreadReads wants.
+        const std::size_t leave = readerThreads ? 1 : 0;
+        const std::size_t most = unclaimed > leave + 1 ? RunLength(readsWait, *ownReader_, ownTiming_.run) : 1;
+        if (const std::size_t count = Claim(index, most, leave); count != 0) {
             FinishRun(*ownReader_, ownTiming_, index, count);
             return;
         }
@@ -223,15 +225,15 @@ void ReadingWindow::Publish() {
     Recruit();
 }
 
-std::size_t ReadingWindow::Claim(std::uint64_t& index, std::size_t most) {
+std::size_t ReadingWindow::Claim(std::uint64_t& index, std::size_t most, std::size_t leave) {
     most = std::min(most, EntryReader::kMostAhead);
     index = claimed_.load(std::memory_order_relaxed);
     for (;;) {
         const std::uint64_t published = published_.load(std::memory_order_acquire);
-        if (index >= published || most == 0) {
+        if (index >= published || published - index <= leave || most == 0) {
             return 0;
         }
-        const std::uint64_t count = std::min<std::uint64_t>(most, published - index);
+        const std::uint64_t count = std::min<std::uint64_t>(most, published - index - leave);
         if (claimed_.compare_exchange_weak(index, index + count, std::memory_order_acq_rel,
                                            std::memory_order_relaxed)) {
             return static_cast<std::size_t>(count);
@@ -365,8 +367,8 @@ void ReadingWindow::ReaderLoop(EntryReader& reader) {
     timing.Recount();
     while (!stop_.load(std::memory_order_relaxed)) {
         std::uint64_t index = 0;
-        const std::size_t most = RunLength(readsWait_.load(std::memory_order_relaxed), reader.ReadsAhead(), timing.run);
-        if (const std::size_t count = Claim(index, most); count != 0) {
+        const std::size_t most = RunLength(readsWait_.load(std::memory_order_relaxed), reader, timing.run);
+        if (const std::size_t count = Claim(index, most, 0); count != 0) {
             FinishRun(reader, timing, index, count);
             if (readsWait_.load(std::memory_order_relaxed)) {
                 Recruit();

@@ -5,10 +5,12 @@
 // (head) to the next to be put (tail). Each entry has one atomic state: Listed (a file
 // to read) or Passed (nothing to read), then Done; the calling thread may add the
 // Awaited mark to an entry it sleeps on. The calling thread puts entries and makes them
-// visible to the readers at once (Publish); a reader claims the next published entry
-// with one compare-and-swap on a counter, so entries are claimed once each, in order;
-// it reads it (or, once the scan is cancelled, does not) and stores Done, and wakes the
-// calling thread only when the entry carried the Awaited mark. The calling thread takes
+// visible to the readers at once (Publish); a reader claims the next published entry,
+// or a run of them, with one compare-and-swap on a counter, so entries are claimed once
+// each, in order; it reads each (or, once the scan is cancelled, does not) and stores
+// it Done, and wakes the calling thread only when the entry carried the Awaited mark.
+// A run is announced to the thread's EntryReader first (ReadAhead), which may open its
+// files together; the entries it has in hand are read first, the others after. The calling thread takes
 // Done entries from the head in order; when the oldest is not Done it sleeps
 // (std::atomic::wait) on the oldest entry, or on one a few entries later so that one
 // wake-up stands for several entries (the policy's choice). A reader with nothing to
@@ -22,23 +24,27 @@
 //      wakes or starts one when entries wait and none is awake (both sides use
 //      sequentially consistent operations, so one of them sees the other).
 //   2. A claimed entry is always stored Done by its claimer: read, passed, skipped
-//      after a cancel, or its exception caught and kept for the calling thread.
+//      after a cancel, or its exception caught and kept for the calling thread. A run
+//      is only claimed by a thread whose reader reads ahead (EntryReader::ReadsAhead),
+//      none of whose reads waits on another entry's: so no entry of a run waits on one
+//      its own thread has yet to read.
 //   3. The calling thread sleeps only on an entry it has put and published, after
 //      Publish, and only while that entry is not Done (it marks it Awaited with one
 //      atomic operation that also tells it the state); so by 1 and 2 that entry
 //      becomes Done and its claimer, seeing the mark, wakes it. With no reader
 //      thread (one job, or none could be started) it never sleeps: it claims and
-//      reads the entries itself. With readers it may read one too, but only one that
-//      leaves a published entry unclaimed, which by 1 a reader takes: so a read of its
-//      own that waits for another file's (as a test makes it) never waits on an entry
-//      no reader can see.
+//      reads the entries itself. With readers it may read one too (or a run), but only
+//      while it leaves a published entry unclaimed, which by 1 a reader takes: so a read
+//      of its own that waits for another file's (as a test makes it) never waits on an
+//      entry no reader can see.
 //   4. Readers block on nothing but the semaphore: the calling thread never makes a
 //      reader wait, and a slot is reused only after its entry was taken, which comes
 //      after it was claimed and Done.
 //
-// Policy (reading_window.cpp, ReadWaited, ReadersWanted, CallingThreadReads, SpareReader
-// and WaitAhead): whether reads wait for a disk or a server, how many readers are awake,
-// and how many entries on the calling thread sleeps. None touches the guarantees above,
+// Policy (reading_window.cpp, ReadWaited, ReadersWanted, CallingThreadReads, RunLength,
+// SpareReader and WaitAhead): whether reads wait for a disk or a server, how many readers
+// are awake, how many entries a thread claims at once, and how many entries on the
+// calling thread sleeps. None touches the guarantees above,
 // as long as at least one reader is wanted while entries wait.
 // Each reader thread has a table of open files of its own (platform::OwnFileTable):
 // it opens, reads and closes every file of an entry before storing it Done.
@@ -156,8 +162,9 @@ private:
     Entry& At(std::uint64_t index) { return entries_[index % entries_.size()]; }
 
     void Publish();
-    // Claims up to `most` published entries from `index` on; returns how many.
-    std::size_t Claim(std::uint64_t& index, std::size_t most);
+    // Claims up to `most` published entries from `index` on, leaving at least `leave`
+    // of them unclaimed; returns how many.
+    std::size_t Claim(std::uint64_t& index, std::size_t most, std::size_t leave);
     void FinishRun(EntryReader& reader, ReadTiming& timing, std::uint64_t first, std::size_t count);
     // Reads (or passes) one claimed entry and stores it Done; true when its read waited.
     bool Finish(EntryReader& reader, ReadTiming& timing, std::uint64_t index);
