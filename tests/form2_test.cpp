@@ -873,6 +873,9 @@ TEST_F(Form2Test, TheKeyboardStartsOnScanAndEscapeCancelsARunningScanKeepingItsR
     EXPECT_FALSE(form_->Progress->isHidden());
     EXPECT_TRUE(form_->Status->isHidden());
     EXPECT_EQ(form_->Progress->geometry(), form_->Status->geometry());
+    // No busy indicator, even before the listing has told its size: its animation
+    // would repaint the bar all through the scan.
+    EXPECT_GT(form_->Progress->maximum(), form_->Progress->minimum());
     // Escape at once, while the scan still counts as running: its thread may have read
     // every file already (400 files take a few milliseconds), but until the window has
     // taken its end the scan is cancelled, whatever rows it had shown staying.

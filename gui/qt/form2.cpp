@@ -275,8 +275,12 @@ void TForm2::CancelScan() {
 void TForm2::ShowProgress() {
     const gui::ScanProgress progress = controller_.Progress();
     if (progress.Total == 0) {
-        // How many files there are is not known yet.
-        Progress->setRange(0, 0);
+        // Before the listing has told its size the bar stays at its start, without
+        // text, as on Windows. (A busy indicator would repaint the bar all through a
+        // scan of a few milliseconds, its animation taking processor time from it.)
+        Progress->setRange(0, 1);
+        Progress->setValue(0);
+        Progress->setFormat(QString());
         return;
     }
     const auto clamp = [](std::size_t value) { return static_cast<int>(std::min<std::size_t>(value, INT_MAX)); };
