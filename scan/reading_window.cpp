@@ -76,18 +76,20 @@ bool CallingThreadReads(bool readsWait, std::uint64_t unclaimed, bool readerThre
     return readerThreads ? !readsWait && unclaimed >= 2 : unclaimed >= 1;
 }
 
-// How many entries one thread claims at once, after a run of `last` entries: one
-// while reads wait for a disk or a server (each reader then holds one file, and no
-// entry waits behind another's slow read) or the reader does not read ahead; while
-// they return at once, twice the last run up to EntryReader::kMostAhead, so that one
-// batch of system calls stands for many files. A run that waited starts again at one.
-std::size_t RunLength(bool readsWait, EntryReader& reader, std::size_t last) {
-    // Asked only while reads return at once: a reader that reads ahead makes its
-    // batch's buffers when first asked.
-    if (readsWait || !reader.ReadsAhead()) {
+// How many entries one thread claims at once. One while reads wait for a disk or a
+// server (each reader then holds one file, and no entry waits behind another's slow
+// read), while its own last reads did not all return at once and find their files in
+// memory (kCalmReads of them), or when its reader does not read ahead. Otherwise twice
+// its last run, up to EntryReader::kMostAhead, so that one batch of system calls stands
+// for many files. On a cold cache a thread thus seldom tries a batch, and never makes
+// one's buffers.
+constexpr std::size_t kCalmReads = 16;
+
+std::size_t RunLength(bool readsWait, EntryReader& reader, const ReadTiming& timing) {
+    if (readsWait || timing.calm < kCalmReads || !reader.ReadsAhead()) {
         return 1;
     }
-    return std::min(2 * std::max<std::size_t>(last, 1), EntryReader::kMostAhead);
+    return std::min(2 * std::max<std::size_t>(timing.run, 1), EntryReader::kMostAhead);
 }
 
 // How many entries, from the oldest, the calling thread lets finish before it is woken:
@@ -170,7 +172,7 @@ void ReadingWindow::Wait() {
         }
         // With readers it leaves them one entry, as CallingThreadReads wants.
         const std::size_t leave = readerThreads ? 1 : 0;
-        const std::size_t most = unclaimed > leave + 1 ? RunLength(readsWait, *ownReader_, ownTiming_.run) : 1;
+        const std::size_t most = unclaimed > leave + 1 ? RunLength(readsWait, *ownReader_, ownTiming_) : 1;
         if (const std::size_t count = Claim(index, most, leave); count != 0) {
             FinishRun(*ownReader_, ownTiming_, index, count);
             return;
@@ -267,6 +269,10 @@ void ReadingWindow::FinishRun(EntryReader& reader, ReadTiming& timing, std::uint
         ready[places[i]] = readyListed[i];
     }
     bool waited = false;
+    // A run whose files were not all in memory is a sign of a cold cache, where each
+    // file is better left to a reader of its own (RunLength).
+    const bool allReady =
+        count == 1 || std::all_of(ready.begin(), ready.begin() + static_cast<std::ptrdiff_t>(count), [](bool r) { return r; });
     for (const bool readyPass : {true, false}) {
         for (std::size_t i = 0; i < count; ++i) {
             if (ready[i] == readyPass) {
@@ -274,7 +280,9 @@ void ReadingWindow::FinishRun(EntryReader& reader, ReadTiming& timing, std::uint
             }
         }
     }
-    timing.run = waited ? 1 : count;
+    const bool calm = !waited && allReady;
+    timing.run = calm ? count : 1;
+    timing.calm = calm ? timing.calm + count : 0;
 }
 
 bool ReadingWindow::Finish(EntryReader& reader, ReadTiming& timing, std::uint64_t index) {
@@ -367,7 +375,7 @@ void ReadingWindow::ReaderLoop(EntryReader& reader) {
     timing.Recount();
     while (!stop_.load(std::memory_order_relaxed)) {
         std::uint64_t index = 0;
-        const std::size_t most = RunLength(readsWait_.load(std::memory_order_relaxed), reader, timing.run);
+        const std::size_t most = RunLength(readsWait_.load(std::memory_order_relaxed), reader, timing);
         if (const std::size_t count = Claim(index, most, 0); count != 0) {
             FinishRun(reader, timing, index, count);
             if (readsWait_.load(std::memory_order_relaxed)) {

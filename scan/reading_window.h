@@ -113,7 +113,10 @@ private:
 // (platform::ThreadSleeps) as last counted, or -1 where the system does not count them.
 struct ReadTiming {
     std::int64_t sleeps = -1;
-    std::size_t run = 1;  // entries in its last run (see RunLength in reading_window.cpp)
+    // Entries in its last run, and how many of its last reads in a row returned at once
+    // with their files in memory (see RunLength in reading_window.cpp).
+    std::size_t run = 1;
+    std::size_t calm = 0;
     void Recount() { sleeps = platform::ThreadSleeps(); }
 };
 
