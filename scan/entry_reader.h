@@ -59,7 +59,8 @@ public:
     // for each whose Read will take no waiting: the scan reads those first. Read is
     // then called for some or all of them (none once the scan is cancelled) before
     // ReadAhead is called again; an entry announced by an earlier call is read as
-    // any other.
+    // any other. An empty run (the thread is about to sleep) lets it close what it
+    // holds open.
     virtual void ReadAhead(std::span<const ListedEntry* const> entries, std::span<bool> ready) {
         static_cast<void>(entries);
         static_cast<void>(ready);

@@ -391,6 +391,8 @@ void ReadingWindow::ReaderLoop(EntryReader& reader) {
             StopSleeping();
             continue;
         }
+        // Nothing is held open while it sleeps: an empty run closes the last one's files.
+        reader.ReadAhead({}, {});
         wake_.acquire();
         timing.Recount();
     }

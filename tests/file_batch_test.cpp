@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/scan_event_log.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
 
@@ -168,6 +170,23 @@ TEST(FileBatch, AFileNotInMemoryIsReadTheUsualWay) {
         EXPECT_EQ(std::vector(start.begin(), start.end()), std::vector(bytes.begin(), bytes.begin() + 4096));
     }
     EXPECT_EQ(ReadWhole(*batch.File(0), bytes.size()), bytes);
+}
+
+// Runs' files are closed with the next run, or when their thread sleeps or ends: a
+// scan leaves nothing open, however its runs fell.
+TEST(FileBatch, AScanLeavesNoFileOpen) {
+    TempFolder folder;
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        ASSERT_TRUE(i % 3 == 0 ? tools::WritePackage(folder.File(name), korvane::testing::SamplePackage(0x100 + i, name))
+                               : tools::WriteBytes(folder.File(name), Pattern(100, static_cast<std::uint8_t>(i))));
+    }
+    const std::size_t openBefore = OpenFiles();
+    for (const unsigned jobs : {0u, 2u, 8u}) {
+        const std::vector<std::string> events = korvane::testing::EventsOfScan(folder.Folder(), {.Jobs = jobs});
+        EXPECT_EQ(events, korvane::testing::EventsOfScan(folder.Folder(), {.Jobs = 1})) << jobs << " jobs";
+        EXPECT_EQ(OpenFiles(), openBefore) << jobs << " jobs";
+    }
 }
 
 }  // namespace
