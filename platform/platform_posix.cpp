@@ -460,6 +460,13 @@ FileBatch::~FileBatch() = default;
 bool FileBatch::Usable() {
     if (!tried_) {
         tried_ = true;
+#if defined(KORVANE_UNDER_TSAN)
+        // ThreadSanitizer follows descriptors through the C library's calls; those
+        // io_uring opens and closes would be unknown to it, and a number it saw read in
+        // one thread and, reused, closed in another would read to it as a race. Under
+        // it files are read one by one.
+        return false;
+#endif
         if (root_.handle_ == ScanRoot::kNoHandle) {
             return false;
         }
