@@ -10,10 +10,10 @@
 // each, in order; it reads each (or, once the scan is cancelled, does not) and stores
 // it Done, and wakes the calling thread only when the entry carried the Awaited mark.
 // A run is announced to the thread's EntryReader first (ReadAhead), which may open its
-// files together; the entries it has in hand are read first, the others after. The calling thread takes
-// Done entries from the head in order; when the oldest is not Done it sleeps
-// (std::atomic::wait) on the oldest entry, or on one a few entries later so that one
-// wake-up stands for several entries (the policy's choice). A reader with nothing to
+// files together; the entries it has in hand are read first, the others after. The
+// calling thread takes Done entries from the head in order; when the oldest is not Done
+// it sleeps (std::atomic::wait) on the oldest entry, or on one a few entries later so
+// that one wake-up stands for several entries (the policy's choice). A reader with nothing to
 // claim sleeps on a semaphore. Once the scan is cancelled readers still claim entries
 // but read none; they store them Done at once, so no thread ever polls.
 //
@@ -44,10 +44,11 @@
 // Policy (reading_window.cpp, ReadWaited, ReadersWanted, CallingThreadReads, RunLength,
 // SpareReader and WaitAhead): whether reads wait for a disk or a server, how many readers
 // are awake, how many entries a thread claims at once, and how many entries on the
-// calling thread sleeps. None touches the guarantees above,
-// as long as at least one reader is wanted while entries wait.
-// Each reader thread has a table of open files of its own (platform::OwnFileTable):
-// it opens, reads and closes every file of an entry before storing it Done.
+// calling thread sleeps. None touches the guarantees above, as long as at least one
+// reader is wanted while entries wait.
+// Each reader thread has a table of open files of its own (platform::OwnFileTable): it
+// opens and reads every file of an entry before storing it Done, and closes it then or,
+// for a run read through a batch, with its next run or before it sleeps.
 #pragma once
 
 #include <atomic>
