@@ -230,14 +230,18 @@ public:
             ready_.push_back(ready[i]);
         }
     }
+    // No file is read (a read from memory takes microseconds, on every system): the
+    // package reported names its entry, so the order of the reports shows.
     EntryOutcome Read(const ListedEntry& entry) override {
         read_.push_back(entry.Name);
-        return files_.Read(entry);
+        EntryOutcome outcome;
+        outcome.Found.emplace();
+        outcome.Found->PatchName = entry.Name;
+        return outcome;
     }
 
 private:
     RunChecker& checker_;
-    FileEntryReader files_;
     std::vector<std::string> announced_;
     std::vector<bool> ready_;
     std::vector<std::string> read_;
@@ -248,7 +252,11 @@ TEST(ParallelScan, ARunIsReadWhatIsInHandFirstAndReportedInListingOrder) {
     WritePackages(folder, "p", 150);
     testing::WriteFileText(folder.File("notes.txt"), "LIVE");
     ASSERT_TRUE(std::filesystem::create_directory(folder.File("p7 folder")));
-    const std::vector<std::string> expected = EventsOfScan(folder.Folder(), {.Jobs = 1});
+    RunChecker one;
+    EventLog oneByOne;
+    ASSERT_EQ(ScanFolderWith(folder.Folder(), oneByOne, {.Jobs = 1}, MakeReaders<ReadingAhead>(one)), 0);
+    const std::vector<std::string> expected = oneByOne.events;
+    ASSERT_GT(oneByOne.packages.size(), 150u);
     for (const unsigned jobs : {2u, 8u}) {
         RunChecker checker;
         EventLog log;
