@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/byte_source.h"
+#include "platform/input_stream.h"
 #include "platform/platform.h"
 
 namespace korvane::platform {
@@ -25,7 +26,7 @@ public:
     // Files in one batch at most.
     static constexpr std::size_t kMostFiles = 32;
     // The bytes read from the start of each file: one buffer of an InputStream.
-    static constexpr std::size_t kStartBytes = 4096;
+    static constexpr std::size_t kStartBytes = InputStream::kBufferSize;
 
     // Nothing is asked of the system before the first Start.
     explicit FileBatch(const ScanRoot& root);

@@ -430,7 +430,7 @@ struct FileBatch::State {
             const std::uint64_t data = io_uring_cqe_get_data64(cqe);
             const auto i = static_cast<std::size_t>(data & 0xFFFFFFFFu);
             if ((data & ~0xFFFFFFFFull) == kOpening && i < kMostFiles) {
-                files[i].fd = cqe->res;  // a file descriptor, or -errno: not opened
+                files[i].fd = cqe->res >= 0 ? cqe->res : -1;  // -errno: not opened
             } else if ((data & ~0xFFFFFFFFull) == kReading && i < kMostFiles) {
                 got[i] = cqe->res >= 0 ? cqe->res : -1;
             }
@@ -511,7 +511,6 @@ bool FileBatch::Start(std::span<const std::string* const> below) {
     std::size_t reads = 0;
     for (std::size_t i = 0; i < state.count; ++i) {
         if (state.files[i].fd < 0) {
-            state.files[i].fd = -1;
             continue;
         }
         io_uring_sqe* sqe = io_uring_get_sqe(&state.ring);

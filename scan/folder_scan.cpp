@@ -204,18 +204,6 @@ bool FileEntryReader::ReadsAhead() {
 void FileEntryReader::ReadAhead(std::span<const ListedEntry* const> entries, std::span<bool> ready) {
     // The last batch is forgotten: its files are closed with the next one's opening.
     aheadCount_ = 0;
-    // A run of one gains nothing; its file is read the usual way, and the last batch's
-    // are closed now rather than held while this thread reads on (a reader that never
-    // batches makes no batch).
-    if (entries.size() < 2) {
-        if (batch_) {
-            batch_->Start({});
-        }
-        return;
-    }
-    if (!ReadsAhead()) {
-        return;
-    }
     // Only files go in: whatever else the listing saw, or could not tell, is read (or
     // passed over) the usual way.
     std::array<const std::string*, platform::FileBatch::kMostFiles> names{};
@@ -229,11 +217,16 @@ void FileEntryReader::ReadAhead(std::span<const ListedEntry* const> entries, std
             ++count;
         }
     }
+    // A run of one file gains nothing; it is read the usual way, and the last batch's
+    // files are closed now rather than held while this thread reads on (a reader that
+    // never batches makes no batch).
     if (count < 2) {
-        batch_->Start({});
+        if (batch_) {
+            batch_->Start({});
+        }
         return;
     }
-    if (!batch_->Start(std::span(names.data(), count))) {
+    if (!ReadsAhead() || !batch_->Start(std::span(names.data(), count))) {
         return;
     }
     aheadCount_ = count;

@@ -32,6 +32,15 @@ std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {
     return bytes;
 }
 
+// The names as FileBatch::Start takes them.
+std::vector<const std::string*> Addresses(const std::vector<std::string>& names) {
+    std::vector<const std::string*> below;
+    for (const std::string& name : names) {
+        below.push_back(&name);
+    }
+    return below;
+}
+
 std::size_t OpenFiles() {
     return static_cast<std::size_t>(
         std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{}));
@@ -68,10 +77,7 @@ TEST(FileBatch, OpensTheNamedFilesReadsTheirStartAndLeavesTheRestToTheUsualWay) 
             GTEST_SKIP() << "the system gives no batches here";
         }
         const std::vector<std::string> names = {"large", "empty", "gone", "sub/small", "folder"};
-        std::vector<const std::string*> below;
-        for (const std::string& name : names) {
-            below.push_back(&name);
-        }
+        const std::vector<const std::string*> below = Addresses(names);
         ASSERT_TRUE(batch.Start(below));
 
         struct Expected {
@@ -128,10 +134,7 @@ TEST(FileBatch, TakesAtMostItsNumberOfFiles) {
     if (!batch.Usable()) {
         GTEST_SKIP() << "the system gives no batches here";
     }
-    std::vector<const std::string*> below;
-    for (const std::string& name : names) {
-        below.push_back(&name);
-    }
+    const std::vector<const std::string*> below = Addresses(names);
     ASSERT_TRUE(batch.Start(below));
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::span<const std::uint8_t> start;
