@@ -16,6 +16,7 @@
 
 #include "gui/shared/row_order.h"
 #include "gui/shared/window_design.h"
+#include "gui/shared/window_texts.h"
 
 namespace korvane::qt {
 
@@ -27,9 +28,6 @@ QColor DamagedTint() {
     const gui::Colour& tint = gui::kDamagedRow.Tint;
     return QColor(tint.Red, tint.Green, tint.Blue);
 }
-
-// No package icon is larger than this; an image that says it is, is not decoded.
-constexpr int kLargestIconSide = 1024;
 
 }  // namespace
 
@@ -43,7 +41,7 @@ QPixmap DecodeIcon(const std::vector<std::uint8_t>& png, int side, qreal pixelRa
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kLargestIconSide || size.height() > kLargestIconSide) {
+    if (!size.isValid() || size.width() > gui::kLargestIconSide || size.height() > gui::kLargestIconSide) {
         return {};
     }
     QImage image;

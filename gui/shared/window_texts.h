@@ -33,6 +33,9 @@ std::u16string FitText(Fit fit);
 // The icon the Game column shows: the game's, else the package's; PNG bytes as stored,
 // empty when the package has neither.
 const std::vector<std::uint8_t>& RowIcon(const Package& package);
+// The largest icon decoded, either side in pixels: an image that says it is larger is no
+// icon, so a small file that claims a huge picture never makes the window decode one.
+inline constexpr int kLargestIconSide = 1024;
 
 // The error box's text for a message: a period is added when the message's last byte
 // sorts after the period (so "error" gets one, "Done." and "Stop!" do not).

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "gui/shared/window_texts.h"
+
 namespace korvane::win32 {
 
 namespace {
@@ -62,7 +64,8 @@ SmallPicture IconDecoder::Decode(std::span<const std::uint8_t> bytes, int size) 
     UINT width = 0;
     UINT height = 0;
     if (FAILED(decoder->GetFrame(0, frame.Out())) || FAILED(frame->GetSize(&width, &height)) || width == 0 ||
-        height == 0 || width > kLargestIconSide || height > kLargestIconSide) {
+        height == 0 || width > static_cast<UINT>(gui::kLargestIconSide) ||
+        height > static_cast<UINT>(gui::kLargestIconSide)) {
         return picture;
     }
     Com<IWICFormatConverter> converter;

@@ -22,10 +22,6 @@ struct SmallPicture {
     bool Empty() const { return Pixels.empty(); }
 };
 
-// The largest image decoded, either side in pixels: a larger one is no icon, so a small
-// file that claims a huge picture never makes the window decode one that large.
-inline constexpr std::uint32_t kLargestIconSide = 1024;
-
 // Decodes with the Windows Imaging Component; COM must be initialised on the thread.
 class IconDecoder {
 public:
@@ -35,7 +31,7 @@ public:
     IconDecoder& operator=(const IconDecoder&) = delete;
 
     // The image of `bytes` at `size` x `size` pixels; empty when the component cannot
-    // be had, refuses the bytes or the image is larger than kLargestIconSide.
+    // be had, refuses the bytes or the image is larger than gui::kLargestIconSide.
     SmallPicture Decode(std::span<const std::uint8_t> bytes, int size);
 
 private:
