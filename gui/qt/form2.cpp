@@ -138,7 +138,7 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
 
     progressTimer_.setInterval(100);
-    connect(&progressTimer_, &QTimer::timeout, this, [this] { ShowProgress(); });
+    connect(&progressTimer_, &QTimer::timeout, this, [this] { ShowProgress(/*ticked=*/true); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &TForm2::CancelScan);
@@ -272,15 +272,20 @@ void TForm2::CancelScan() {
     }
 }
 
-void TForm2::ShowProgress() {
+void TForm2::ShowProgress(bool ticked) {
     const gui::ScanProgress progress = controller_.Progress();
     if (progress.Total == 0) {
-        // Before the listing has told its size the bar stays at its start, without
-        // text, as on Windows. (A busy indicator would repaint the bar all through a
-        // scan of a few milliseconds, its animation taking processor time from it.)
-        Progress->setRange(0, 1);
-        Progress->setValue(0);
-        Progress->setFormat(QString());
+        // How many files there are is not known yet. Until the first tick the bar stays
+        // at its start, without text: a busy indicator's animation would repaint it all
+        // through a scan of a few milliseconds, taking processor time from the scan. A
+        // listing still going at the first tick (a large folder, a slow share) shows it.
+        if (ticked) {
+            Progress->setRange(0, 0);
+        } else {
+            Progress->setRange(0, 1);
+            Progress->setValue(0);
+            Progress->setFormat(QString());
+        }
         return;
     }
     const auto clamp = [](std::size_t value) { return static_cast<int>(std::min<std::size_t>(value, INT_MAX)); };
@@ -392,7 +397,7 @@ void TForm2::StateChanged() {
             scanning_ = true;
             sinceRefresh_.start();
             Progress->reset();
-            ShowProgress();
+            ShowProgress(/*ticked=*/false);
             Status->hide();
             Progress->show();
             progressTimer_.start();

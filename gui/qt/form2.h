@@ -86,7 +86,8 @@ private:
     // The one local path a drag carries that exists, or empty.
     static QString DroppedPath(const class QMimeData* data);
     // Shows the progress of a running scan.
-    void ShowProgress();
+    // `ticked`: called by the progress timer rather than as the scan starts.
+    void ShowProgress(bool ticked);
 
     gui::ScanController controller_;
     ResultModel* rows_;
