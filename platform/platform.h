@@ -19,10 +19,13 @@ using ErrorCode = int;
 // No error of the system's own: a file that must be a regular file is a pipe, a
 // socket, a device or another special file. A number no system error has.
 inline constexpr ErrorCode kNotARegularFile = 0x20000001;
+// No error of the system's own: a new file's name is taken (CopyNewFile, file_copy.h);
+// what has that name was not changed.
+inline constexpr ErrorCode kNameTaken = 0x20000002;
 
 // The system's own description of an error number, as one line (on Windows without
 // the line end the system puts after it; its final full stop, if any, stays);
-// "Not a regular file" for kNotARegularFile.
+// "Not a regular file" for kNotARegularFile, "The name is taken" for kNameTaken.
 std::string SystemErrorText(ErrorCode code);
 
 // A name (or a text holding names) in the bytes the summary lines, the list file and

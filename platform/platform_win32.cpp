@@ -161,6 +161,9 @@ std::string SystemErrorText(ErrorCode code) {
     if (code == kNotARegularFile) {
         return "Not a regular file";
     }
+    if (code == kNameTaken) {
+        return "The name is taken";
+    }
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

@@ -115,7 +115,7 @@ private:
 }  // namespace
 
 void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& sink,
-                   const std::vector<std::string>* fits) {
+                   const std::vector<std::string>* fits, const JsonStanding* standing) {
     const Package& package = row.Package;
     JsonWriter out(sink);
     out.Raw("{\"number\":");
@@ -164,6 +164,14 @@ void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& si
     } else {
         out.Raw("null");
     }
+    if (standing != nullptr) {
+        out.Raw(standing->Newest ? ",\"newest\":true,\"superseded_by\":" : ",\"newest\":false,\"superseded_by\":");
+        if (standing->SupersededBy) {
+            out.String(DisplayTextUtf8(*standing->SupersededBy));
+        } else {
+            out.Raw("null");
+        }
+    }
     if (fits != nullptr) {
         out.Raw(",\"fits\":[");
         for (std::size_t i = 0; i < fits->size(); ++i) {
@@ -178,9 +186,10 @@ void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& si
     out.Flush();
 }
 
-std::string JsonLine(std::int32_t number, const ResultRow& row, const std::vector<std::string>* fits) {
+std::string JsonLine(std::int32_t number, const ResultRow& row, const std::vector<std::string>* fits,
+                     const JsonStanding* standing) {
     std::string line;
-    WriteJsonLine(number, row, [&line](std::string_view piece) { line += piece; }, fits);
+    WriteJsonLine(number, row, [&line](std::string_view piece) { line += piece; }, fits, standing);
     return line;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,13 @@ namespace korvane {
 
 // Takes the record's bytes in order, in pieces of at most about 64 KiB.
 using JsonSink = std::function<void(std::string_view)>;
+
+// Where a package stands among the updates for its games (or its group): newest, or
+// superseded by another package, named by its entry name.
+struct JsonStanding {
+    bool Newest = false;
+    std::optional<std::string> SupersededBy;
+};
 
 // Writes the record of row `number` followed by LF, its fields in this order:
 //   number       the row number
@@ -34,13 +42,16 @@ using JsonSink = std::function<void(std::string_view)>;
 //   damaged      true when something in the package did not come whole or is wrong
 //   problem      what is wrong when damaged, otherwise null (always present, so every
 //                record has the same fields)
+//   newest, superseded_by   only when `standing` is given: true or false, and the
+//                file of the newest package that supersedes it or null
 //   fits         only when `fits` is given: the names of the games the package fits
 // No blanks between the tokens; characters beyond ASCII are written as UTF-8, not
 // escaped; quotation mark, backslash and the control characters are escaped.
 void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& sink,
-                   const std::vector<std::string>* fits = nullptr);
+                   const std::vector<std::string>* fits = nullptr, const JsonStanding* standing = nullptr);
 
 // The same line as one text.
-std::string JsonLine(std::int32_t number, const ResultRow& row, const std::vector<std::string>* fits = nullptr);
+std::string JsonLine(std::int32_t number, const ResultRow& row, const std::vector<std::string>* fits = nullptr,
+                     const JsonStanding* standing = nullptr);
 
 }  // namespace korvane

@@ -337,5 +337,20 @@ TEST(CsvField, QuotesWhatNeedsItAndNeverLetsATextReadAsAFormula) {
     }
 }
 
+TEST(JsonRecord, TheStandingComesBeforeTheFits) {
+    const Package package = ReadBack(BasicPlan());
+    const std::vector<std::string> fits = {"games/disc1.xex"};
+    const std::string tail = R"("damaged":false,"problem":null,)";
+    JsonStanding standing;
+    standing.Newest = true;
+    std::string line = korvane::JsonLine(1, {"a.bin", package}, &fits, &standing);
+    EXPECT_NE(line.find(tail + R"("newest":true,"superseded_by":null,"fits":["games/disc1.xex"]})"), std::string::npos)
+        << line;
+    standing.Newest = false;
+    standing.SupersededBy = "sub/b\".bin";
+    line = korvane::JsonLine(1, {"a.bin", package}, nullptr, &standing);
+    EXPECT_NE(line.find(tail + R"("newest":false,"superseded_by":"sub/b\".bin"})"), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace korvane
