@@ -6,6 +6,37 @@
 
 namespace korvane {
 
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t plain = 0;  // where the run of bytes written as they are begins
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            continue;
+        }
+        out.append(text.substr(plain, i - plain));
+        plain = i + 1;
+        switch (byte) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: {
+                static constexpr char kDigits[] = "0123456789abcdef";
+                out += "\\u00";
+                out += kDigits[byte >> 4];
+                out += kDigits[byte & 0x0F];
+                break;
+            }
+        }
+    }
+    out.append(text.substr(plain));
+    out += '"';
+}
+
 namespace {
 
 // Collects the record's bytes and hands them on whenever a piece is full.
@@ -22,37 +53,7 @@ public:
 
     // A JSON string of a valid UTF-8 text.
     void String(std::string_view text) {
-        buffer_ += '"';
-        std::size_t plain = 0;  // where the run of bytes written as they are begins
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(text[i]);
-            if (byte >= 0x20 && byte != '"' && byte != '\\') {
-                continue;
-            }
-            buffer_.append(text.substr(plain, i - plain));
-            plain = i + 1;
-            switch (byte) {
-                case '"': buffer_ += "\\\""; break;
-                case '\\': buffer_ += "\\\\"; break;
-                case '\b': buffer_ += "\\b"; break;
-                case '\f': buffer_ += "\\f"; break;
-                case '\n': buffer_ += "\\n"; break;
-                case '\r': buffer_ += "\\r"; break;
-                case '\t': buffer_ += "\\t"; break;
-                default: {
-                    static constexpr char kDigits[] = "0123456789abcdef";
-                    buffer_ += "\\u00";
-                    buffer_ += kDigits[byte >> 4];
-                    buffer_ += kDigits[byte & 0x0F];
-                    break;
-                }
-            }
-            if (buffer_.size() >= kPiece) {
-                Flush();
-            }
-        }
-        buffer_.append(text.substr(plain));
-        buffer_ += '"';
+        AppendJsonString(buffer_, text);
         if (buffer_.size() >= kPiece) {
             Flush();
         }

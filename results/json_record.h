@@ -20,6 +20,10 @@ namespace korvane {
 // Takes the record's bytes in order, in pieces of at most about 64 KiB.
 using JsonSink = std::function<void(std::string_view)>;
 
+// Appends `text` (valid UTF-8) as a JSON string: quotation mark, backslash and the
+// control characters escaped, everything else as it is.
+void AppendJsonString(std::string& out, std::string_view text);
+
 // Where a package stands among the updates for its games (or its group): newest, or
 // superseded by another package, named by its entry name.
 struct JsonStanding {

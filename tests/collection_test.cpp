@@ -10,6 +10,7 @@
 
 #include "collection/by_game.h"
 #include "collection/copy_plan.h"
+#include "collection/game_record_text.h"
 #include "collection/newest.h"
 #include "scan/package_reader.h"
 
@@ -201,6 +202,31 @@ TEST(ByGame, OneRecordPerGameWithItsUpdatesNewestFirst) {
     EXPECT_FALSE(records[3].Newest);
     EXPECT_EQ(NamesOf(results, records[3].Candidates),
               (std::vector<std::string>{"digital2", "new", "same", "digital", "old", "broken"}));
+
+    // As --by-game prints them.
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        lines.push_back(ByGameLine(results, games[i], records[i], {"game" + std::to_string(i), "pkgs"}));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "game0 - Frontier Racing - 4D5307E6 - 000000D1 - disc 0 of 0 - newest: new (1.0.3.0)\n",
+                         "game1 - From the game - 4D5307E6 - 000000CC - disc 0 of 0 - no update in pkgs; 6 updates "
+                         "for other discs or editions (media IDs 000000D1 000000BB)\n",
+                         "game2 -  - 12345678 - 00000001 - disc 0 of 0 - no update in pkgs\n",
+                         "game3 - Frontier Racing - 4D5307E6 - 00000000 - disc 0 of 0 - no update in pkgs; media ID "
+                         "cleared: updates for this title are listed as candidates: digital2 (1.0.4.0), new (1.0.3.0), "
+                         "same (1.0.3.0), digital (1.0.2.0), old (1.0.1.0), broken (1.0.9.0)\n",
+                     }));
+    EXPECT_EQ(ByGameJson(results, games[0], records[0], {"game0", "pkgs"}),
+              R"({"game":"game0","title_id":"4D5307E6","media_id":"000000D1","title_name":"Frontier Racing",)"
+              R"("disc":0,"discs":0,"newest":"new","newest_version":"1.0.3.0","fitting":["new","same","old","broken"],)"
+              R"("other_editions":["digital","digital2"],"media_id_cleared":false,"candidates":[]})"
+              "\n");
+    EXPECT_EQ(ByGameJson(results, games[2], records[2], {"game2", "pkgs"}),
+              R"({"game":"game2","title_id":"12345678","media_id":"00000001","title_name":"","disc":0,"discs":0,)"
+              R"("newest":null,"newest_version":null,"fitting":[],"other_editions":[],"media_id_cleared":false,)"
+              R"("candidates":[]})"
+              "\n");
 }
 
 // A target made up in memory: folders by path, files by path with their bytes.

@@ -7,11 +7,15 @@
 //                                   null with errno EIO
 //   KORVANE_TEST_SHORT_READS=K      every pread gives at most K bytes
 //   KORVANE_TEST_INTERRUPTED_READS  every pread first fails with EINTR, then goes through
+//   KORVANE_TEST_SLOW_COPIES=MS     every copy_file_range, and every write of 1 MiB or
+//                                   more, first waits MS milliseconds (a slow disk, so a
+//                                   signal can come during a copy)
 //
 // With either read setting, io_uring is refused, so that every read goes through
 // pread. Without these variables it changes nothing.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,6 +104,16 @@ bool Interrupt() {
     return interrupted;
 }
 
+// Waits as a slow disk would.
+void SlowCopy() {
+    const char* setting = std::getenv("KORVANE_TEST_SLOW_COPIES");
+    const long milliseconds = setting != nullptr ? std::atol(setting) : 0;
+    if (milliseconds > 0) {
+        const timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+        nanosleep(&wait, nullptr);
+    }
+}
+
 // Reads must go through pread to meet these failures.
 __attribute__((constructor)) void Start() {
     if (std::getenv("KORVANE_TEST_SHORT_READS") != nullptr || std::getenv("KORVANE_TEST_INTERRUPTED_READS") != nullptr) {
@@ -152,6 +166,20 @@ ssize_t __pread_chk(int fd, void* buffer, size_t count, off_t offset, size_t) {
 
 ssize_t __pread64_chk(int fd, void* buffer, size_t count, off64_t offset, size_t) {
     return pread64(fd, buffer, count, offset);
+}
+
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count, unsigned flags) {
+    static const auto real = Real<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range");
+    SlowCopy();
+    return real(in, inOffset, out, outOffset, count, flags);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+    static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (count >= (1u << 20)) {
+        SlowCopy();
+    }
+    return real(fd, buffer, count);
 }
 
 }  // extern "C"
