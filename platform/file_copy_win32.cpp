@@ -102,6 +102,12 @@ ErrorCode CopyNewFile(const std::string& source, const std::string& folder, cons
     // The copy took the source's attributes: a read-only source must not make a copy
     // that cannot be flushed or removed.
     SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // The whole file told once more: a system may call the progress routine seldom, or
+    // (Wine) never.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (progress && GetFileAttributesExW(temporary.c_str(), GetFileExInfoStandard, &data)) {
+        progress(static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
+    }
     ErrorCode error = FlushFile(temporary);
     // Without MOVEFILE_REPLACE_EXISTING the move never takes the place of a file.
     if (error == 0 && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
