@@ -4,18 +4,18 @@
 #include <map>
 #include <set>
 
-#include "results/field_text.h"
+#include "text/text.h"
 
 namespace korvane {
 
 namespace {
 
+// `text` with its ASCII letters made upper case, so names that differ only in their
+// case meet as one key.
 std::string FoldedAscii(std::string_view text) {
     std::string folded(text);
     for (char& c : folded) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+        c = static_cast<char>(AsciiUpper(static_cast<unsigned char>(c)));
     }
     return folded;
 }
@@ -27,7 +27,7 @@ std::string NameInFolder(const std::vector<std::string>& existing, const std::st
         return wanted;
     }
     for (const std::string& name : existing) {
-        if (FoldedAscii(name) == FoldedAscii(wanted)) {
+        if (EqualIgnoringAsciiCase(name, wanted)) {
             return name;
         }
     }

@@ -4,20 +4,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "text/text.h"
 
 namespace korvane {
 
 namespace {
-
-std::string FoldedAscii(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return folded;
-}
 
 bool IsFolder(const std::string& path, platform::EntryKind kind) {
     if (kind == platform::EntryKind::Unknown) {
@@ -98,7 +89,7 @@ std::vector<std::string> DiskTargetView::FoldersIn(const std::string& folder) {
 
 CopyTargetView::Found DiskTargetView::Compare(const std::string& target, const std::string& source) {
     const std::string folder = platform::FolderOfPath(target);
-    const std::string wanted = FoldedAscii(target.substr(folder.size()));
+    const std::string wanted = target.substr(folder.size());
     platform::FolderNames names;
     if (platform::ListFolder(folder, names) != 0 && names.Size() == 0) {
         // Not there yet (the usual case for a first copy), or not to be listed: then
@@ -106,7 +97,7 @@ CopyTargetView::Found DiskTargetView::Compare(const std::string& target, const s
         return Found::Nothing;
     }
     for (std::size_t i = 0; i < names.Size(); ++i) {
-        if (FoldedAscii(names.Name(i)) != wanted) {
+        if (!EqualIgnoringAsciiCase(names.Name(i), wanted)) {
             continue;
         }
         const std::string path = folder + std::string(names.Name(i));

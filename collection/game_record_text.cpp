@@ -1,8 +1,8 @@
 #include "collection/game_record_text.h"
 
 #include "results/display_text.h"
-#include "results/field_text.h"
 #include "results/json_record.h"
+#include "text/text.h"
 
 namespace korvane {
 
