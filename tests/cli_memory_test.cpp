@@ -168,7 +168,7 @@ TEST(KorvaneScanMemory, AMillionExecutablesStayUnderTwiceTheFilesSize) {
 // The same package under a limit of address space: the program's footprint when it
 // lists one small package, plus twice the file table's size. Each output builds its
 // line (the summary line, the TSV and CSV rows) or writes its record with no copy of
-// the million IDs beyond the one it prints.
+// the million IDs beyond the one it prints; --save writes the list file too.
 TEST(KorvaneScanMemory, AMillionExecutablesFitInTwiceTheTableAboveTheIdleFootprint) {
     if (UnderASanitizer()) {
         GTEST_SKIP() << "the sanitizers reserve more address space than any limit here";
@@ -205,6 +205,7 @@ TEST(KorvaneScanMemory, AMillionExecutablesFitInTwiceTheTableAboveTheIdleFootpri
         {"", "huge.pkg - Huge table [4B525600] [" + ids, "1A2B3C4D] - 00FF00FF - PAL NTSC/U\n"},
         {"--tsv", "\tFilename\t", "1A2B3C4D \t00FF00FF - PAL NTSC/U\n"},
         {"--csv", "\xEF\xBB\xBF,Filename,", "1A2B3C4D,00FF00FF - PAL NTSC/U\r\n"},
+        {"--save", "huge.pkg - Huge table [4B525600] [" + ids, "1A2B3C4D] - 00FF00FF - PAL NTSC/U\n"},
         {"--json", R"({"number":1,"file":"huge.pkg")", record + R"(],"damaged":false,"problem":null})" "\n"},
     };
     for (const Case& c : cases) {
