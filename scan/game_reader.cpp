@@ -211,7 +211,10 @@ GameRead ReadGamesOnDemandFrom(InputStream& stream) {
     Game game;
     game.MediaId = Word(header.data() + kMediaIdOffset);
     game.Version = ReadBigEndian32(header.data() + kVersionOffset);
+    game.BaseVersion = ReadBigEndian32(header.data() + kBaseVersionOffset);
     game.TitleId = Word(header.data() + kTitleIdOffset);
+    game.Platform = header[kGodPlatformOffset];
+    game.ExecutableType = header[kGodExecutableTypeOffset];
     game.DiscNumber = header[kGodDiscNumberOffset];
     game.DiscCount = header[kGodDiscCountOffset];
     for (std::size_t i = kTitleNameOffset; i < header.size(); i += 2) {
