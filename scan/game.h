@@ -58,14 +58,11 @@ inline constexpr std::uint64_t kGodExecutableTypeOffset = 0x365;
 inline constexpr std::uint64_t kGodDiscNumberOffset = 0x366;
 inline constexpr std::uint64_t kGodDiscCountOffset = 0x367;
 
-// A file beginning with "XEX2": the execution info among its optional headers.
-GameRead ReadXex(platform::ByteSource& source);
-// A disc image: default.xex in the root folder of the game partition, which starts at
-// one of kDiscPartitionStarts.
-GameRead ReadDiscImage(platform::ByteSource& source);
-// A content package ("LIVE", "PIRS" or "CON ") of the Games on Demand content type.
-GameRead ReadGamesOnDemandHeader(platform::ByteSource& source);
-// Any of the three, told apart by the first bytes.
+// A game file: a default.xex (or any file beginning with "XEX2": the execution info
+// among its optional headers), a Games on Demand header (a content package, "LIVE",
+// "PIRS" or "CON ", of the Games on Demand content type), or a disc image (default.xex
+// in the root folder of the game partition, which starts at one of
+// kDiscPartitionStarts), told apart by the first bytes.
 GameRead ReadGameFile(platform::ByteSource& source);
 
 // True when `name` is "default.xex" in any letter case (A-Z folded only).

@@ -246,24 +246,6 @@ bool IsDefaultXexName(const std::string& name) {
     return true;
 }
 
-GameRead ReadXex(ByteSource& source) {
-    InputStream stream;
-    stream.Attach(source);
-    return ReadXexFrom(stream);
-}
-
-GameRead ReadDiscImage(ByteSource& source) {
-    InputStream stream;
-    stream.Attach(source);
-    return ReadDiscImageFrom(source, stream);
-}
-
-GameRead ReadGamesOnDemandHeader(ByteSource& source) {
-    InputStream stream;
-    stream.Attach(source);
-    return ReadGamesOnDemandFrom(stream);
-}
-
 GameRead ReadGameFile(ByteSource& source) {
     InputStream stream;
     stream.Attach(source);
