@@ -74,8 +74,8 @@ std::vector<Shape> Shapes() {
         p.headerSize = 0xB001;
         p.descriptor = tools::VolumeDescriptor{0x24, 1, 1, 0};
     });
-    told("con", [](PackagePlan& p) { p.magic = "CON "; });
-    told("pirs", [](PackagePlan& p) { p.magic = "PIRS"; });
+    told("console-signed", [](PackagePlan& p) { p.magic = "CON "; });
+    told("publisher-signed", [](PackagePlan& p) { p.magic = "PIRS"; });
     told("table-two-blocks", [](PackagePlan& p) {
         p.entries.insert(p.entries.begin(), 68, TableEntry{"filler", 0, {}});
         p.descriptor = tools::VolumeDescriptor{0x24, 0, 2, 169};
