@@ -20,6 +20,10 @@ enum class Encoding { CodePage, Utf8 };
 
 enum class Stream { Out, Err };
 
+// True when `stream` is a terminal the user watches (a Windows console included): the
+// progress line is shown there, and kept off the line a row is written to.
+bool IsTerminal(Stream stream);
+
 // True when `stream` is a Windows console: it is written characters (WriteConsole)
 // rather than bytes. Always false off Windows.
 bool IsConsole(Stream stream);

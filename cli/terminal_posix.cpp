@@ -1,10 +1,14 @@
 #include "cli/terminal.h"
 
+#include <unistd.h>
+
 namespace korvane::cli {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
+
+bool IsTerminal(Stream stream) { return isatty(stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO) != 0; }
 
 bool IsConsole(Stream /*stream*/) { return false; }
 

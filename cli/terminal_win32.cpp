@@ -9,6 +9,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "cli/terminal.h"
@@ -44,6 +45,8 @@ std::wstring Characters(std::string_view text, Encoding encoding) {
 }
 
 }  // namespace
+
+bool IsTerminal(Stream stream) { return _isatty(_fileno(stream == Stream::Out ? stdout : stderr)) != 0; }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     int count = 0;
