@@ -36,15 +36,6 @@ void Complain(const std::string& message) {
     WriteError(std::string(kProgramName) + ": " + TerminalText(message) + "\n");
 }
 
-std::string Reason(platform::ErrorCode error) {
-    // SystemErrorText already gives one line; no trailing break or blank is left.
-    std::string text = platform::SystemErrorText(error);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
-        text.pop_back();
-    }
-    return text;
-}
-
 Output::Output() : console_(IsConsole(Stream::Out)), terminal_(cli::IsTerminal(Stream::Out)) {}
 
 void Output::Write(std::string_view bytes, Encoding encoding) {

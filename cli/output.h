@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "cli/terminal.h"
-#include "platform/platform.h"
 
 namespace korvane::cli {
 
@@ -16,9 +15,6 @@ void WriteError(const std::string& text);
 
 // One message, one line: the names in it cannot break it up or command the terminal.
 void Complain(const std::string& message);
-
-// The system's description of an error, as one line.
-std::string Reason(platform::ErrorCode error);
 
 // Standard output that remembers its first failure. Once a write has failed nothing
 // more is written, and the program ends with status 1 after its other work (the list

@@ -45,7 +45,7 @@ public:
 
     void FileSkipped(const std::string& entryName, platform::ErrorCode error) override {
         progress_.Erase();
-        Complain("skipped \"" + entryName + "\": " + Reason(error));
+        Complain("skipped \"" + entryName + "\": " + platform::SystemErrorText(error));
     }
 
     // The memory for what the package holds could not be had: a failure of ours, which
@@ -57,7 +57,7 @@ public:
 
     void FolderSkipped(const std::string& entryName, platform::ErrorCode error) override {
         progress_.Erase();
-        Complain("skipped folder \"" + entryName + "\": " + Reason(error));
+        Complain("skipped folder \"" + entryName + "\": " + platform::SystemErrorText(error));
     }
 
     // Why the scan was ended before its end, or empty.
@@ -105,7 +105,7 @@ ScanRun RunScan(const std::string& folder, const Options& options, RowSink& sink
         run.failure = stream.Failure();
     } else if (listError != 0) {
         run.failure = "cannot list folder \"" + (options.folder ? *options.folder : std::string(".")) +
-                      "\": " + Reason(listError);
+                      "\": " + platform::SystemErrorText(listError);
     }
     return run;
 }

@@ -8,9 +8,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-bool IsTerminal(Stream stream) { return isatty(stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO) != 0; }
-
 bool IsConsole(Stream /*stream*/) { return false; }
+
+bool IsTerminal(Stream stream) { return isatty(stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO) != 0; }
 
 bool WriteToConsole(Stream /*stream*/, std::string_view /*text*/, Encoding /*encoding*/) { return false; }
 

@@ -9,7 +9,6 @@
 #include <io.h>
 #include <shellapi.h>
 
-#include <cstdio>
 #include <memory>
 
 #include "cli/terminal.h"
@@ -46,8 +45,6 @@ std::wstring Characters(std::string_view text, Encoding encoding) {
 
 }  // namespace
 
-bool IsTerminal(Stream stream) { return _isatty(_fileno(stream == Stream::Out ? stdout : stderr)) != 0; }
-
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     int count = 0;
     const std::unique_ptr<LPWSTR, decltype(&LocalFree)> wide(CommandLineToArgvW(GetCommandLineW(), &count),
@@ -67,6 +64,8 @@ bool IsConsole(Stream stream) {
     DWORD mode = 0;
     return GetConsoleMode(HandleOf(stream), &mode) != 0;
 }
+
+bool IsTerminal(Stream stream) { return IsConsole(stream); }
 
 bool WriteToConsole(Stream stream, std::string_view text, Encoding encoding) {
     std::wstring characters;
