@@ -1,5 +1,5 @@
-// korvane [--game PATH] [FOLDER]: the window over FOLDER, or over the folder that holds
-// the program, its rows matched against the game at PATH.
+// korvane [--game PATH]... [FOLDER]: the window over FOLDER, or over the folder that
+// holds the program, its rows matched against the games at each PATH.
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
@@ -30,6 +30,13 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
     using namespace korvane;
+    // --help and --version are answered on stdout, with no window and no display needed.
+    if (const std::optional<gui::WindowArguments> asked =
+            gui::ParseWindowArguments(std::vector<std::string>(argv + 1, argv + argc));
+        asked && (asked->Help || asked->Version)) {
+        const std::string text = asked->Help ? gui::WindowHelpText() : std::string(gui::kWindowVersionText) + "\n";
+        return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (!HasDisplay()) {
         std::fprintf(stderr, "%s: %s\n", gui::kForm2Design.ErrorCaption,
                      gui::ErrorBoxText("There is no display to show the window on (DISPLAY is not set)").c_str());
@@ -51,8 +58,8 @@ int main(int argc, char** argv) {
         qt::TForm2 form(!arguments->Folder.empty()
                             ? gui::FolderFromArgument(std::filesystem::absolute(arguments->Folder).string())
                             : gui::ProgramFolder());
-        if (!arguments->Game.empty()) {
-            form.ChooseGame(arguments->Game);
+        for (const std::string& game : arguments->Games) {
+            form.AddGames(game);
         }
         form.ShowAsDesigned();
         return QApplication::exec();

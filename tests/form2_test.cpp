@@ -184,7 +184,9 @@ TEST_F(Form2Test, TheDescriptionIsAppliedWhenTheWindowIsCreated) {
     const Expected controls[] = {
         {form_->Button1, QRect(33, 472, 75, 25)},
         {form_->Grid, QRect(5, 8, 866, 422)},  // the layout rule at the designed client size
-        {form_->Status, QRect(116, 472, 637, 25)},
+        {form_->OpenButton, QRect(116, 472, 96, 25)},
+        {form_->GamesButton, QRect(220, 472, 80, 25)},
+        {form_->Status, QRect(308, 472, 445, 25)},  // the rest of the band between the buttons
         {form_->Button2, QRect(761, 472, 75, 25)},
     };
     for (const Expected& e : controls) {
@@ -194,9 +196,13 @@ TEST_F(Form2Test, TheDescriptionIsAppliedWhenTheWindowIsCreated) {
     // The captions are unchanged; "&" marks the access keys Alt+S and Alt+L.
     EXPECT_EQ(form_->Button1->text().toStdString(), "&Scan");
     EXPECT_EQ(form_->Button2->text().toStdString(), "Save &list");
+    EXPECT_EQ(form_->OpenButton->text().toStdString(), "&Open folder...");
+    EXPECT_EQ(form_->GamesButton->text().toStdString(), "&Games...");
 
-    // The focus chain follows the tab order; the status text takes no focus.
-    const std::vector<QWidget*> ours = {form_->Button1, form_->Grid, form_->Button2};
+    // The focus chain follows the controls as they stand, top to bottom and left to
+    // right; the status text takes no focus.
+    const std::vector<QWidget*> ours = {form_->Grid, form_->Button1, form_->OpenButton, form_->GamesButton,
+                                        form_->Button2};
     std::vector<QWidget*> chain;
     QWidget* widget = ours[0];
     do {
@@ -271,7 +277,9 @@ TEST_F(Form2Test, ResizingFollowsTheLayoutRuleDownToTheMinimumSize) {
         EXPECT_EQ(form_->Grid->geometry(), rect(layout.Grid));
         EXPECT_EQ(form_->Button1->geometry(), rect(layout.ScanButton));
         EXPECT_EQ(form_->Button2->geometry(), rect(layout.SaveButton));
-        EXPECT_EQ(form_->Status->geometry(), rect(layout.Status));
+        EXPECT_EQ(form_->OpenButton->geometry(), rect(layout.OpenButton));
+        EXPECT_EQ(form_->GamesButton->geometry(), rect(layout.GamesButton));
+        EXPECT_EQ(form_->Status->geometry(), rect(layout.StatusText));
     }
     EXPECT_EQ(form_->Button2->geometry(), QRect(gui::kMinClientWidth - 120, gui::kMinClientHeight - 50, 75, 25));
 
@@ -299,7 +307,7 @@ TEST_F(Form2Test, SaveListIsOffUntilAScanHasRunAndThenWritesEvenTheEmptyList) {
     EXPECT_TRUE(form_->Button2->isEnabled());
     QTest::keyClick(form_->Button2, Qt::Key_Return);  // the keyboard presses it too
     EXPECT_EQ(testing::ReadFileText(ListFile()), "");
-    EXPECT_EQ(form_->Status->text().toStdString(),
+    EXPECT_EQ(form_->Status->toolTip().toStdString(),
               "Scanned " + folder_.Path() + ": 0 packages. Saved to " + ListFile());
 }
 
@@ -319,11 +327,14 @@ TEST_F(Form2Test, ScanFillsTheGridAsRowsArriveAndSaveListWritesTheList) {
     QObject::connect(form_->Rows(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
 
     Press(form_->Button1);
-    // The scan runs on its own thread: both buttons are off until its end is drained.
-    EXPECT_FALSE(form_->Button1->isEnabled());
+    // The scan runs on its own thread: "Scan" is "Stop" and "Save list" is off until its
+    // end is drained.
+    EXPECT_TRUE(form_->Button1->isEnabled());
+    EXPECT_EQ(form_->Button1->text().toStdString(), "S&top");
     EXPECT_FALSE(form_->Button2->isEnabled());
     WaitForScan();
     EXPECT_TRUE(form_->Button1->isEnabled());
+    EXPECT_EQ(form_->Button1->text().toStdString(), "&Scan");
     EXPECT_TRUE(form_->Button2->isEnabled());
 
     ASSERT_EQ(View()->rowCount(), 3);
@@ -359,7 +370,7 @@ TEST_F(Form2Test, ScanFillsTheGridAsRowsArriveAndSaveListWritesTheList) {
     Press(form_->Button2);
     EXPECT_EQ(testing::ReadFileText(ListFile()), CoreList());  // bytes as in the packages
     EXPECT_NE(testing::ReadFileText(ListFile()).find("beta.tu - Caf\xE9 Racer [55667788] [] - \r\n"), std::string::npos);
-    EXPECT_EQ(form_->Status->text().toStdString(),
+    EXPECT_EQ(form_->Status->toolTip().toStdString(),
               "Scanned " + folder_.Path() + ": 3 packages. Saved to " + ListFile());
 
     // A second scan of a folder with fewer packages takes rows away without a reset.
@@ -679,7 +690,12 @@ TEST_F(Form2Test, DroppingAFolderScansItAndSaveListWritesThere) {
     WaitForScan();
     ASSERT_EQ(View()->rowCount(), 1);
     EXPECT_EQ(Shown(0, 1), "dropped.bin");
-    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + other.Path() + ": 1 package");
+    // The file that was no game stays listed under "Games...".
+    EXPECT_EQ(form_->Status->toolTip().toStdString(),
+              "Scanned " + other.Path() + ": 1 package. 0 games, 1 path not a game (see Games...). \"" + other.Path() +
+                  "\" taken as a folder of title updates");
+    EXPECT_NE(form_->GamesButton->toolTip().toStdString().find("\"" + other.File("plain.txt") + "\" is not a game: "),
+              std::string::npos);
     Press(form_->Button2);
     EXPECT_TRUE(std::filesystem::exists(other.File(kListFileName)));
     EXPECT_FALSE(std::filesystem::exists(ListFile()));
@@ -759,26 +775,32 @@ TEST_F(Form2Test, TheGameColumnsShowIconsVersionsAndTheFitsOfADroppedGame) {
     EXPECT_FALSE(form_->Controller().Running());
     EXPECT_FALSE(form_->Grid->isColumnHidden(gui::kColFits));
     EXPECT_GE(form_->Grid->columnWidth(gui::kColFits), 150);
-    EXPECT_EQ(ShownColumn(gui::kColFits), (std::vector<std::string>{"fits", "other disc or edition",
-                                                                    "other disc or edition", "other disc or edition"}));
-    const std::string game = "Game: title ID 4D5307E6, media ID 22222222, disc 1 of 2; 1 package fits";
+    EXPECT_EQ(ShownColumn(gui::kColFits),
+              (std::vector<std::string>{"fits Lantern Run, disc 1", "other disc or edition", "other disc or edition",
+                                        "other disc or edition"}));
+    const std::string game = "Game: Lantern Run, title ID 4D5307E6, media ID 22222222, disc 1 of 2; 1 package fits";
     EXPECT_NE(form_->Status->toolTip().toStdString().find(game), std::string::npos)
         << form_->Status->toolTip().toStdString();
 
-    // Sorted by it, the fits come first; another game replaces the first.
+    // Sorted by it, the fits come first; another game joins the first. d.tu names no
+    // title: the game is named by its file.
     form_->Grid->sortByColumn(gui::kColFits, Qt::AscendingOrder);
     EXPECT_EQ(Shown(0, 1), "a.tu");
     xex.mediaId = tools::IdFromValue(0x88888888);
     ASSERT_TRUE(tools::WriteBytes(games.File("disc2.xex"), tools::BuildXex(xex)));
     EXPECT_TRUE(DragAndDrop(games.File("disc2.xex")));
-    EXPECT_EQ(Shown(0, 1), "d.tu");
-    EXPECT_EQ(Shown(0, gui::kColFits), "fits");
+    EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"d.tu", "a.tu", "b.tu", "c.tu"}));  // by the games' names
+    EXPECT_EQ(Shown(0, gui::kColFits), "fits disc2.xex, disc 1");
 
-    // A file that is no game is told in the status; the game stays.
+    // A file that is no game is told in the status and listed under "Games..."; the
+    // games stay. Clearing them hides the column.
     EXPECT_TRUE(DragAndDrop(games.File("notes.txt")));
     const std::string status = form_->Status->toolTip().toStdString();
-    EXPECT_NE(status.find("media ID 88888888"), std::string::npos) << status;
+    EXPECT_NE(status.find("2 games; 2 packages fit, 1 path not a game"), std::string::npos) << status;
     EXPECT_NE(status.find("\"" + games.File("notes.txt") + "\" is not a game: "), std::string::npos) << status;
+    form_->ClearGames();
+    EXPECT_TRUE(form_->Grid->isColumnHidden(gui::kColFits));
+    EXPECT_EQ(form_->GamesButton->toolTip().toStdString(), "");
 }
 
 TEST_F(Form2Test, AGameIsTakenWhileAScanRunsAndAFolderIsNot) {
@@ -790,6 +812,7 @@ TEST_F(Form2Test, AGameIsTakenWhileAScanRunsAndAFolderIsNot) {
     xex.titleId = tools::IdFromValue(0x4D5307E6);  // none of the packages'
     xex.mediaId = tools::IdFromValue(5);
     ASSERT_TRUE(tools::WriteBytes(other.File("game.xex"), tools::BuildXex(xex)));
+    ASSERT_TRUE(tools::WritePackage(other.File("update.tu"), testing::SamplePackage(1, "U")));  // a folder of updates
     ShowWithClientSize(881, 522);
     Press(form_->Button1);
     ASSERT_TRUE(form_->Controller().Running());
@@ -799,7 +822,7 @@ TEST_F(Form2Test, AGameIsTakenWhileAScanRunsAndAFolderIsNot) {
     // Rows finished after the game was chosen are matched too.
     EXPECT_EQ(form_->Controller().Status().Game->Fitting, 0u);
     EXPECT_EQ(ShownColumn(gui::kColFits), std::vector<std::string>(300, ""));
-    EXPECT_EQ(form_->Controller().ChosenGame()->Name, other.File("game.xex"));
+    EXPECT_EQ(form_->Controller().Games().Games().at(0).Name, other.File("game.xex"));
 }
 
 TEST_F(Form2Test, WhileAScanRunsTheStatusCountsTheRowsShownAndACancelShowsEveryFinishedRow) {

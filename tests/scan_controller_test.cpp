@@ -297,16 +297,19 @@ TEST_F(ScanControllerTest, ADroppedFolderIsScannedAndTheListIsSavedThere) {
     EXPECT_FALSE(std::filesystem::exists(ListFile()));
 }
 
-// A game chosen (a file or an extracted disc), replaced by another, refused when it is
-// none; the Fits cells and the status follow, also for rows that arrive afterwards.
-TEST_F(ScanControllerTest, AGameDroppedMatchesTheRowsAndAnotherReplacesIt) {
+// Games added one by one (a file, an extracted disc) build up the library; a path that
+// is none is listed and said; the Fits cells name the game each row fits and follow the
+// library, also for rows that arrive afterwards; clearing empties them.
+TEST_F(ScanControllerTest, GamesDroppedBuildTheLibraryAndTheFitsNameTheGame) {
     const auto package = [](std::uint32_t media, std::uint32_t xexMedia) {
         tools::PackagePlan plan = testing::SamplePackage(media, "p");
         plan.titleId = tools::IdFromValue(0x4D5307E6);
         plan.entries = {tools::PatchEntry(1, tools::IdFromValue(xexMedia), 0xFF)};
         return plan;
     };
-    ASSERT_TRUE(tools::WritePackage(folder_.File("a.bin"), package(0x11111111, 0x22222222)));
+    tools::PackagePlan a = package(0x11111111, 0x22222222);
+    a.titleName = u"Lantern Coast";  // the game's own executable tells no title: the package's is taken
+    ASSERT_TRUE(tools::WritePackage(folder_.File("a.bin"), a));
     ASSERT_TRUE(tools::WritePackage(folder_.File("b.bin"), package(0x33333333, 0x44444444)));
     tools::PackagePlan otherTitle = package(0x22222222, 0x22222222);
     otherTitle.titleId = tools::IdFromValue(0x41560817);
@@ -337,33 +340,87 @@ TEST_F(ScanControllerTest, AGameDroppedMatchesTheRowsAndAnotherReplacesIt) {
     EXPECT_EQ(fits(), (std::vector<std::string>{"", "", ""}));
 
     EXPECT_TRUE(controller_.Drop(games.File("disc1.xex")));
-    EXPECT_EQ(fits(), (std::vector<std::string>{"fits", "other disc or edition", ""}));
+    EXPECT_EQ(fits(), (std::vector<std::string>{"fits Lantern Coast, disc 1", "other disc or edition", ""}));
     EXPECT_EQ(controller_.FitOf(0), Fit::Fits);
     EXPECT_EQ(view_.states.back().status, "Scanned " + folder_.Path() +
-                                              ": 3 packages. Game: title ID 4D5307E6, media ID 22222222, disc 1 "
-                                              "of 2; 1 package fits");
+                                              ": 3 packages. Game: Lantern Coast, title ID 4D5307E6, media ID "
+                                              "22222222, disc 1 of 2; 1 package fits");
 
-    // An extracted disc is a game, not a folder to scan.
+    // An extracted disc is a game, not a folder to scan: it joins the first. A package
+    // that names no title is matched with the game named by its folder.
     EXPECT_TRUE(controller_.Drop(games.File("disc2")));
     EXPECT_FALSE(controller_.Running());
-    EXPECT_EQ(controller_.ChosenGame()->Name, games.File("disc2"));
-    EXPECT_EQ(fits(), (std::vector<std::string>{"other disc or edition", "fits", ""}));
+    ASSERT_EQ(controller_.Games().Games().size(), 2u);
+    EXPECT_EQ(controller_.Games().Games()[1].Name, games.File("disc2"));
+    EXPECT_EQ(fits(), (std::vector<std::string>{"fits Lantern Coast, disc 1", "fits disc2, disc 2", ""}));
+    EXPECT_EQ(view_.states.back().status, "Scanned " + folder_.Path() + ": 3 packages. 2 games; 2 packages fit");
 
-    // A file that is no game leaves the game chosen and says why.
+    // A file that is no game leaves the games as they are, is said now and stays listed.
     EXPECT_FALSE(controller_.Drop(games.File("notes.txt")));
-    EXPECT_EQ(controller_.ChosenGame()->Name, games.File("disc2"));
-    EXPECT_EQ(fits(), (std::vector<std::string>{"other disc or edition", "fits", ""}));
-    EXPECT_NE(view_.states.back().status.find("; 1 package fits. \"" + games.File("notes.txt") +
-                                              "\" is not a game: neither a default.xex"),
+    EXPECT_EQ(controller_.Games().Games().size(), 2u);
+    EXPECT_EQ(fits(), (std::vector<std::string>{"fits Lantern Coast, disc 1", "fits disc2, disc 2", ""}));
+    EXPECT_NE(view_.states.back().status.find("2 packages fit, 1 path not a game (see Games...). \"" +
+                                              games.File("notes.txt") + "\" is not a game: neither a default.xex"),
               std::string::npos)
         << view_.states.back().status;
 
-    // A new scan matches its rows as they come.
+    // A new scan matches its rows as they come; the notice goes, the list of paths stays.
     ASSERT_TRUE(controller_.StartScan());
     RunToEnd();
-    EXPECT_EQ(fits(), (std::vector<std::string>{"other disc or edition", "fits", ""}));
-    EXPECT_EQ(controller_.Status().Game->Fitting, 1u);
+    EXPECT_EQ(fits(), (std::vector<std::string>{"fits Lantern Coast, disc 1", "fits disc2, disc 2", ""}));
+    EXPECT_EQ(controller_.Status().Game->Fitting, 2u);
     EXPECT_EQ(controller_.Status().Notice, "");
+    const std::string listed = Utf16ToUtf8(LibraryText(controller_.Games()));
+    EXPECT_EQ(listed, games.File("disc1.xex") + ": 1 game\n" + games.File("disc2") + ": 1 game\n\"" +
+                          games.File("notes.txt") + "\" is not a game: " +
+                          controller_.Games().Problems()[0].substr(controller_.Games().Problems()[0].find(": ") + 2) +
+                          "\n");
+
+    controller_.ClearGames();
+    EXPECT_EQ(fits(), (std::vector<std::string>{"", "", ""}));
+    EXPECT_FALSE(controller_.Status().Game);
+    EXPECT_TRUE(controller_.Games().Problems().empty());
+}
+
+// A dropped folder is games when it holds games and no title update package at its top
+// level; a folder with both, or with neither, is scanned as updates. The status says
+// which it was taken for.
+TEST_F(ScanControllerTest, ADroppedFolderIsGamesOrUpdatesByWhatItHolds) {
+    tools::XexPlan plan;
+    plan.titleId = tools::IdFromValue(0x4D5307E6);
+    plan.mediaId = tools::IdFromValue(0x4D53078A);
+    TempFolder library;  // games two deep, and a file that is none
+    std::filesystem::create_directories(library.File("racing/Lantern Coast"));
+    ASSERT_TRUE(tools::WriteBytes(library.File("racing/Lantern Coast/default.xex"), tools::BuildXex(plan)));
+    plan.mediaId = tools::IdFromValue(0x12345678);
+    ASSERT_TRUE(tools::WriteBytes(library.File("other.xex"), tools::BuildXex(plan)));
+    testing::WriteFileText(library.File("readme.txt"), "no game");
+    TempFolder mixed;
+    ASSERT_TRUE(tools::WritePackage(mixed.File("a.bin"), testing::SamplePackage(0xA, "A")));
+    ASSERT_TRUE(tools::WriteBytes(mixed.File("game.xex"), tools::BuildXex(plan)));
+    TempFolder empty;
+
+    EXPECT_TRUE(controller_.TakesDrop(library.Path()));
+    ASSERT_TRUE(controller_.Drop(library.Path()));
+    EXPECT_FALSE(controller_.Running());
+    EXPECT_EQ(controller_.Folder(), folder_.Folder());
+    EXPECT_EQ(controller_.Games().Games().size(), 2u);
+    EXPECT_EQ(controller_.Status().Notice, "\"" + library.Path() + "\" taken as a folder of games: 2 games read");
+
+    struct Case {
+        const TempFolder* folder;
+        int rows;
+    };
+    for (const Case& c : {Case{&mixed, 1}, Case{&empty, 0}}) {
+        SCOPED_TRACE(c.folder->Path());
+        ASSERT_TRUE(controller_.Drop(c.folder->Path()));
+        EXPECT_TRUE(controller_.Running());
+        EXPECT_EQ(controller_.Status().Notice, "\"" + c.folder->Path() + "\" taken as a folder of title updates");
+        RunToEnd();
+        EXPECT_EQ(controller_.Folder(), FolderFromArgument(c.folder->Path()));
+        EXPECT_EQ(controller_.RowCount(), c.rows);
+        EXPECT_EQ(controller_.Games().Games().size(), 2u);
+    }
 }
 
 TEST_F(ScanControllerTest, AFolderOfGamesDroppedIsScannedAsAnyFolder) {
@@ -385,7 +442,7 @@ TEST_F(ScanControllerTest, AFolderOfGamesDroppedIsScannedAsAnyFolder) {
     RunToEnd();
     EXPECT_EQ(controller_.Folder(), FolderFromArgument(other.Path()));  // the system's separator
     EXPECT_EQ(controller_.RowCount(), 1);
-    EXPECT_FALSE(controller_.ChosenGame());
+    EXPECT_TRUE(controller_.Games().Empty());
 }
 
 TEST(ScanControllerStart, AFolderThatCannotBeListedIsToldBeforeAnyScan) {

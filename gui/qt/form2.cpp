@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QMenu>
 #include <QMimeData>
 #include <QFileDialog>
 #include <QScreen>
@@ -126,6 +127,12 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     titles->setSortIndicator(-1, Qt::AscendingOrder);
     Grid->setSortingEnabled(true);
 
+    OpenButton = MakeButton(this, kDesign.OpenCaption, kDesign.OpenAccessKey);
+    GamesButton = MakeButton(this, kDesign.GamesCaption, kDesign.GamesAccessKey);
+    auto* games = new QMenu(GamesButton);
+    GamesButton->setMenu(games);
+    connect(games, &QMenu::aboutToShow, this, &TForm2::ShowGames);
+
     Status = new QLabel(this);
     Status->setTextFormat(Qt::PlainText);
     Status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -150,8 +157,11 @@ TForm2::TForm2(std::string folder, QWidget* parent)
         ShowStatus();
     });
 
-    setTabOrder(Button1, Grid);
-    setTabOrder(Grid, Button2);
+    // The tab order follows the window from top to bottom, left to right.
+    setTabOrder(Grid, Button1);
+    setTabOrder(Button1, OpenButton);
+    setTabOrder(OpenButton, GamesButton);
+    setTabOrder(GamesButton, Button2);
     // "Scan" has the keyboard when the window opens.
     Button1->setFocus(Qt::OtherFocusReason);
     FormResize();
@@ -193,6 +203,10 @@ void TForm2::ShowError(QWidget* parent, std::exception_ptr error) {
 }
 
 void TForm2::Button1Click() {
+    if (controller_.Running()) {
+        CancelScan();  // "Stop"
+        return;
+    }
     try {
         controller_.StartScan();
     } catch (...) {
@@ -213,8 +227,10 @@ void TForm2::FormResize() {
     Place(Grid, layout.Grid);
     Place(Button1, layout.ScanButton);
     Place(Button2, layout.SaveButton);
-    Place(Status, layout.Status);
-    Place(Progress, layout.Status);
+    Place(OpenButton, layout.OpenButton);
+    Place(GamesButton, layout.GamesButton);
+    Place(Status, layout.StatusText);
+    Place(Progress, layout.StatusText);
     ShowStatus();  // the folder shortened to the new width
 }
 
@@ -259,10 +275,45 @@ void TForm2::ExportTo(const QString& path, gui::ExportFormat format) {
     }
 }
 
-void TForm2::ChooseGame(const std::string& path) { controller_.ChooseGame(path); }
+void TForm2::AddGames(const std::string& path) { controller_.AddGames(path); }
+
+void TForm2::AddGamesFolder() {
+    const QString path = QFileDialog::getExistingDirectory(this, QString::fromUtf8(kDesign.BoxCaption) + QStringLiteral(": add a folder of games"));
+    if (!path.isEmpty()) {
+        AddGames(QFile::encodeName(path).toStdString());
+    }
+}
+
+void TForm2::AddGameFile() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString::fromUtf8(kDesign.BoxCaption) + QStringLiteral(": add a game"), QString(),
+        QStringLiteral("Games (*.iso *.xex *);;All files (*)"));
+    if (!path.isEmpty()) {
+        AddGames(QFile::encodeName(path).toStdString());
+    }
+}
+
+void TForm2::ClearGames() { controller_.ClearGames(); }
+
+void TForm2::ShowGames() {
+    QMenu* menu = GamesButton->menu();
+    menu->clear();
+    menu->addAction(QStringLiteral("Add a folder of games..."), this, &TForm2::AddGamesFolder);
+    menu->addAction(QStringLiteral("Add a game file..."), this, &TForm2::AddGameFile);
+    QAction* clear = menu->addAction(QStringLiteral("Clear games"), this, &TForm2::ClearGames);
+    const gui::GameLibrary& library = controller_.Games();
+    clear->setEnabled(!library.Empty());
+    const QStringList lines = QString::fromStdU16String(gui::LibraryText(library)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!lines.isEmpty()) {
+        menu->addSeparator();
+    }
+    for (const QString& line : lines) {
+        menu->addAction(line)->setEnabled(false);
+    }
+}
 
 void TForm2::GameChanged() {
-    Grid->setColumnHidden(gui::kColFits, !controller_.ChosenGame());
+    Grid->setColumnHidden(gui::kColFits, controller_.Games().Games().empty());
     rows_->FitsChanged();
 }
 
@@ -390,7 +441,12 @@ void TForm2::RefreshRows() {
 }
 
 void TForm2::StateChanged() {
-    Button1->setEnabled(controller_.ScanEnabled());
+    // "Scan" is "Stop" while a scan runs.
+    const bool running = controller_.Running();
+    Button1->setText(QString::fromStdString(gui::CaptionWithAccessKey(running ? kDesign.StopCaption : kDesign.ScanCaption,
+                                                                     running ? kDesign.StopAccessKey : kDesign.ScanAccessKey)));
+    Button1->setEnabled(running || controller_.ScanEnabled());
+    GamesButton->setToolTip(QString::fromStdU16String(gui::LibraryText(controller_.Games())));
     Button2->setEnabled(controller_.SaveEnabled());
     if (controller_.Running()) {
         if (!scanning_) {

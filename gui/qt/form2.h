@@ -29,8 +29,10 @@ public:
     // Shows the window maximised; restored, it is centred on the desktop.
     void ShowAsDesigned();
 
-    QPushButton* Button1;  // "Scan"
+    QPushButton* Button1;  // "Scan"; "Stop" while a scan runs
     ResultView* Grid;
+    QPushButton* OpenButton;   // "Open folder..."
+    QPushButton* GamesButton;  // "Games...": its menu adds and clears games, lists those not read
     QLabel* Status;
     QProgressBar* Progress;  // in the status's place while a scan runs
     QPushButton* Button2;  // "Save list"
@@ -62,9 +64,15 @@ public slots:
     void ExportTo(const QString& path, gui::ExportFormat format);
     // Escape: stops a running scan; the rows read so far stay.
     void CancelScan();
-    // Matches the rows against the game at `path` (the file system's bytes for it), as a
-    // drop of it does; the status tells the game, or why it is none.
-    void ChooseGame(const std::string& path);
+    // Adds the game or games at `path` (the file system's bytes for it) to the library the
+    // rows are matched against; a path that holds none is listed under "Games...".
+    void AddGames(const std::string& path);
+    // "Games..." > "Add a folder of games..." / "Add a game file...": the folder or file
+    // dialog, then AddGames.
+    void AddGamesFolder();
+    void AddGameFile();
+    // "Games..." > "Clear games".
+    void ClearGames();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -85,6 +93,8 @@ private:
     void DrainScan();
     // The one local path a drag carries that exists, or empty.
     static QString DroppedPath(const class QMimeData* data);
+    // Fills the "Games..." menu and its tooltip from the library.
+    void ShowGames();
     // Shows the progress of a running scan.
     // `ticked`: called by the progress timer rather than as the scan starts.
     void ShowProgress(bool ticked);

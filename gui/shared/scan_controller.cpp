@@ -6,6 +6,7 @@
 #include "results/json_record.h"
 #include "results/list_file.h"
 #include "scan/folder_scan.h"
+#include "scan/package_reader.h"
 
 namespace korvane::gui {
 
@@ -192,54 +193,98 @@ void ScanController::SetNotice(std::string notice) {
     }
 }
 
-bool ScanController::ChooseGame(const std::string& path) {
-    GameRead read = ReadGameAt(path);
-    if (!read.Value) {
-        SetNotice(NotAGameNotice(path, read.Problem));
+bool ScanController::AddGames(const std::string& path) {
+    if (library_.Add(path) == 0) {
+        MatchAllRows(/*gamesChanged=*/false);
+        SetNotice(library_.Problems().back());
         return false;
     }
-    game_ = FoundGame{path, *read.Value};
-    gameIndex_ = FitIndex(std::span<const Game>(&game_->Value, 1));
+    MatchAllRows(/*gamesChanged=*/true);
+    return true;
+}
+
+void ScanController::ClearGames() {
+    library_.Clear();
+    MatchAllRows(/*gamesChanged=*/true);
+}
+
+void ScanController::MatchAllRows(bool gamesChanged) {
     fitting_ = 0;
     for (std::size_t index = 0; index < shown_.size(); ++index) {
         MatchRow(index);
     }
-    notice_.clear();
     if (view_ != nullptr) {
-        view_->GameChanged();
+        if (gamesChanged) {
+            view_->GameChanged();
+        }
         view_->StateChanged();
     }
-    return true;
 }
 
 namespace {
 
-// A folder that is no extracted disc: one to scan.
-bool IsFolderToScan(const std::string& path) {
+bool IsFolder(const std::string& path) {
     const platform::EntryKind kind = platform::StatusOf(path);
-    const bool folder = kind == platform::EntryKind::Folder || kind == platform::EntryKind::FolderLink;
-    return folder && !IsGameFolder(path);
+    return kind == platform::EntryKind::Folder || kind == platform::EntryKind::FolderLink;
+}
+
+// True when a file at the top level of `folder` (with its separator) is a title update
+// package; stops at the first.
+bool HoldsTitleUpdate(const std::string& folder) {
+    platform::FolderNames names;
+    platform::ListFolder(folder, names, true);
+    for (std::size_t i = 0; i < names.Size(); ++i) {
+        const std::string path = folder + std::string(names.Name(i));
+        platform::EntryKind kind = names.Kind(i);
+        if (kind == platform::EntryKind::Unknown) {
+            kind = platform::StatusOf(path);
+        }
+        if (kind != platform::EntryKind::File) {
+            continue;
+        }
+        platform::ReadOnlyFile file;
+        if (file.Open(path) == 0 && ReadPackage(file, false, false)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 bool ScanController::Drop(const std::string& path) {
-    if (IsFolderToScan(path)) {
-        return StartScan(FolderFromArgument(path));
+    if (!IsFolder(path) || IsGameFolder(path)) {
+        return AddGames(path);
     }
-    return ChooseGame(path);
+    const std::string folder = FolderFromArgument(path);
+    if (!HoldsTitleUpdate(folder)) {
+        GameSearch search = FindGames(path);
+        if (!search.Games.empty()) {
+            const std::size_t count = library_.Add(path, std::move(search));
+            MatchAllRows(/*gamesChanged=*/true);
+            SetNotice(DroppedAsGamesNotice(path, count));
+            return true;
+        }
+    }
+    if (!StartScan(folder)) {
+        return false;
+    }
+    SetNotice(DroppedAsUpdatesNotice(path));
+    return true;
 }
 
-bool ScanController::TakesDrop(const std::string& path) const { return !running_ || !IsFolderToScan(path); }
+bool ScanController::TakesDrop(const std::string& path) const {
+    return !running_ || !IsFolder(path) || IsGameFolder(path) || !HoldsTitleUpdate(FolderFromArgument(path));
+}
 
 Fit ScanController::FitOf(int index) const {
-    return game_ ? gameIndex_.FitOf(results_.Rows[static_cast<std::size_t>(index)].Package) : Fit::None;
+    return library_.FitOf(results_.Rows[static_cast<std::size_t>(index)].Package);
 }
 
 void ScanController::MatchRow(std::size_t index) {
-    const Fit fit = FitOf(static_cast<int>(index));
-    shown_[index][kColFits] = FitText(fit);
-    if (fit == Fit::Fits) {
+    const Package& package = results_.Rows[index].Package;
+    shown_[index][kColFits] = FitsText(package, library_);
+    if (library_.FitOf(package) == Fit::Fits) {
         ++fitting_;
     }
 }
@@ -272,8 +317,28 @@ StatusFacts ScanController::Status() const {
     facts.Damaged = damaged_;
     facts.Skipped = skipped_;
     facts.SavedTo = savedTo_;
-    if (game_) {
-        facts.Game = GameFacts{game_->Value, fitting_};
+    if (!library_.Empty()) {
+        GameFacts game;
+        game.Games = library_.Games().size();
+        game.NotGames = library_.Problems().size();
+        game.Fitting = fitting_;
+        game.Counted = running_ || scanned_ || cancelled_ || !results_.Rows.empty();
+        if (game.Games == 1) {
+            // Named as the rows name it when the game itself tells no title.
+            const FoundGame& only = library_.Games().front();
+            const Package* named = nullptr;
+            for (const ResultRow& row : results_.Rows) {
+                if (row.Package.TitleId == only.Value.TitleId && !row.Package.TitleName.empty()) {
+                    named = &row.Package;
+                    break;
+                }
+            }
+            game.Only = only.Value;
+            if (!only.Value.TitleName.empty() || named != nullptr) {
+                game.OnlyTitle = GameTitle(only, named);
+            }
+        }
+        facts.Game = game;
     }
     return facts;
 }

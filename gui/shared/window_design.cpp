@@ -47,14 +47,19 @@ Layout LayoutFor(int clientWidth, int clientHeight, int dpi) {
     const int statusLeft = layout.ScanButton.Right() + s(kStatusGap);
     layout.Status = {statusLeft, layout.ScanButton.Top, layout.SaveButton.Left - s(kStatusGap) - statusLeft,
                      s(d.ScanButton.Height)};
+    layout.OpenButton = {statusLeft, layout.Status.Top, s(kOpenButtonWidth), layout.Status.Height};
+    layout.GamesButton = {layout.OpenButton.Right() + s(kStatusGap), layout.Status.Top, s(kGamesButtonWidth),
+                          layout.Status.Height};
+    const int textLeft = layout.GamesButton.Right() + s(kStatusGap);
+    layout.StatusText = {textLeft, layout.Status.Top, layout.Status.Right() - textLeft, layout.Status.Height};
     return layout;
 }
 
 Size MinClientSize(int dpi) {
     const auto s = [dpi](int pixels) { return Scaled(pixels, dpi); };
     const WindowDesign& d = kForm2Design;
-    return {s(d.ScanButton.Left) + s(d.ScanButton.Width) + s(kStatusGap) + s(kMinStatusWidth) + s(kStatusGap) +
-                s(120),
+    return {s(d.ScanButton.Left) + s(d.ScanButton.Width) + s(kStatusGap) + s(kOpenButtonWidth) + s(kStatusGap) +
+                s(kGamesButtonWidth) + s(kStatusGap) + s(kMinStatusWidth) + s(kStatusGap) + s(120),
             s(kMinGridHeight) + s(100)};
 }
 

@@ -59,7 +59,9 @@ std::u16string FolderWithoutParts(const std::u16string& folder, std::size_t drop
 // The status with the folder shown as `folder`, which may be the shortened form of it.
 std::string StatusWithFolder(const StatusFacts& facts, const std::string& folder) {
     std::string text;
-    if (facts.Scanning) {
+    if (facts.Folder.empty() && !facts.Scanning && !facts.Scanned && !facts.Cancelled) {
+        text = kNoFolderHint;
+    } else if (facts.Scanning) {
         text = "Scanning " + folder + ": " + Count(facts.Packages, "package", "packages") + " so far";
     } else if (facts.Cancelled) {
         text = "Scan of " + folder + " cancelled: " + Count(facts.Packages, "package", "packages") + " found before it stopped";
@@ -135,16 +137,22 @@ const std::vector<std::uint8_t>& RowIcon(const Package& package) {
 
 std::optional<WindowArguments> ParseWindowArguments(const std::vector<std::string>& arguments) {
     WindowArguments parsed;
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        parsed.Help = true;
+        return parsed;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        parsed.Version = true;
+        return parsed;
+    }
     bool haveFolder = false;
-    bool haveGame = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--game") {
-            if (haveGame || i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
                 return std::nullopt;
             }
-            parsed.Game = arguments[++i];
-            haveGame = true;
+            parsed.Games.push_back(arguments[++i]);
         } else if (argument.empty() || argument[0] == '-' || haveFolder) {
             return std::nullopt;
         } else {
@@ -155,21 +163,57 @@ std::optional<WindowArguments> ParseWindowArguments(const std::vector<std::strin
     return parsed;
 }
 
+std::string WindowHelpText() {
+    return std::string(kUsageText) +
+           "\n"
+           "Lists the Xbox 360 title update packages in FOLDER in a window and saves the list\n"
+           "to Title_Update_List.txt there.\n"
+           "\n"
+           "  --game PATH   match the packages against the game at PATH, or the games in the\n"
+           "                folder PATH (may be given more than once)\n"
+           "  -h, --help    print this help and exit\n"
+           "  --version     print the version and exit\n"
+           "\n"
+           "Without FOLDER the window opens the folder it was last closed on (a copy of the\n"
+           "program outside the system's folders opens its own folder).\n";
+}
+
 std::string GameStatus(const GameFacts& game) {
-    const Game& value = game.Value;
-    std::string text = "Game: ";
-    if (const std::u16string name = DisplayUtf16(value.TitleName); !name.empty()) {
-        text += Utf16ToUtf8(name) + ", ";
-    }
-    text += "title ID " + HexBytes(value.TitleId) + ", media ID " + HexBytes(value.MediaId);
-    if (value.DiscCount > 0) {
-        text += ", disc " + std::to_string(value.DiscNumber) + " of " + std::to_string(value.DiscCount);
-    }
-    if (game.Fitting == 0) {
-        text += "; no package fits";
+    std::string text;
+    if (game.Only) {
+        const Game& value = *game.Only;
+        text = "Game: ";
+        if (!game.OnlyTitle.empty()) {
+            text += Utf16ToUtf8(game.OnlyTitle) + ", ";
+        }
+        text += "title ID " + HexBytes(value.TitleId) + ", media ID " + HexBytes(value.MediaId);
+        if (value.DiscCount > 0) {
+            text += ", disc " + std::to_string(value.DiscNumber) + " of " + std::to_string(value.DiscCount);
+        }
     } else {
-        text += "; " + Count(game.Fitting, "package fits", "packages fit");
+        text = Count(game.Games, "game", "games");
     }
+    if (game.Counted && game.Games > 0) {
+        text += game.Fitting == 0 ? "; no package fits" : "; " + Count(game.Fitting, "package fits", "packages fit");
+    }
+    if (game.NotGames > 0) {
+        text += ", " + std::to_string(game.NotGames) + (game.NotGames == 1 ? " path" : " paths") +
+                " not a game (see Games...)";
+    }
+    return text;
+}
+
+std::string DroppedAsGamesNotice(const std::string& path, std::size_t games) {
+    std::string text = "\"";
+    text += DisplayTextUtf8(path);
+    text += "\" taken as a folder of games: " + Count(games, "game", "games") + " read";
+    return text;
+}
+
+std::string DroppedAsUpdatesNotice(const std::string& path) {
+    std::string text = "\"";
+    text += DisplayTextUtf8(path);
+    text += "\" taken as a folder of title updates";
     return text;
 }
 
