@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "gui/qt/form2.h"
+#include "gui/qt/window_settings.h"
 #include "gui/shared/row_order.h"
 #include "gui/shared/window_design.h"
 #include "platform/errors.h"
@@ -1010,3 +1012,82 @@ int main(int argc, char** argv) {
     ::testing::AddGlobalTestEnvironment(new WindowSystem);
     return RUN_ALL_TESTS();
 }
+
+namespace korvane::qt {
+namespace {
+
+TEST_F(Form2Test, StopEndsARunningScanLikeEscapeAndKeepsTheKeyboard) {
+    for (int i = 0; i < 400; ++i) {
+        Write("p" + std::to_string(i), testing::SamplePackage(static_cast<std::uint32_t>(i), "P"));
+    }
+    ShowWithClientSize(881, 522);
+    QTest::keyClick(form_->Button1, Qt::Key_Return);  // started from the keyboard
+    ASSERT_TRUE(form_->Controller().Running());
+    EXPECT_EQ(form_->Button1->text().toStdString(), "S&top");
+    EXPECT_EQ(form_->focusWidget(), form_->Button1) << "the control pressed keeps the keyboard";
+    Press(form_->Button1);
+    EXPECT_FALSE(form_->Controller().Running());
+    EXPECT_TRUE(form_->Controller().Cancelled());
+    EXPECT_EQ(form_->Button1->text().toStdString(), "&Scan");
+    EXPECT_FALSE(form_->Button2->isEnabled());
+    EXPECT_EQ(form_->focusWidget(), form_->Button1);
+}
+
+// Started with no folder (an installed copy with nothing remembered): the hint, nothing
+// to scan or save, until a folder is opened.
+TEST(Form2Start, WithoutAFolderTheHintShowsUntilOneIsOpened) {
+    TempFolder folder;
+    ASSERT_TRUE(tools::WritePackage(folder.File("a.tu"), testing::SamplePackage(1, "A")));
+    TForm2 form("");
+    form.show();
+    EXPECT_EQ(form.Status->toolTip().toStdString(), "Open a folder of title updates, or drop one here");
+    EXPECT_FALSE(form.Button1->isEnabled());
+    EXPECT_FALSE(form.Button2->isEnabled());
+    form.OpenFolderAt(folder.Path());
+    while (form.Controller().Running()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    EXPECT_EQ(form.Controller().Folder(), folder.Folder());
+    EXPECT_EQ(form.Grid->model()->rowCount(), 1);
+    EXPECT_TRUE(form.Button1->isEnabled());
+    EXPECT_TRUE(form.Button2->isEnabled());
+}
+
+// What the window remembers goes through a QSettings store (a file of the test's own)
+// and comes back: the folder, the games and the widths the user dragged.
+TEST_F(Form2Test, TheFolderGamesAndColumnWidthsAreRememberedWhenTheWindowCloses) {
+    TempFolder store;
+    TempFolder games;
+    tools::XexPlan xex;
+    ASSERT_TRUE(tools::WriteBytes(games.File("game.xex"), tools::BuildXex(xex)));
+    const QString file = QString::fromStdString(store.File("korvane.conf"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        form_->RememberIn(&settings);
+        form_->AddGames(games.File("game.xex"));
+        form_->AddGames(games.File("missing.iso"));  // remembered too: it may be back next time
+        form_->Grid->setColumnWidth(kColFileName, 321);
+        ShowWithClientSize(881, 522);
+        EXPECT_TRUE(form_->close());
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    const gui::WindowSettings read = ReadSettings(settings);
+    EXPECT_EQ(read.UpdatesFolder, folder_.Folder());
+    EXPECT_EQ(read.GamePaths, (std::vector<std::string>{games.File("game.xex"), games.File("missing.iso")}));
+    ASSERT_EQ(read.ColumnWidths.size(), static_cast<std::size_t>(gui::kWindowColumnCount));
+    EXPECT_EQ(read.ColumnWidths[kColFileName], 321);
+
+    // A new window takes the widths back, never below a column's least.
+    TForm2 next(folder_.Folder());
+    std::vector<int> widths = read.ColumnWidths;
+    widths[kColPatchName] = 1;
+    next.SetColumnWidths(widths);
+    EXPECT_EQ(next.Grid->columnWidth(kColFileName), 321);
+    EXPECT_EQ(next.Grid->columnWidth(kColPatchName), next.MinimumColumnWidth(kColPatchName));
+    // What the store held before is replaced whole: no game of an older library stays.
+    WriteSettings(settings, gui::WindowSettings{"/tu/", {"/g"}, {}});
+    EXPECT_EQ(ReadSettings(settings), (gui::WindowSettings{"/tu/", {"/g"}, {}}));
+}
+
+}  // namespace
+}  // namespace korvane::qt

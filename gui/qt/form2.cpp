@@ -20,6 +20,7 @@
 #include <climits>
 #include <string_view>
 
+#include "gui/qt/window_settings.h"
 #include "gui/shared/window_design.h"
 #include "results/display_text.h"
 
@@ -128,6 +129,10 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     Grid->setSortingEnabled(true);
 
     OpenButton = MakeButton(this, kDesign.OpenCaption, kDesign.OpenAccessKey);
+    connect(OpenButton, &QPushButton::clicked, this, &TForm2::OpenFolder);
+    auto* open = new QShortcut(QKeySequence::Open, this);
+    open->setContext(Qt::WindowShortcut);
+    connect(open, &QShortcut::activated, this, &TForm2::OpenFolder);
     GamesButton = MakeButton(this, kDesign.GamesCaption, kDesign.GamesAccessKey);
     auto* games = new QMenu(GamesButton);
     GamesButton->setMenu(games);
@@ -193,9 +198,9 @@ void TForm2::ShowAsDesigned() {
     show();
 }
 
-void TForm2::ShowError(QWidget* parent, std::exception_ptr error) {
+void TForm2::ShowError(QWidget* parent, std::exception_ptr error, const char* caption) {
     const std::string text = gui::ErrorBoxTextFor(error);
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kDesign.ErrorCaption),
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(caption),
                     QString::fromStdU16String(DisplayText(text)), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
@@ -214,11 +219,48 @@ void TForm2::Button1Click() {
     }
 }
 
+void TForm2::OpenFolder() {
+    const QString start = QFile::decodeName(QByteArray::fromStdString(controller_.Folder()));
+    const QString path = QFileDialog::getExistingDirectory(
+        this, QString::fromUtf8(kDesign.BoxCaption) + QStringLiteral(": open a folder of title updates"), start);
+    if (!path.isEmpty()) {
+        OpenFolderAt(QFile::encodeName(path).toStdString());
+    }
+}
+
+void TForm2::OpenFolderAt(const std::string& folder) {
+    try {
+        controller_.StartScan(gui::FolderFromArgument(folder));
+    } catch (...) {
+        ShowError(this, std::current_exception());
+    }
+}
+
+gui::WindowSettings TForm2::Settings() const {
+    gui::WindowSettings settings;
+    settings.UpdatesFolder = controller_.Folder();
+    settings.GamePaths = controller_.Games().Paths();
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+        // A hidden column keeps the width it had: 0 asks for the design's.
+        settings.ColumnWidths.push_back(Grid->isColumnHidden(column) ? 0 : Grid->columnWidth(column));
+    }
+    return settings;
+}
+
+void TForm2::SetColumnWidths(const std::vector<int>& widths) {
+    for (int column = 0; column < gui::kWindowColumnCount && column < static_cast<int>(widths.size()); ++column) {
+        const int width = widths[static_cast<std::size_t>(column)];
+        if (width > 0) {
+            Grid->setColumnWidth(column, std::max(width, MinimumColumnWidth(column)));
+        }
+    }
+}
+
 void TForm2::Button2Click() {
     try {
         controller_.Save();
     } catch (...) {
-        ShowError(this, std::current_exception());
+        ShowError(this, std::current_exception(), kDesign.ErrorCaption);
     }
 }
 
@@ -352,6 +394,9 @@ void TForm2::resizeEvent(QResizeEvent* event) {
 
 void TForm2::closeEvent(QCloseEvent* event) {
     controller_.Cancel();
+    if (settings_ != nullptr) {
+        WriteSettings(*settings_, Settings());
+    }
     QWidget::closeEvent(event);
 }
 

@@ -6,14 +6,17 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QWidget>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "gui/qt/result_grid.h"
 #include "gui/shared/scan_controller.h"
+#include "gui/shared/window_start.h"
 
 namespace korvane::qt {
 
@@ -45,10 +48,23 @@ public:
     ResultModel* Rows() const { return rows_; }
     ResultDelegate* Cells() const { return cells_; }
 
-    // Shows what an operation raised in the error box (captioned "KRV04").
-    static void ShowError(QWidget* parent, std::exception_ptr error);
+    // Shows what an operation raised in an error box captioned `caption`: "Korvane", or
+    // "KRV04" for the list file's errors, whose box keeps the caption it always had.
+    static void ShowError(QWidget* parent, std::exception_ptr error,
+                          const char* caption = gui::kForm2Design.BoxCaption);
+
+    // What the window remembers: the folder, the game library and the column widths.
+    gui::WindowSettings Settings() const;
+    // Sets the columns' widths remembered (0: the design's; never below a column's least).
+    void SetColumnWidths(const std::vector<int>& widths);
+    // Where the settings are written when the window closes (none: nowhere).
+    void RememberIn(QSettings* store) { settings_ = store; }
 
 public slots:
+    // "Open folder..." (Ctrl+O): asks for a folder in the folder dialog and lists it.
+    void OpenFolder();
+    // Lists `folder` (the file system's bytes for it), which becomes the window's folder.
+    void OpenFolderAt(const std::string& folder);
     // "Scan": scans the folder on a thread of its own; rows appear as they are read.
     void Button1Click();
     // "Save list": writes the list file into the folder.
@@ -111,6 +127,7 @@ private:
     QTimer progressTimer_;  // while a scan runs
     QElapsedTimer sinceRefresh_;  // since the last refresh or the scan's start
     bool scanning_ = false;      // the scan StateChanged last saw running
+    QSettings* settings_ = nullptr;
 };
 
 }  // namespace korvane::qt

@@ -38,15 +38,18 @@ private:
 
 ScanController::ScanController(std::string folder, std::function<void()> wake, ControllerView* view)
     : folder_(std::move(folder)), wake_(std::move(wake)), view_(view) {
-    // A folder that cannot be listed is told at once, not only after "Scan".
-    platform::FolderListing listing;
-    folderError_ = listing.Open(folder_);
+    // A folder that cannot be listed is told at once, not only after "Scan". With no
+    // folder the status shows the hint to open one.
+    if (!folder_.empty()) {
+        platform::FolderListing listing;
+        folderError_ = listing.Open(folder_);
+    }
 }
 
 ScanController::~ScanController() { Cancel(); }
 
 bool ScanController::StartScan() {
-    if (running_) {
+    if (running_ || folder_.empty()) {
         return false;
     }
     const int oldRowCount = RowCount();

@@ -65,6 +65,7 @@ class ScanController {
 public:
     // `wake` may be called on any thread; it must only arrange for Drain to be called
     // on the window's thread. `view` (optional) is told what changed.
+    // An empty `folder` is none: nothing is scanned until one is given (StartScan).
     ScanController(std::string folder, std::function<void()> wake, ControllerView* view = nullptr);
     // Cancels a running scan and waits for its thread.
     ~ScanController();
@@ -75,7 +76,8 @@ public:
     const std::string& Folder() const { return folder_; }
 
     // "Scan": starts a scan of Folder(), or of `folder`, which becomes Folder(). Returns
-    // false (and changes nothing) while a scan runs.
+    // false (and changes nothing) while a scan runs or when there is no folder (an
+    // empty one: the window was started without one to open).
     bool StartScan();
     bool StartScan(std::string folder);
     // "Save list": writes the summary list of the last scan to the list file in
