@@ -63,7 +63,8 @@ public:
         Qt::WindowModality modality = Qt::NonModal;
     };
 
-    ErrorBoxWatcher() {
+    // `press`: the button the box is closed with.
+    explicit ErrorBoxWatcher(QMessageBox::StandardButton press = QMessageBox::Ok) : press_(press) {
         timer_.setSingleShot(true);
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
@@ -85,9 +86,10 @@ private:
         seen_.icon = box->icon();
         seen_.buttons = box->standardButtons();
         seen_.modality = box->windowModality();
-        box->button(QMessageBox::Ok)->click();
+        box->button(press_)->click();
     }
 
+    QMessageBox::StandardButton press_;
     QTimer timer_;
     Seen seen_;
 };
@@ -584,7 +586,7 @@ TEST_F(Form2Test, EveryColumnSortsBothWaysInTheSharedOrderAndMarksFollowTheirRow
               Qt::AlignLeft);
 }
 
-TEST_F(Form2Test, CtrlCCopiesTheSelectedRowsInTheOrderShownWithoutTrailingBlanks) {
+TEST_F(Form2Test, CtrlCCopiesWhatIsShownWithTheTitlesInTheOrderShownWithoutTrailingBlanks) {
     Write("b.tu", Plan("Bravo", 0x22222222,
                        {tools::PatchEntry(20, tools::IdFromValue(0x01020304), 0x00FF00FF),
                         tools::PatchEntry(40, tools::IdFromValue(0x05060708), 0xFFFFFFFF)}));
@@ -593,17 +595,20 @@ TEST_F(Form2Test, CtrlCCopiesTheSelectedRowsInTheOrderShownWithoutTrailingBlanks
     ShowWithClientSize(881, 522);
     ScanAndWait();
     form_->Grid->sortByColumn(1, Qt::DescendingOrder);
+    // The Version column dragged to the second place.
+    QHeaderView* titles = form_->Grid->horizontalHeader();
+    titles->moveSection(titles->visualIndex(gui::kColVersion), 1);
     // c.tu and b.tu, as shown.
     form_->Grid->selectionModel()->select(View()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     form_->Grid->selectionModel()->select(View()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(form_->Grid, Qt::Key_C, Qt::ControlModifier);
 
-    const std::string c = Shown(0, 0);
-    const std::string b = Shown(1, 0);
+    // The Fits column is hidden (no game): not copied.
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
-              c + "\tc.tu\tCharlie\t33333333\t\t\n" +
-              b + "\tb.tu\tBravo\t22222222\t01020304 05060708\tFFFFFFFF - Region Free\n");
+              "#\tVersion\tFilename\tPatch Name\tMediaID\tMediaID (XEXs)\tRegion (XEXs)\tGame\n"
+              "3\t0.0.0.0\tc.tu\tCharlie\t33333333\t\t\t\n"
+              "2\t0.0.0.0\tb.tu\tBravo\t22222222\t01020304 05060708\tFFFFFFFF - Region Free\t\n");
 }
 
 TEST_F(Form2Test, ClippedCellsAndDamagedPackagesHaveTooltips) {
@@ -965,21 +970,48 @@ TEST_F(Form2Test, TheContextMenuCopiesAndExportsTheRowsAsCsvOrJsonLines) {
     }
     EXPECT_EQ(actions, (std::vector<std::string>{"Copy", "Export..."}));
 
-    // Sorted or not, the export keeps the listing order, as the list file does.
+    // The export holds what is shown: the rows in the order shown, the columns shown
+    // with their titles.
     form_->Grid->sortByColumn(2, Qt::DescendingOrder);
+    form_->Grid->setColumnHidden(gui::kColGame, true);
     const std::string csv = folder_.File("rows.csv");
     form_->ExportTo(QString::fromStdString(csv), gui::ExportFormat::Csv);
-    EXPECT_EQ(testing::ReadFileText(csv), form_->Controller().ExportText(gui::ExportFormat::Csv));
-    EXPECT_EQ(testing::ReadFileText(csv).rfind("\xEF\xBB\xBF,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs)\r\n", 0),
-              0u);
+    EXPECT_EQ(testing::ReadFileText(csv),
+              "\xEF\xBB\xBF#,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs),Version\r\n"
+              "2,b.tu,\"Racer, \"\"GOTY\"\"\",22222222,,,0.0.0.0\r\n"
+              "1,a.tu,Alpha,11111111,,,0.0.0.0\r\n");
+    EXPECT_EQ(form_->Status->toolTip().toStdString(),
+              "Scanned " + folder_.Path() + ": 2 packages. Exported 2 rows to " + csv);
     const std::string json = folder_.File("rows.jsonl");
     form_->ExportTo(QString::fromStdString(json), gui::ExportFormat::JsonLines);
-    EXPECT_EQ(testing::ReadFileText(json), form_->Controller().ExportText(gui::ExportFormat::JsonLines));
+    EXPECT_EQ(testing::ReadFileText(json), form_->Controller().ExportText(gui::ExportFormat::JsonLines, {1, 0}, {}));
 
-    // A file that cannot be written shows the error box, as "Save list" does.
+    // A name typed without its suffix gets it; a file of that name is replaced only when
+    // the user says so.
+    testing::WriteFileText(folder_.File("kept.csv"), "kept");
+    {
+        ErrorBoxWatcher no(QMessageBox::No);
+        form_->ExportChosen(QString::fromStdString(folder_.File("kept")), gui::ExportFormat::Csv);
+        EXPECT_EQ(no.seen().boxes, 1);
+        EXPECT_EQ(no.seen().caption, "Korvane");
+        EXPECT_EQ(no.seen().text, "kept.csv already exists. Do you want to replace it?");
+        EXPECT_EQ(testing::ReadFileText(folder_.File("kept.csv")), "kept");
+    }
+    {
+        ErrorBoxWatcher yes(QMessageBox::Yes);
+        form_->ExportChosen(QString::fromStdString(folder_.File("kept")), gui::ExportFormat::Csv);
+        EXPECT_EQ(yes.seen().boxes, 1);
+        EXPECT_EQ(testing::ReadFileText(folder_.File("kept.csv")), testing::ReadFileText(csv));
+    }
+    form_->ExportChosen(QString::fromStdString(folder_.File("new")), gui::ExportFormat::JsonLines);  // nothing to ask
+    EXPECT_EQ(testing::ReadFileText(folder_.File("new.jsonl")), testing::ReadFileText(json));
+
+    // A file that cannot be written shows the error box, as "Save list" does, but
+    // captioned "Korvane".
     ErrorBoxWatcher watcher;
     form_->ExportTo(QString::fromStdString(folder_.File("missing/rows.csv")), gui::ExportFormat::Csv);
     EXPECT_EQ(watcher.seen().boxes, 1);
+    EXPECT_EQ(watcher.seen().caption, "Korvane");
     EXPECT_EQ(watcher.seen().text.rfind("Cannot create file \"" + folder_.File("missing/rows.csv") + "\". ", 0), 0u)
         << watcher.seen().text;
 }

@@ -453,18 +453,94 @@ TEST(ScanControllerStart, AFolderThatCannotBeListedIsToldBeforeAnyScan) {
     EXPECT_EQ(Utf16ToUtf8(there.StatusText()).rfind("Press \"Scan\"", 0), 0u);
 }
 
-TEST_F(ScanControllerTest, ExportTextHoldsEveryRowInListingOrder) {
+// Copy and export take what is shown: the columns given, in their order, with their
+// titles, and the rows in the order given; JSON Lines records as korvane-scan --json
+// writes them, with the games each fits while there are games.
+TEST_F(ScanControllerTest, CopyAndExportTakeTheColumnsAndRowsInTheOrderGiven) {
     WritePackages(3);
     EXPECT_EQ(controller_.ExportText(ExportFormat::JsonLines), "");
     ASSERT_TRUE(controller_.StartScan());
     RunToEnd();
+    struct Case {
+        std::vector<int> rows;
+        std::vector<int> columns;
+        std::string copied;
+        std::string csv;
+    };
+    const Case cases[] = {
+        {{0, 1, 2},
+         {kColNumber, kColFileName},
+         "#\tFilename\n1\ttu_000.bin\n2\ttu_001.bin\n3\ttu_002.bin\n",
+         "#,Filename\r\n1,tu_000.bin\r\n2,tu_001.bin\r\n3,tu_002.bin\r\n"},
+        {{2, 0},
+         {kColVersion, kColXexMediaIds, kColMediaId},
+         "Version\tMediaID (XEXs)\tMediaID\n0.0.0.0\tEFFF0002\t10000002\n0.0.0.0\tEFFF0000\t10000000\n",
+         "Version,MediaID (XEXs),MediaID\r\n0.0.0.0,EFFF0002,10000002\r\n0.0.0.0,EFFF0000,10000000\r\n"},
+        {{}, {kColGame, kColRegions}, "Game\tRegion (XEXs)\n", "Game,Region (XEXs)\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copied);
+        EXPECT_EQ(Utf16ToUtf8(controller_.CopyText(c.rows, c.columns)), c.copied);
+        EXPECT_EQ(controller_.ExportText(ExportFormat::Csv, c.rows, c.columns), "\xEF\xBB\xBF" + c.csv);
+    }
+    // Every column of the grid by default (no Fits without games), in listing order.
     const std::string csv = controller_.ExportText(ExportFormat::Csv);
-    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF,Filename,", 0), 0u);
-    EXPECT_NE(csv.find("\r\n1,tu_000.bin,Update 0,10000000,"), std::string::npos) << csv;
-    EXPECT_LT(csv.find("tu_001.bin"), csv.find("tu_002.bin"));
-    const std::string json = controller_.ExportText(ExportFormat::JsonLines);
-    EXPECT_EQ(json.rfind("{\"number\":1,\"file\":\"tu_000.bin\"", 0), 0u) << json;
-    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 3);
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF#,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs),Game,Version\r\n"
+                        "1,tu_000.bin,Update 0,10000000,EFFF0000,000000FF - NTSC/U,,0.0.0.0\r\n",
+                        0),
+              0u)
+        << csv;
+
+    // JSON Lines: the record of each row in the order given, "fits" once there are games.
+    const std::string json = controller_.ExportText(ExportFormat::JsonLines, {1, 0}, {kColFileName});
+    EXPECT_EQ(json.rfind("{\"number\":2,\"file\":\"tu_001.bin\"", 0), 0u) << json;
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 2);
+    EXPECT_EQ(json.find("\"fits\""), std::string::npos);
+    TempFolder games;
+    tools::XexPlan plan;
+    plan.mediaId = tools::IdFromValue(0x10000001);
+    ASSERT_TRUE(tools::WriteBytes(games.File("one.xex"), tools::BuildXex(plan)));
+    ASSERT_TRUE(controller_.AddGames(games.Path()));
+    const std::string fitted = controller_.ExportText(ExportFormat::JsonLines, {1, 0}, {});
+    EXPECT_NE(fitted.find("\"fits\":[\"" + games.Path() + "/one.xex\"]}\n{\"number\":1"), std::string::npos) << fitted;
+    EXPECT_NE(fitted.find("\"fits\":[]}\n"), std::string::npos) << fitted;
+
+    // After an export the status says where it went.
+    controller_.Export(folder_.File("rows.csv"), ExportFormat::Csv, {0}, {kColFileName});
+    EXPECT_EQ(testing::ReadFileText(folder_.File("rows.csv")), "\xEF\xBB\xBF" "Filename\r\ntu_000.bin\r\n");
+    EXPECT_EQ(controller_.Status().Notice, "Exported 1 row to " + folder_.File("rows.csv"));
+}
+
+// A package whose file table names thousands of patch executables: the grid's cell is
+// shortened, so the window keeps one short display copy; copy and export take it whole.
+TEST_F(ScanControllerTest, AHugeMediaIdCellIsShortenedInTheGridButCopiedAndExportedWhole) {
+    tools::PackagePlan plan = testing::SamplePackage(0x10000000, "Many");
+    plan.entries.clear();
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        plan.entries.push_back(tools::PatchEntry(20 + i, tools::IdFromValue(0xA0000000 + i), 0xFF));
+    }
+    ASSERT_TRUE(tools::WritePackage(folder_.File("many.bin"), plan));
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+    ASSERT_EQ(controller_.RowCount(), 1);
+    const Package& package = controller_.PackageOf(0);
+    ASSERT_GT(package.Executables.size() * 9, kLongestCellShown);
+    std::string whole = ExecutableIdsCell(package);
+    const std::string count = std::to_string(package.Executables.size());
+    const std::string shown = Utf16ToUtf8(controller_.Row(0)[kColXexMediaIds]);
+    EXPECT_LE(shown.size(), kLongestCellShown);
+    const std::string more = "... (" + count + " media IDs)";
+    ASSERT_GT(shown.size(), more.size());
+    const std::string ids = shown.substr(0, shown.size() - more.size());
+    EXPECT_EQ(shown.substr(ids.size()), more);
+    EXPECT_EQ(ids.size() % 9, 0u) << "only whole IDs are shown";
+    EXPECT_TRUE(whole.starts_with(ids));
+    EXPECT_TRUE(Utf16ToUtf8(controller_.CellText(0, kColXexMediaIds)) == whole);
+    whole.pop_back();  // copied and exported without the last blank
+    EXPECT_TRUE(Utf16ToUtf8(controller_.CopyText({0}, {kColXexMediaIds})) == "MediaID (XEXs)\n" + whole + "\n");
+    EXPECT_TRUE(controller_.ExportText(ExportFormat::Csv, {0}, {kColXexMediaIds}) ==
+                "\xEF\xBB\xBFMediaID (XEXs)\r\n" + whole + "\r\n");
+    EXPECT_NE(Utf16ToUtf8(controller_.CopyText({0})).find(whole + "\t"), std::string::npos);
 }
 
 TEST_F(ScanControllerTest, AFolderThatCannotBeListedLeavesSaveOff) {

@@ -276,17 +276,34 @@ void TForm2::FormResize() {
     ShowStatus();  // the folder shortened to the new width
 }
 
-void TForm2::CopySelectedRows() {
-    QModelIndexList selected = Grid->selectionModel()->selectedRows();
-    std::sort(selected.begin(), selected.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    std::vector<int> rows;
-    rows.reserve(static_cast<std::size_t>(selected.size()));
-    for (const QModelIndex& index : selected) {
-        rows.push_back(index.data(kSourceRowRole).toInt());
+std::vector<int> TForm2::ColumnsShown() const {
+    std::vector<int> columns;
+    const QHeaderView* titles = Grid->horizontalHeader();
+    for (int visual = 0; visual < titles->count(); ++visual) {
+        const int column = titles->logicalIndex(visual);
+        if (!titles->isSectionHidden(column)) {
+            columns.push_back(column);
+        }
     }
+    return columns;
+}
+
+std::vector<int> TForm2::RowsShown(bool selectedOnly) const {
+    std::vector<int> rows;
+    const QItemSelectionModel* selection = Grid->selectionModel();
+    for (int row = 0; row < sorted_->rowCount(); ++row) {
+        const QModelIndex index = sorted_->index(row, 0);
+        if (!selectedOnly || selection->isRowSelected(row, QModelIndex())) {
+            rows.push_back(index.data(kSourceRowRole).toInt());
+        }
+    }
+    return rows;
+}
+
+void TForm2::CopySelectedRows() {
+    const std::vector<int> rows = RowsShown(/*selectedOnly=*/true);
     if (!rows.empty()) {
-        QGuiApplication::clipboard()->setText(QString::fromStdU16String(controller_.CopyText(rows)));
+        QGuiApplication::clipboard()->setText(QString::fromStdU16String(controller_.CopyText(rows, ColumnsShown())));
     }
 }
 
@@ -296,22 +313,38 @@ void TForm2::ExportRows() {
     QString chosen = csv;
     const QString start =
         QFile::decodeName(QByteArray::fromStdString(controller_.Folder())) + QStringLiteral("Title_Update_List.csv");
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), start, csv + QStringLiteral(";;") + jsonLines,
-                                                &chosen);
-    if (path.isEmpty()) {
-        return;
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), start,
+                                                      csv + QStringLiteral(";;") + jsonLines, &chosen);
+    if (!path.isEmpty()) {
+        ExportChosen(path, chosen == jsonLines ? gui::ExportFormat::JsonLines : gui::ExportFormat::Csv);
     }
-    const bool json = chosen == jsonLines;
-    const QString suffix = json ? QStringLiteral(".jsonl") : QStringLiteral(".csv");
+}
+
+void TForm2::ExportChosen(QString path, gui::ExportFormat format) {
     if (QFileInfo(path).suffix().isEmpty()) {
-        path += suffix;
+        // The dialog asked about replacing the file as named; with the suffix added it
+        // is another file, which may be there too.
+        path += format == gui::ExportFormat::JsonLines ? QStringLiteral(".jsonl") : QStringLiteral(".csv");
+        if (QFileInfo::exists(path) && !ConfirmReplace(path)) {
+            return;
+        }
     }
-    ExportTo(path, json ? gui::ExportFormat::JsonLines : gui::ExportFormat::Csv);
+    ExportTo(path, format);
+}
+
+bool TForm2::ConfirmReplace(const QString& path) {
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kDesign.BoxCaption),
+                    QStringLiteral("%1 already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TForm2::ExportTo(const QString& path, gui::ExportFormat format) {
     try {
-        controller_.Export(QFile::encodeName(path).toStdString(), format);
+        controller_.Export(QFile::encodeName(path).toStdString(), format, RowsShown(/*selectedOnly=*/false),
+                           ColumnsShown());
     } catch (...) {
         ShowError(this, std::current_exception());
     }

@@ -71,12 +71,18 @@ public slots:
     void Button2Click();
     // The layout rule for the current client size.
     void FormResize();
-    // Copies the selected rows, in the order shown, to the clipboard.
+    // Copies the selected rows, in the order shown, with the columns shown and their
+    // titles, to the clipboard.
     void CopySelectedRows();
     // "Export...": asks for a file in the file dialog and writes every row to it, as CSV
     // or JSON Lines by the type chosen.
     void ExportRows();
-    // Writes every row to `path`; the error box tells what went wrong.
+    // The path the save dialog gave: a name without a suffix gets the format's, and when
+    // a file of that name is there the user is asked before it is replaced (the dialog
+    // asked only about the name as typed). Then ExportTo.
+    void ExportChosen(QString path, gui::ExportFormat format);
+    // Writes every row to `path`, the columns shown in their order on screen, the rows
+    // in the order shown; the error box tells what went wrong, the status where it went.
     void ExportTo(const QString& path, gui::ExportFormat format);
     // Escape: stops a running scan; the rows read so far stay.
     void CancelScan();
@@ -109,6 +115,12 @@ private:
     void DrainScan();
     // The one local path a drag carries that exists, or empty.
     static QString DroppedPath(const class QMimeData* data);
+    // The columns shown, in their order on screen; the rows (controller indexes) in the
+    // order shown, all or the selected ones.
+    std::vector<int> ColumnsShown() const;
+    std::vector<int> RowsShown(bool selectedOnly) const;
+    // Asks whether an existing file is to be replaced; true for yes.
+    bool ConfirmReplace(const QString& path);
     // Fills the "Games..." menu and its tooltip from the library.
     void ShowGames();
     // Shows the progress of a running scan.

@@ -4,7 +4,9 @@
 
 #include "results/csv_record.h"
 #include "results/json_record.h"
+#include "results/display_text.h"
 #include "results/list_file.h"
+#include "results/tsv.h"
 #include "scan/folder_scan.h"
 #include "scan/package_reader.h"
 
@@ -347,29 +349,113 @@ StatusFacts ScanController::Status() const {
 }
 
 std::u16string ScanController::CopyText(const std::vector<int>& indexes) const {
-    std::vector<const DisplayRow*> rows;
-    rows.reserve(indexes.size());
+    std::vector<DisplayRow> whole;
+    whole.reserve(indexes.size());
     for (const int index : indexes) {
         if (index >= 0 && index < RowCount()) {
-            rows.push_back(&Row(index));
+            whole.push_back(Row(index));
+            whole.back()[kColXexMediaIds] = CellText(index, kColXexMediaIds);
         }
+    }
+    std::vector<const DisplayRow*> rows;
+    for (const DisplayRow& row : whole) {
+        rows.push_back(&row);
     }
     return gui::CopyText(rows);
 }
 
-}  // namespace korvane::gui
+namespace {
 
-namespace korvane::gui {
+// A cell as copied and exported: the media IDs without their last blank.
+std::u16string Trimmed(std::u16string cell, int column) {
+    if (column == kColXexMediaIds) {
+        while (!cell.empty() && cell.back() == u' ') {
+            cell.pop_back();
+        }
+    }
+    return cell;
+}
 
-std::string ScanController::ExportText(ExportFormat format) const {
-    std::string text = format == ExportFormat::Csv ? CsvHeader() : std::string();
-    std::int32_t number = 0;
-    for (const ResultRow& row : results_.Rows) {
-        text += format == ExportFormat::Csv ? CsvLine(++number, row) : JsonLine(++number, row);
+}  // namespace
+
+std::u16string ScanController::CopyText(const std::vector<int>& indexes, const std::vector<int>& columns) const {
+    std::u16string text;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) {
+            text += u'\t';
+        }
+        AppendTsvCell(text, std::u16string_view(DisplayText(ExportTitle(columns[i]))));
+    }
+    text += u'\n';
+    for (const int index : indexes) {
+        if (index < 0 || index >= RowCount()) {
+            continue;
+        }
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0) {
+                text += u'\t';
+            }
+            AppendTsvCell(text, std::u16string_view(Trimmed(CellText(index, columns[i]), columns[i])));
+        }
+        text += u'\n';
     }
     return text;
 }
 
-void ScanController::Export(const std::string& path, ExportFormat format) const { SaveFile(path, ExportText(format)); }
+std::string ScanController::ExportText(ExportFormat format, const std::vector<int>& indexes,
+                                       const std::vector<int>& columns) const {
+    std::string text;
+    if (format == ExportFormat::Csv) {
+        text = "\xEF\xBB\xBF";
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            text += (i > 0 ? "," : "") + CsvField(ExportTitle(columns[i]));
+        }
+        text += "\r\n";
+    }
+    for (const int index : indexes) {
+        if (index < 0 || index >= RowCount()) {
+            continue;
+        }
+        const ResultRow& row = results_.Rows[static_cast<std::size_t>(index)];
+        if (format == ExportFormat::JsonLines) {
+            std::vector<std::string> fits;
+            for (const std::size_t game : library_.GamesFitted(row.Package)) {
+                fits.push_back(library_.Games()[game].Name);
+            }
+            text += JsonLine(index + 1, row, library_.Empty() ? nullptr : &fits);
+            continue;
+        }
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            text += (i > 0 ? "," : "") + CsvField(Utf16ToUtf8(Trimmed(CellText(index, columns[i]), columns[i])));
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string ScanController::ExportText(ExportFormat format) const {
+    std::vector<int> indexes;
+    for (int index = 0; index < RowCount(); ++index) {
+        indexes.push_back(index);
+    }
+    std::vector<int> columns;
+    for (int column = 0; column < kWindowColumnCount; ++column) {
+        if (column != kColFits || !library_.Empty()) {
+            columns.push_back(column);
+        }
+    }
+    return ExportText(format, indexes, columns);
+}
+
+void ScanController::Export(const std::string& path, ExportFormat format, const std::vector<int>& indexes,
+                            const std::vector<int>& columns) {
+    SaveFile(path, ExportText(format, indexes, columns));
+    SetNotice(ExportedNotice(path, indexes.size()));
+}
+
+void ScanController::Export(const std::string& path, ExportFormat format) {
+    SaveFile(path, ExportText(format));
+    SetNotice(ExportedNotice(path, static_cast<std::size_t>(RowCount())));
+}
 
 }  // namespace korvane::gui

@@ -141,13 +141,32 @@ public:
     int RowCount() const { return static_cast<int>(shown_.size()); }
     const DisplayRow& Row(int index) const { return shown_[static_cast<std::size_t>(index)]; }
     const Package& PackageOf(int index) const { return results_.Rows[static_cast<std::size_t>(index)].Package; }
-    // The rows with these indexes as copied text, in the order given.
+    // The rows with these indexes as copied text, in the order given: their six table
+    // cells, whole (window_texts.h CopyText).
     std::u16string CopyText(const std::vector<int>& indexes) const;
-    // Every row, in listing order, as "Export..." writes it.
+    // What you see, as Ctrl+C copies it: a line of the `columns`' titles (ExportTitle),
+    // then the rows with these indexes, each a line of those columns' whole cells, in
+    // the orders given (the order on screen), TAB between the cells, escaped as
+    // korvane-scan --tsv escapes them, each line ending with LF.
+    std::u16string CopyText(const std::vector<int>& indexes, const std::vector<int>& columns) const;
+    // What you see, as "Export..." writes it: CSV (a byte order mark, the columns'
+    // titles, then a record of those columns' whole cells per row, each ending with CR
+    // LF, fields as results/csv_record.h makes them), or JSON Lines (the row's record
+    // as korvane-scan --json writes it, with "fits": the names of the games it fits
+    // while the library is not empty; `columns` do not change a record).
+    std::string ExportText(ExportFormat format, const std::vector<int>& indexes, const std::vector<int>& columns) const;
+    // Every row in listing order, with every column the grid has (Fits while the game
+    // library is not empty).
     std::string ExportText(ExportFormat format) const;
     // "Export...": writes ExportText to `path` whole or not at all, as the list file is
-    // written (and raises what SaveFile raises).
-    void Export(const std::string& path, ExportFormat format) const;
+    // written (and raises what SaveFile raises); the status then says where it went.
+    void Export(const std::string& path, ExportFormat format, const std::vector<int>& indexes,
+                const std::vector<int>& columns);
+    void Export(const std::string& path, ExportFormat format);
+    // The whole text of a cell (window_texts.h WholeCell).
+    std::u16string CellText(int index, int column) const {
+        return WholeCell(Row(index), PackageOf(index), column);
+    }
 
 private:
     struct Event {

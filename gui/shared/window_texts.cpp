@@ -103,13 +103,15 @@ std::string StatusWithFolder(const StatusFacts& facts, const std::string& folder
 }  // namespace
 
 DisplayRow MakeDisplayRow(std::int32_t number, const ResultRow& row, Fit fit) {
-    const RowCells cells = MakeCells(number, row);
-    DisplayRow shown;
-    for (int column = 0; column < kColumnCount; ++column) {
-        shown[static_cast<std::size_t>(column)] =
-            column == kColPatchName ? DisplayName(row.Package) : DisplayText(cells[static_cast<std::size_t>(column)]);
-    }
     const Package& package = row.Package;
+    DisplayRow shown;
+    // Cell by cell, so the media IDs' cell is never made whole here.
+    shown[kColNumber] = FromUtf8(std::to_string(number));
+    shown[kColFileName] = DisplayText(row.Name);
+    shown[kColPatchName] = DisplayName(package);
+    shown[kColMediaId] = FromUtf8(HexBytes(package.MediaId));
+    shown[kColXexMediaIds] = ShownExecutableIds(package);
+    shown[kColRegions] = DisplayText(RegionsCell(package));
     shown[kColGame] = DisplayUtf16(package.TitleName);
     // A package cut short before its metadata tells no version: 0.0.0.0 would be a guess.
     if (!(package.Damaged() && package.Version == 0 && package.BaseVersion == 0)) {
@@ -117,6 +119,39 @@ DisplayRow MakeDisplayRow(std::int32_t number, const ResultRow& row, Fit fit) {
     }
     shown[kColFits] = FitText(fit);
     return shown;
+}
+
+namespace {
+
+constexpr std::size_t kIdCellWidth = 9;  // eight digits and a blank
+
+}  // namespace
+
+std::u16string ShownExecutableIds(const Package& package) {
+    const std::size_t count = package.Executables.size();
+    const bool whole = count * kIdCellWidth <= kLongestCellShown;
+    const std::size_t shown = whole ? count : (kLongestCellShown - 32) / kIdCellWidth;
+    std::string text;
+    text.reserve(shown * kIdCellWidth + 32);
+    for (std::size_t i = 0; i < shown; ++i) {
+        text += HexBytes(package.Executables[i].MediaId);
+        text += ' ';
+    }
+    if (!whole) {
+        text += "... (" + std::to_string(count) + " media IDs)";
+    }
+    return FromUtf8(text);
+}
+
+std::u16string WholeCell(const DisplayRow& shown, const Package& package, int column) {
+    if (column == kColXexMediaIds && package.Executables.size() * kIdCellWidth > kLongestCellShown) {
+        return FromUtf8(ExecutableIdsCell(package));
+    }
+    return shown[static_cast<std::size_t>(column)];
+}
+
+std::string ExportTitle(int column) {
+    return column == kColNumber ? "#" : kForm2Design.ColumnTitles[static_cast<std::size_t>(column)];
 }
 
 std::u16string FitText(Fit fit) {
@@ -207,6 +242,12 @@ std::string DroppedAsGamesNotice(const std::string& path, std::size_t games) {
     std::string text = "\"";
     text += DisplayTextUtf8(path);
     text += "\" taken as a folder of games: " + Count(games, "game", "games") + " read";
+    return text;
+}
+
+std::string ExportedNotice(const std::string& path, std::size_t rows) {
+    std::string text = "Exported " + Count(rows, "row", "rows") + " to ";
+    text += DisplayTextUtf8(path);
     return text;
 }
 

@@ -117,6 +117,8 @@ std::string GameStatus(const GameFacts& game);
 // What a dropped folder was taken for, for StatusFacts::Notice.
 std::string DroppedAsGamesNotice(const std::string& path, std::size_t games);
 std::string DroppedAsUpdatesNotice(const std::string& path);
+// Where an export went: "Exported N rows to PATH".
+std::string ExportedNotice(const std::string& path, std::size_t rows);
 
 // The note shown for a damaged package's row.
 std::u16string DamageNote(const Package& package);
@@ -124,6 +126,22 @@ std::u16string DamageNote(const Package& package);
 // applies to for the Version column, then the damage note of a damaged package; empty
 // when there is nothing to tell.
 std::u16string CellToolTip(const std::u16string& text, bool clipped, const Package& package, int column = -1);
+
+// A cell longer than this many characters is shown shortened in the grid (only the
+// patch executables' media IDs grow that long, with the package's file table); copy
+// and export take the whole text (WholeCell). A grid cell of megabytes would cost the
+// toolkit far more memory and time to lay out than the package itself.
+inline constexpr std::size_t kLongestCellShown = 4096;
+// The patch executables' media IDs as the grid shows them: the whole cell when it has
+// at most kLongestCellShown characters, else the whole IDs that fit in that many
+// followed by "... (N media IDs)", made without building the whole text.
+std::u16string ShownExecutableIds(const Package& package);
+// The whole text of `column` of a row (as the grid shows it, `shown`): the shown
+// text, but for a shortened media ID cell the whole list, made again from the package.
+std::u16string WholeCell(const DisplayRow& shown, const Package& package, int column);
+
+// The title copy and export give a column: the grid's title, "#" for the number column.
+std::string ExportTitle(int column);
 
 // The rows' six table cells as tab-separated text, one line per row ending with LF, in
 // the order given.
