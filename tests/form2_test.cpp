@@ -236,10 +236,12 @@ TEST_F(Form2Test, TheGridHasItsTitlesColumnWidthsRowHeightAndBehaviour) {
         // The design's width, unless the title and the sort arrow need more.
         const int least = form_->MinimumColumnWidth(column);
         EXPECT_GE(least, titleFont.horizontalAdvance(titles[column]) + arrow);
+        // (The widths wanted: those shown are made narrower where the grid is narrow.)
         if (column == gui::kColFits) {
             EXPECT_EQ(grid->horizontalHeader()->sectionSize(column), 0);  // hidden until a game is chosen
         } else if (column != kColMediaId) {
-            EXPECT_EQ(grid->columnWidth(column), std::max(widths[column], least)) << "column " << column;
+            EXPECT_EQ(form_->Settings().ColumnWidths[static_cast<std::size_t>(column)], std::max(widths[column], least))
+                << "column " << column;
         }
     }
     // The media ID column shows its eight digits whole, the widest ones too.
@@ -262,9 +264,39 @@ TEST_F(Form2Test, TheGridHasItsTitlesColumnWidthsRowHeightAndBehaviour) {
     EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_TRUE(grid->showGrid());
 
-    // The columns are wider than the grid, so it scrolls sideways.
+}
+
+// Every column is in sight without scrolling sideways, at the screens' usual sizes, with
+// a game chosen and rows shown; wider, the columns take the widths wanted again.
+TEST_F(Form2Test, EveryColumnFitsAt1280x800And800x600) {
+    for (int i = 0; i < 40; ++i) {
+        Write("p" + std::to_string(i), testing::SamplePackage(static_cast<std::uint32_t>(i), "P"));
+    }
+    TempFolder games;
+    tools::XexPlan xex;
+    ASSERT_TRUE(tools::WriteBytes(games.File("game.xex"), tools::BuildXex(xex)));
+    form_->AddGames(games.File("game.xex"));
     ShowWithClientSize(881, 522);
-    EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
+    ScanAndWait();
+    ASSERT_FALSE(form_->Grid->isColumnHidden(gui::kColFits));
+    for (const QSize size : {QSize(1280, 800 - 40), QSize(800, 600 - 40), QSize(gui::kMinClientWidth, 400)}) {
+        SCOPED_TRACE(size.width());
+        ShowWithClientSize(size.width(), size.height());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(form_->Grid->horizontalScrollBar()->isVisible() && size.width() >= 800);
+        int total = 0;
+        for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+            total += form_->Grid->columnWidth(column);
+            EXPECT_GE(form_->Grid->columnWidth(column), form_->MinimumColumnWidth(column)) << column;
+        }
+        if (size.width() >= 800) {
+            EXPECT_LE(total, form_->Grid->viewport()->width());
+        }
+    }
+    ShowWithClientSize(2400, 800);
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+        EXPECT_EQ(form_->Grid->columnWidth(column), form_->Settings().ColumnWidths[static_cast<std::size_t>(column)]);
+    }
 }
 
 TEST_F(Form2Test, ResizingFollowsTheLayoutRuleDownToTheMinimumSize) {
@@ -699,8 +731,7 @@ TEST_F(Form2Test, DroppingAFolderScansItAndSaveListWritesThere) {
     EXPECT_EQ(Shown(0, 1), "dropped.bin");
     // The file that was no game stays listed under "Games...".
     EXPECT_EQ(form_->Status->toolTip().toStdString(),
-              "Scanned " + other.Path() + ": 1 package. 0 games, 1 path not a game (see Games...). \"" + other.Path() +
-                  "\" taken as a folder of title updates");
+              "Scanned " + other.Path() + ": 1 package. 0 games, 1 path not a game (see Games...)");
     EXPECT_NE(form_->GamesButton->toolTip().toStdString().find("\"" + other.File("plain.txt") + "\" is not a game: "),
               std::string::npos);
     Press(form_->Button2);
@@ -781,7 +812,7 @@ TEST_F(Form2Test, TheGameColumnsShowIconsVersionsAndTheFitsOfADroppedGame) {
     EXPECT_TRUE(DragAndDrop(games.Path()));  // an extracted disc: chosen, not scanned
     EXPECT_FALSE(form_->Controller().Running());
     EXPECT_FALSE(form_->Grid->isColumnHidden(gui::kColFits));
-    EXPECT_GE(form_->Grid->columnWidth(gui::kColFits), 150);
+    EXPECT_EQ(form_->Settings().ColumnWidths[gui::kColFits], 150);  // as wanted; shown narrower to fit
     EXPECT_EQ(ShownColumn(gui::kColFits),
               (std::vector<std::string>{"fits Lantern Run, disc 1", "other disc or edition", "other disc or edition",
                                         "other disc or edition"}));
@@ -1114,8 +1145,8 @@ TEST_F(Form2Test, TheFolderGamesAndColumnWidthsAreRememberedWhenTheWindowCloses)
     std::vector<int> widths = read.ColumnWidths;
     widths[kColPatchName] = 1;
     next.SetColumnWidths(widths);
-    EXPECT_EQ(next.Grid->columnWidth(kColFileName), 321);
-    EXPECT_EQ(next.Grid->columnWidth(kColPatchName), next.MinimumColumnWidth(kColPatchName));
+    EXPECT_EQ(next.Settings().ColumnWidths[kColFileName], 321);
+    EXPECT_EQ(next.Settings().ColumnWidths[kColPatchName], next.MinimumColumnWidth(kColPatchName));
     // What the store held before is replaced whole: no game of an older library stays.
     WriteSettings(settings, gui::WindowSettings{"/tu/", {"/g"}, {}});
     EXPECT_EQ(ReadSettings(settings), (gui::WindowSettings{"/tu/", {"/g"}, {}}));

@@ -415,8 +415,8 @@ TEST_F(ScanControllerTest, ADroppedFolderIsGamesOrUpdatesByWhatItHolds) {
         SCOPED_TRACE(c.folder->Path());
         ASSERT_TRUE(controller_.Drop(c.folder->Path()));
         EXPECT_TRUE(controller_.Running());
-        EXPECT_EQ(controller_.Status().Notice, "\"" + c.folder->Path() + "\" taken as a folder of title updates");
         RunToEnd();
+        EXPECT_EQ(Utf16ToUtf8(controller_.StatusText()).rfind("Scanned " + c.folder->Path() + ": ", 0), 0u);
         EXPECT_EQ(controller_.Folder(), FolderFromArgument(c.folder->Path()));
         EXPECT_EQ(controller_.RowCount(), c.rows);
         EXPECT_EQ(controller_.Games().Games().size(), 2u);

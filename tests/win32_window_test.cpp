@@ -410,7 +410,8 @@ TEST_F(Win32Window, FollowsWmDpiChanged) {
     const auto change = [&](int dpi) {
         RECT suggested{};
         GetWindowRect(form_->Window, &suggested);
-        RECT outer{0, 0, gui::Scaled(500, dpi), gui::Scaled(400, dpi)};  // within the screen at 2.25x
+        // Just above the smallest size, within the screen at 2.25x.
+        RECT outer{0, 0, gui::MinClientSize(dpi).Width + gui::Scaled(16, dpi), gui::Scaled(400, dpi)};
         AdjustWindowRectEx(&outer, GetWindowLongW(form_->Window, GWL_STYLE), FALSE,
                            GetWindowLongW(form_->Window, GWL_EXSTYLE));
         suggested.right = suggested.left + outer.right - outer.left;

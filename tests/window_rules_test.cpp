@@ -473,3 +473,45 @@ TEST(CopyText, RowsAreTabSeparatedLinesWithoutTrailingBlanks) {
 
 }  // namespace
 }  // namespace korvane::gui
+
+namespace korvane::gui {
+namespace {
+
+TEST(FittedColumnWidths, TheLongColumnsGiveRoomInProportionDownToTheirLeast) {
+    const std::array<int, kWindowColumnCount> design = kForm2Design.ColumnWidths;  // 1857 in all
+    std::array<int, kWindowColumnCount> least{};
+    least.fill(40);
+    std::array<bool, kWindowColumnCount> shown{};
+    shown.fill(true);
+    shown[kColFits] = false;  // no game: 1707 shown
+    const auto sum = [&](const std::array<int, kWindowColumnCount>& widths) {
+        int total = 0;
+        for (int c = 0; c < kWindowColumnCount; ++c) {
+            total += shown[static_cast<std::size_t>(c)] ? widths[static_cast<std::size_t>(c)] : 0;
+        }
+        return total;
+    };
+    // Enough room: nothing changes.
+    EXPECT_EQ(FittedColumnWidths(design, least, shown, 2000), design);
+    for (const int available : {1250, 770, 500}) {
+        SCOPED_TRACE(available);
+        const auto fitted = FittedColumnWidths(design, least, shown, available);
+        EXPECT_EQ(sum(fitted), std::max(available, 20 + 64 + 90 + 5 * kLeastTextColumn));
+        // The short columns and the one not shown keep their widths.
+        for (const int kept : {int{kColNumber}, int{kColMediaId}, int{kColVersion}, int{kColFits}}) {
+            EXPECT_EQ(fitted[static_cast<std::size_t>(kept)], design[static_cast<std::size_t>(kept)]) << kept;
+        }
+        for (const int gave : {int{kColFileName}, int{kColPatchName}, int{kColXexMediaIds}, int{kColRegions}, int{kColGame}}) {
+            EXPECT_GE(fitted[static_cast<std::size_t>(gave)], kLeastTextColumn) << gave;
+            EXPECT_LE(fitted[static_cast<std::size_t>(gave)], design[static_cast<std::size_t>(gave)]) << gave;
+        }
+        // Wider columns give more.
+        EXPECT_GT(design[kColRegions] - fitted[kColRegions], design[kColFileName] - fitted[kColFileName]);
+    }
+    // A column's least is kept when it is above the text columns' least.
+    least[kColRegions] = 200;
+    EXPECT_EQ(FittedColumnWidths(design, least, shown, 100)[kColRegions], 200);
+}
+
+}  // namespace
+}  // namespace korvane::gui

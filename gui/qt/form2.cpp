@@ -117,8 +117,18 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     connect(titles, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (const int least = MinimumColumnWidth(column); width < least) {
             Grid->setColumnWidth(column, least);
+            return;
+        }
+        // A width the user (or the number column's growth) chose is the one wanted; a
+        // width the fit gave is not.
+        if (!fitting_ && width > 0) {
+            wanted_[static_cast<std::size_t>(column)] = width;
         }
     });
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+        wanted_[static_cast<std::size_t>(column)] = Grid->columnWidth(column);
+    }
+    wanted_[gui::kColFits] = std::max(kDesign.ColumnWidths[gui::kColFits], MinimumColumnWidth(gui::kColFits));
     QHeaderView* rowHeads = Grid->verticalHeader();
     rowHeads->hide();  // the number column numbers the rows
     rowHeads->setMinimumSectionSize(1);
@@ -240,9 +250,9 @@ gui::WindowSettings TForm2::Settings() const {
     gui::WindowSettings settings;
     settings.UpdatesFolder = controller_.Folder();
     settings.GamePaths = controller_.Games().Paths();
-    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
-        // A hidden column keeps the width it had: 0 asks for the design's.
-        settings.ColumnWidths.push_back(Grid->isColumnHidden(column) ? 0 : Grid->columnWidth(column));
+    for (const int width : wanted_) {
+        // The widths chosen, not those a small window gave them.
+        settings.ColumnWidths.push_back(width);
     }
     return settings;
 }
@@ -251,9 +261,10 @@ void TForm2::SetColumnWidths(const std::vector<int>& widths) {
     for (int column = 0; column < gui::kWindowColumnCount && column < static_cast<int>(widths.size()); ++column) {
         const int width = widths[static_cast<std::size_t>(column)];
         if (width > 0) {
-            Grid->setColumnWidth(column, std::max(width, MinimumColumnWidth(column)));
+            wanted_[static_cast<std::size_t>(column)] = std::max(width, MinimumColumnWidth(column));
         }
     }
+    FitColumns();
 }
 
 void TForm2::Button2Click() {
@@ -264,9 +275,30 @@ void TForm2::Button2Click() {
     }
 }
 
+void TForm2::FitColumns() {
+    std::array<int, gui::kWindowColumnCount> least{};
+    std::array<bool, gui::kWindowColumnCount> shown{};
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+        least[static_cast<std::size_t>(column)] = MinimumColumnWidth(column);
+        shown[static_cast<std::size_t>(column)] = !Grid->isColumnHidden(column);
+    }
+    // The room inside the frame, with the vertical scroll bar's place kept for it.
+    const int available = Grid->width() - 2 * Grid->frameWidth() -
+                          Grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid) - 1;
+    const std::array<int, gui::kWindowColumnCount> fitted = gui::FittedColumnWidths(wanted_, least, shown, available);
+    fitting_ = true;
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+        if (shown[static_cast<std::size_t>(column)] && Grid->columnWidth(column) != fitted[static_cast<std::size_t>(column)]) {
+            Grid->setColumnWidth(column, fitted[static_cast<std::size_t>(column)]);
+        }
+    }
+    fitting_ = false;
+}
+
 void TForm2::FormResize() {
     const gui::Layout layout = gui::LayoutFor(width(), height());
     Place(Grid, layout.Grid);
+    FitColumns();
     Place(Button1, layout.ScanButton);
     Place(Button2, layout.SaveButton);
     Place(OpenButton, layout.OpenButton);
@@ -388,7 +420,14 @@ void TForm2::ShowGames() {
 }
 
 void TForm2::GameChanged() {
-    Grid->setColumnHidden(gui::kColFits, controller_.Games().Games().empty());
+    const bool hide = controller_.Games().Games().empty();
+    if (Grid->isColumnHidden(gui::kColFits) != hide) {
+        Grid->setColumnHidden(gui::kColFits, hide);
+        if (!hide) {
+            Grid->setColumnWidth(gui::kColFits, wanted_[gui::kColFits]);
+        }
+        FitColumns();
+    }
     rows_->FitsChanged();
 }
 

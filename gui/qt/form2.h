@@ -10,6 +10,7 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <exception>
 #include <string>
 #include <vector>
@@ -121,6 +122,9 @@ private:
     std::vector<int> RowsShown(bool selectedOnly) const;
     // Asks whether an existing file is to be replaced; true for yes.
     bool ConfirmReplace(const QString& path);
+    // Fits the columns shown into the grid (gui::FittedColumnWidths) from the widths
+    // wanted.
+    void FitColumns();
     // Fills the "Games..." menu and its tooltip from the library.
     void ShowGames();
     // Shows the progress of a running scan.
@@ -140,6 +144,10 @@ private:
     QElapsedTimer sinceRefresh_;  // since the last refresh or the scan's start
     bool scanning_ = false;      // the scan StateChanged last saw running
     QSettings* settings_ = nullptr;
+    // The columns' widths as designed or as the user dragged them; those shown are
+    // these, made narrower where the grid is too narrow for them all.
+    std::array<int, gui::kWindowColumnCount> wanted_{};
+    bool fitting_ = false;  // the widths being set are the fit's
 };
 
 }  // namespace korvane::qt

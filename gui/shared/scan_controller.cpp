@@ -271,11 +271,8 @@ bool ScanController::Drop(const std::string& path) {
             return true;
         }
     }
-    if (!StartScan(folder)) {
-        return false;
-    }
-    SetNotice(DroppedAsUpdatesNotice(path));
-    return true;
+    // Taken as updates: the status tells the scan of it ("Scanning FOLDER").
+    return StartScan(folder);
 }
 
 bool ScanController::TakesDrop(const std::string& path) const {

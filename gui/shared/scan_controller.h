@@ -109,7 +109,8 @@ public:
     // A path dropped on the window. A file is added to the library as a game. A folder
     // is taken as games when it is an extracted disc, or holds games and no title
     // update package at its top level; otherwise it is scanned as a folder of updates
-    // (unless a scan runs: then false). The status says which it was taken for.
+    // (unless a scan runs: then false). The status says which it was taken for (the
+    // games read, or the scan of the folder).
     // Raises what StartScan raises.
     bool Drop(const std::string& path);
     // Whether Drop takes `path` now (what a drag over the window is told): anything while

@@ -76,6 +76,54 @@ int NumberColumnWidth(std::int32_t lastNumber, int digitWidth, int padding) {
     return std::max(kForm2Design.ColumnWidths[kColNumber], digits * digitWidth + padding);
 }
 
+std::array<int, kWindowColumnCount> FittedColumnWidths(const std::array<int, kWindowColumnCount>& widths,
+                                                       const std::array<int, kWindowColumnCount>& least,
+                                                       const std::array<bool, kWindowColumnCount>& shown,
+                                                       int available) {
+    const auto gives = [](int column) {
+        return column == kColFileName || column == kColPatchName || column == kColXexMediaIds ||
+               column == kColRegions || column == kColGame || column == kColFits;
+    };
+    int total = 0;
+    int spare = 0;  // what the long columns have above their least
+    std::array<int, kWindowColumnCount> floor{};
+    for (int column = 0; column < kWindowColumnCount; ++column) {
+        const auto c = static_cast<std::size_t>(column);
+        if (!shown[c]) {
+            continue;
+        }
+        total += widths[c];
+        if (gives(column)) {
+            floor[c] = std::min(widths[c], std::max(least[c], kLeastTextColumn));
+            spare += widths[c] - floor[c];
+        }
+    }
+    const int excess = total - available;
+    if (excess <= 0 || spare <= 0) {
+        return widths;
+    }
+    std::array<int, kWindowColumnCount> fitted = widths;
+    const int taken = std::min(excess, spare);
+    int given = 0;
+    int lastGiver = -1;
+    for (int column = 0; column < kWindowColumnCount; ++column) {
+        const auto c = static_cast<std::size_t>(column);
+        if (!shown[c] || !gives(column) || widths[c] == floor[c]) {
+            continue;
+        }
+        const int share = static_cast<int>(static_cast<long long>(widths[c] - floor[c]) * taken / spare);
+        fitted[c] -= share;
+        given += share;
+        lastGiver = column;
+    }
+    // What rounding left goes from the last column that gave, within its room.
+    if (lastGiver >= 0) {
+        const auto c = static_cast<std::size_t>(lastGiver);
+        fitted[c] = std::max(floor[c], fitted[c] - (taken - given));
+    }
+    return fitted;
+}
+
 int MediaIdColumnWidth(int eightDigitsWidth, int padding) {
     return std::max(kForm2Design.ColumnWidths[kColMediaId], eightDigitsWidth + padding);
 }

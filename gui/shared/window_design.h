@@ -205,6 +205,19 @@ Point CentredOn(const Rect& desktop, int width, int height);
 // grid's font, `padding` what the toolkit adds around a cell's text.
 int NumberColumnWidth(std::int32_t lastNumber, int digitWidth, int padding);
 
+// Column widths that fit the grid: when the widths of the columns shown are wider
+// together than `available` pixels, the columns with long texts (file name, patch name,
+// the executables' media IDs, regions, game, fits) give up room in proportion to what
+// they have above their least (`least`, the column's title and sort arrow, at least
+// kLeastTextColumn), never below it; the others keep theirs, and so does a column not
+// shown. Widths that fit are returned unchanged. So at 1280 x 800 and 800 x 600 every
+// column is in sight without scrolling; the user can still drag any border.
+inline constexpr int kLeastTextColumn = 60;
+std::array<int, kWindowColumnCount> FittedColumnWidths(const std::array<int, kWindowColumnCount>& widths,
+                                                       const std::array<int, kWindowColumnCount>& least,
+                                                       const std::array<bool, kWindowColumnCount>& shown,
+                                                       int available);
+
 // The media ID column's width: the design width, or wider when its eight hexadecimal
 // digits need it. `eightDigitsWidth` is the widest of "00000000" to "FFFFFFFF" (each
 // digit eight times) in the grid's font.

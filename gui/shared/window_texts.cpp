@@ -251,13 +251,6 @@ std::string ExportedNotice(const std::string& path, std::size_t rows) {
     return text;
 }
 
-std::string DroppedAsUpdatesNotice(const std::string& path) {
-    std::string text = "\"";
-    text += DisplayTextUtf8(path);
-    text += "\" taken as a folder of title updates";
-    return text;
-}
-
 std::string ErrorBoxText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.')) {
         return message + ".";

@@ -114,9 +114,9 @@ std::string NotAGameNotice(const std::string& path, const std::string& why);
 // several: "N games; M packages fit". "; ..." only once packages have been listed;
 // then ", K not games (see Games...)" when paths held none.
 std::string GameStatus(const GameFacts& game);
-// What a dropped folder was taken for, for StatusFacts::Notice.
+// A dropped folder taken as games, for StatusFacts::Notice (one taken as updates is
+// told by the status of its scan).
 std::string DroppedAsGamesNotice(const std::string& path, std::size_t games);
-std::string DroppedAsUpdatesNotice(const std::string& path);
 // Where an export went: "Exported N rows to PATH".
 std::string ExportedNotice(const std::string& path, std::size_t rows);
 
