@@ -1116,7 +1116,7 @@ TEST_F(Win32Window, TheContextMenuCopiesAndExportsTheRowsAsCsvOrJsonLines) {
     const std::string csv = folder_.File("rows.csv");
     form_->ExportTo(csv, gui::ExportFormat::Csv);
     EXPECT_EQ(testing::ReadFileText(csv), form_->Controller().ExportText(gui::ExportFormat::Csv));
-    EXPECT_EQ(testing::ReadFileText(csv).rfind("\xEF\xBB\xBF,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs)\r\n", 0), 0u);
+    EXPECT_EQ(testing::ReadFileText(csv).rfind("\xEF\xBB\xBF#,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs),Game,Version\r\n", 0), 0u);
     const std::string json = folder_.File("rows.jsonl");
     form_->ExportTo(json, gui::ExportFormat::JsonLines);
     EXPECT_EQ(testing::ReadFileText(json), form_->Controller().ExportText(gui::ExportFormat::JsonLines));

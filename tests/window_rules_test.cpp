@@ -515,3 +515,35 @@ TEST(FittedColumnWidths, TheLongColumnsGiveRoomInProportionDownToTheirLeast) {
 
 }  // namespace
 }  // namespace korvane::gui
+
+namespace korvane::gui {
+namespace {
+
+// A name from a file can hold bidi overrides, isolates, marks and controls: in the
+// status they are shown as escapes, so the counts read as written whatever the name.
+TEST(StatusText, ControlsInNamesAreShownAsEscapesSoTheCountsKeepTheirOrder) {
+    StatusFacts facts;
+    facts.Folder = "/tu/\xE2\x80\xAE" "evil\x1B[2J/";  // U+202E and ESC in the folder's name
+    facts.Scanned = true;
+    facts.Packages = 2;
+    GameFacts game;
+    Game value;
+    game.Only = value;
+    game.OnlyTitle = u"\u202Eeltit\u2066x\u2069\u200F";
+    game.Games = 1;
+    game.Fitting = 1;
+    game.Counted = true;
+    facts.Game = game;
+    facts.Notice = "\"a\xE2\x80\x8F" "b\" is not a game: why";
+    EXPECT_EQ(Utf8(StatusText(facts)),
+              "Scanned /tu/[U+202E]evil[U+001B][2J: 2 packages. Game: [U+202E]eltit[U+2066]x[U+2069][U+200F], "
+              "title ID 00000000, media ID 00000000; 1 package fits. \"a[U+200F]b\" is not a game: why");
+    // Shortened to fit, the same.
+    const auto width = [](std::u16string_view text) { return static_cast<int>(text.size()); };
+    EXPECT_EQ(Utf8(FittedStatusText(facts, width, 10)).find("\xE2\x80\xAE"), std::string::npos);
+    // Ordinary text beyond ASCII is left as it is.
+    EXPECT_EQ(WithVisibleControls(u"caf\u00E9 \u30D5 \u0645"), u"caf\u00E9 \u30D5 \u0645");
+}
+
+}  // namespace
+}  // namespace korvane::gui

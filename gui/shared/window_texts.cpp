@@ -1,5 +1,6 @@
 #include "gui/shared/window_texts.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/errors.h"
@@ -270,8 +271,28 @@ std::string ErrorBoxTextFor(std::exception_ptr error) {
     }
 }
 
+std::u16string WithVisibleControls(std::u16string_view text) {
+    const auto hidden = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || (c >= 0x200B && c <= 0x200F) ||
+               (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) ||
+               c == 0xFEFF;
+    };
+    std::u16string shown;
+    shown.reserve(text.size());
+    for (const char16_t c : text) {
+        if (!hidden(c)) {
+            shown += c;
+            continue;
+        }
+        char escape[16];
+        std::snprintf(escape, sizeof escape, "[U+%04X]", static_cast<unsigned>(c));
+        shown += FromUtf8(escape);
+    }
+    return shown;
+}
+
 std::u16string StatusText(const StatusFacts& facts) {
-    return FromUtf8(StatusWithFolder(facts, FolderShown(facts.Folder)));
+    return WithVisibleControls(FromUtf8(StatusWithFolder(facts, FolderShown(facts.Folder))));
 }
 
 std::u16string FittedStatusText(const StatusFacts& facts, const std::function<int(std::u16string_view)>& width,
@@ -286,7 +307,7 @@ std::u16string FittedStatusText(const StatusFacts& facts, const std::function<in
         if (shortened.empty()) {
             return text;  // as short as it gets; the toolkit clips the rest
         }
-        text = FromUtf8(StatusWithFolder(facts, Utf16ToUtf8(shortened)));
+        text = WithVisibleControls(FromUtf8(StatusWithFolder(facts, Utf16ToUtf8(shortened))));
         if (width(text) <= available) {
             return text;
         }

@@ -97,6 +97,12 @@ struct StatusFacts {
     // Said after the rest until the next scan starts: a dropped file that is no game.
     std::string Notice;
 };
+// `text` with every character that could reorder or hide the text around it shown as a
+// visible escape "[U+XXXX]": the controls (C0, DEL, C1) and the Unicode format
+// controls of direction and width (U+061C, U+200B-U+200F, U+202A-U+202E,
+// U+2060-U+2064, U+2066-U+2069, U+FEFF). The status applies it, so a folder or game
+// name can never turn the program's own words around.
+std::u16string WithVisibleControls(std::u16string_view text);
 // The status text. With no folder (StatusFacts::Folder empty) and no scan, the hint
 // kNoFolderHint.
 std::u16string StatusText(const StatusFacts& facts);
