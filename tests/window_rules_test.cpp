@@ -389,6 +389,21 @@ TEST(MediaIdColumnWidth, WidensToEightDigitsButNeverBelowTheDesign) {
     EXPECT_EQ(MediaIdColumnWidth(68, 7), 75);
 }
 
+TEST(MeasureDigits, TheNumberColumnTakesTheWidestDecimalDigitAndTheMediaIdTheWidestHexDigit) {
+    // A font whose widest decimal digit is "4" and widest hexadecimal digit "D"; the
+    // width of a text is the sum of its characters'.
+    const auto width = [](std::u16string_view text) {
+        int sum = 0;
+        for (const char16_t c : text) {
+            sum += c == u'4' ? 9 : c == u'D' ? 11 : 6;
+        }
+        return sum;
+    };
+    const DigitWidths widths = MeasureDigits(width);
+    EXPECT_EQ(widths.Digit, 9);
+    EXPECT_EQ(widths.EightDigits, 88);
+}
+
 TEST(DisplayRow, ThePatchNameComesFromTheWholeDisplayNameAndTheOtherCellsAreDecoded) {
     Package package;
     package.PatchName = "\xC8\xC3";  // the low bytes of the two characters below

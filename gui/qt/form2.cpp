@@ -48,6 +48,14 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, char accessKey) {
     return button;
 }
 
+// The digits' widths in a font, for the number and media ID columns.
+gui::DigitWidths DigitWidthsIn(const QFont& font) {
+    const QFontMetrics metrics(font);
+    return gui::MeasureDigits([&metrics](std::u16string_view text) {
+        return metrics.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    });
+}
+
 }  // namespace
 
 TForm2::TForm2(std::string folder, QWidget* parent)
@@ -99,12 +107,7 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     }
     // The media ID's eight digits are never cut short.
     {
-        const QFontMetrics metrics(Grid->font());
-        int eightDigits = 0;
-        for (const char digit : std::string_view("0123456789ABCDEF")) {
-            eightDigits = std::max(eightDigits, metrics.horizontalAdvance(QString(8, QLatin1Char(digit))));
-        }
-        const int width = gui::MediaIdColumnWidth(eightDigits, 2 * Grid->TextMargin() + 1);
+        const int width = gui::MediaIdColumnWidth(DigitWidthsIn(Grid->font()).EightDigits, 2 * Grid->TextMargin() + 1);
         Grid->setColumnWidth(kColMediaId, std::max(width, MinimumColumnWidth(kColMediaId)));
     }
     // The Game column's icons: the style's small icons, inside the row.
@@ -537,11 +540,7 @@ void TForm2::RefreshRows() {
     if (newCount != rows_->rowCount()) {
         rows_->RowCountChanged(newCount);
         // The number column grows to fit its widest number (it never narrows on its own).
-        const QFontMetrics metrics(Grid->font());
-        int digitWidth = 0;
-        for (char digit = '0'; digit <= '9'; ++digit) {
-            digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(digit)));
-        }
+        const int digitWidth = DigitWidthsIn(Grid->font()).Digit;
         // A damaged package's sign stands before its number: room for it too.
         const int sign = controller_.Status().Damaged > 0
                              ? Grid->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, Grid) + 2 * Grid->TextMargin()

@@ -363,38 +363,29 @@ std::u16string ScanController::CopyText(const std::vector<int>& indexes) const {
 
 namespace {
 
-// A cell as copied and exported: the media IDs without their last blank.
+// A cell as copied and exported: the media IDs trimmed as the summary line trims them.
 std::u16string Trimmed(std::u16string cell, int column) {
-    if (column == kColXexMediaIds) {
-        while (!cell.empty() && cell.back() == u' ') {
-            cell.pop_back();
-        }
-    }
-    return cell;
+    return column == kColXexMediaIds ? std::u16string(TrimExecutableIds(std::u16string_view(cell))) : cell;
 }
 
 }  // namespace
 
 std::u16string ScanController::CopyText(const std::vector<int>& indexes, const std::vector<int>& columns) const {
     std::u16string text;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0) {
-            text += u'\t';
-        }
-        AppendTsvCell(text, std::u16string_view(DisplayText(ExportTitle(columns[i]))));
+    std::vector<std::u16string> cells;
+    for (const int column : columns) {
+        cells.push_back(DisplayText(ExportTitle(column)));
     }
-    text += u'\n';
+    AppendTsvLine(text, cells);
     for (const int index : indexes) {
         if (index < 0 || index >= RowCount()) {
             continue;
         }
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (i > 0) {
-                text += u'\t';
-            }
-            AppendTsvCell(text, std::u16string_view(Trimmed(CellText(index, columns[i]), columns[i])));
+        cells.clear();
+        for (const int column : columns) {
+            cells.push_back(Trimmed(CellText(index, column), column));
         }
-        text += u'\n';
+        AppendTsvLine(text, cells);
     }
     return text;
 }

@@ -128,4 +128,16 @@ int MediaIdColumnWidth(int eightDigitsWidth, int padding) {
     return std::max(kForm2Design.ColumnWidths[kColMediaId], eightDigitsWidth + padding);
 }
 
+DigitWidths MeasureDigits(const std::function<int(std::u16string_view)>& width) {
+    DigitWidths widths;
+    for (const char16_t digit : std::u16string_view(u"0123456789ABCDEF")) {
+        if (digit <= u'9') {
+            widths.Digit = std::max(widths.Digit, width(std::u16string_view(&digit, 1)));
+        }
+        const std::u16string eight(8, digit);
+        widths.EightDigits = std::max(widths.EightDigits, width(eight));
+    }
+    return widths;
+}
+
 }  // namespace korvane::gui

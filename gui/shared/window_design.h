@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "results/result_table.h"
 
@@ -222,5 +224,14 @@ std::array<int, kWindowColumnCount> FittedColumnWidths(const std::array<int, kWi
 // digits need it. `eightDigitsWidth` is the widest of "00000000" to "FFFFFFFF" (each
 // digit eight times) in the grid's font.
 int MediaIdColumnWidth(int eightDigitsWidth, int padding);
+
+// What those two widths are made from, in the grid's font: the widest of the digits "0"
+// to "9", and the widest of "00000000" to "FFFFFFFF" (each digit eight times), measured
+// by `width`, the toolkit's width of a text in that font.
+struct DigitWidths {
+    int Digit = 0;
+    int EightDigits = 0;
+};
+DigitWidths MeasureDigits(const std::function<int(std::u16string_view)>& width);
 
 }  // namespace korvane::gui

@@ -4,6 +4,12 @@
 // status text between the buttons. The window procedure finds its TForm2 through
 // GWLP_USERDATA. The list's columns are the table's six, "Game" (with the icon) and
 // "Version", and "Fits" once a game is chosen (dropped, or named with --game).
+//
+// Its parts, by concern: the window, its controls, buttons, status and drops
+// (form2.cpp); layout and DPI (form2_layout.cpp); the list view's columns, rows, sorting
+// and drawing (form2_list.cpp); the tooltips (form2_tooltips.cpp); the window
+// procedure and the message loop (form2_messages.cpp). What they share is in
+// form2_parts.h.
 #pragma once
 
 #include <windows.h>
@@ -99,15 +105,24 @@ public:
     HWND StatusTip = nullptr;  // the whole status text
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR data);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleNotify(const NMHDR& header, LPARAM lParam);
-    LRESULT CustomDraw(NMLVCUSTOMDRAW& draw);
+    // The window (form2.cpp).
     void CreateControls();
+    HFONT MakeFont() const;
+    // Destroys the window and frees the font and the images.
+    void Release();
+    void Drop(HDROP drop);
+    // Shows the status text fitted to its width, and whole in its tooltip.
+    void ShowStatus();
+    // Shows how far a running scan is.
+    void ShowProgress();
+    void ShowContextMenu(LPARAM at);
+
+    // Layout and DPI (form2_layout.cpp).
     // A design size in pixels at the window's DPI.
     int Scaled(int pixels) const;
+    // Restored, the window has the design's client size at its screen's DPI, centred on
+    // the desktop.
+    void PlaceRestored();
     void MeasureDigits();
     // The rows' height for the font at the window's DPI.
     void SetRowHeight();
@@ -117,13 +132,18 @@ private:
     void LoadIcons();
     // WM_DPICHANGED: the font, images, column widths and layout follow the new DPI.
     void DpiChanged(int dpi, const RECT& suggested);
-    // Destroys the window and frees the font and the images.
-    void Release();
-    void Drop(HDROP drop);
-    // Shows the status text fitted to its width, and whole in its tooltip.
-    void ShowStatus();
-    // Shows how far a running scan is.
-    void ShowProgress();
+    // WM_GETMINMAXINFO: the smallest size at which the controls still fit.
+    void LimitTrackSize(MINMAXINFO& limits) const;
+
+    // The list view (form2_list.cpp).
+    static LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR data);
+    void CreateColumns();
+    // Widens every column narrower than its title and the sort arrow.
+    void KeepColumnsAtLeastTitles();
+    // LVN_GETDISPINFO: the text of a cell the list view asks for.
+    void CellText(LVITEMW& item) const;
+    LRESULT CustomDraw(NMLVCUSTOMDRAW& draw);
     // Draws the number, and the warning sign of a damaged package, of the row painted at
     // `viewIndex`.
     void DrawNumberAndSign(HDC dc, int viewIndex);
@@ -135,27 +155,37 @@ private:
     const SmallPicture* IconOf(int row) const;
     // Adds the "Fits" column (the first time a game is chosen).
     void ShowFitsColumn();
-
-    // gui::ControllerView
-    void RowCountChanged(int oldCount, int newCount) override;
-    void StateChanged() override;
-    void GameChanged() override;
-
-    // The mouse moved to a point of the list: the tooltip follows it from cell to cell.
-    void TrackToolTip(LPARAM mousePosition);
-    void ShowToolTip();
-    void HideToolTip();
-
     // The view index of the first row from `start` on (wrapping round) whose file
     // name matches `find`, or -1.
     int FindRow(int start, const LVFINDINFOW& find) const;
     bool RowBefore(int a, int b) const;
-    void ShowContextMenu(LPARAM at);
     std::vector<int> SelectedRows() const;
     void SelectRows(const std::vector<int>& rows);
     void ShowSortArrow();
     int NumberPadding() const;
     void FitNumberColumn();
+
+    // The tooltips (form2_tooltips.cpp).
+    // The cell tooltip, tracked by the window, and the status's.
+    void CreateToolTips();
+    // Both tooltips' longest line at the window's DPI.
+    void SetToolTipWidths();
+    // The status's tooltip: `text` over the status and the progress bar.
+    void SetStatusToolTip(std::wstring text);
+    // The mouse moved to a point of the list: the tooltip follows it from cell to cell.
+    void TrackToolTip(LPARAM mousePosition);
+    void ShowToolTip();
+    void HideToolTip();
+
+    // The messages (form2_messages.cpp).
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleNotify(const NMHDR& header, LPARAM lParam);
+
+    // gui::ControllerView
+    void RowCountChanged(int oldCount, int newCount) override;
+    void StateChanged() override;
+    void GameChanged() override;
 
     HINSTANCE instance_;
     bool endsProgram_;
@@ -173,8 +203,7 @@ private:
     std::vector<int> order_;
     int sortColumn_ = -1;  // -1: listing order
     bool descending_ = false;
-    int digitWidth_ = 0;  // the widest digit in the list's font
-    int eightDigitsWidth_ = 0;  // the widest of "00000000" to "FFFFFFFF" in the list's font
+    gui::DigitWidths digits_;  // the digits' widths in the list's font
     int columns_ = gui::kColFits;  // the list's columns: "Fits" only while a game is chosen
     // COM on the window's thread while the icons' decoder lives (declared before it, so
     // it goes after it).
