@@ -523,6 +523,9 @@ TEST(FittedColumnWidths, TheLongColumnsGiveRoomInProportionDownToTheirLeast) {
         // Wider columns give more.
         EXPECT_GT(design[kColRegions] - fitted[kColRegions], design[kColFileName] - fitted[kColFileName]);
     }
+    // Shown, the Fits column keeps its width too.
+    shown[kColFits] = true;
+    EXPECT_EQ(FittedColumnWidths(design, least, shown, 770)[kColFits], design[kColFits]);
     // A column's least is kept when it is above the text columns' least.
     least[kColRegions] = 200;
     EXPECT_EQ(FittedColumnWidths(design, least, shown, 100)[kColRegions], 200);

@@ -82,7 +82,7 @@ std::array<int, kWindowColumnCount> FittedColumnWidths(const std::array<int, kWi
                                                        int available) {
     const auto gives = [](int column) {
         return column == kColFileName || column == kColPatchName || column == kColXexMediaIds ||
-               column == kColRegions || column == kColGame || column == kColFits;
+               column == kColRegions || column == kColGame;
     };
     int total = 0;
     int spare = 0;  // what the long columns have above their least
