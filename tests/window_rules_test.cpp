@@ -523,9 +523,11 @@ TEST(FittedColumnWidths, TheLongColumnsGiveRoomInProportionDownToTheirLeast) {
         // Wider columns give more.
         EXPECT_GT(design[kColRegions] - fitted[kColRegions], design[kColFileName] - fitted[kColFileName]);
     }
-    // Shown, the Fits column keeps its width too.
+    // Shown, the Fits column gives the least: what it has above kLeastFitsColumn.
     shown[kColFits] = true;
-    EXPECT_EQ(FittedColumnWidths(design, least, shown, 770)[kColFits], design[kColFits]);
+    const auto withFits = FittedColumnWidths(design, least, shown, 770);
+    EXPECT_GE(withFits[kColFits], kLeastFitsColumn);
+    EXPECT_LT(design[kColFits] - withFits[kColFits], design[kColGame] - withFits[kColGame]);
     // A column's least is kept when it is above the text columns' least.
     least[kColRegions] = 200;
     EXPECT_EQ(FittedColumnWidths(design, least, shown, 100)[kColRegions], 200);

@@ -82,7 +82,7 @@ std::array<int, kWindowColumnCount> FittedColumnWidths(const std::array<int, kWi
                                                        int available) {
     const auto gives = [](int column) {
         return column == kColFileName || column == kColPatchName || column == kColXexMediaIds ||
-               column == kColRegions || column == kColGame;
+               column == kColRegions || column == kColGame || column == kColFits;
     };
     int total = 0;
     int spare = 0;  // what the long columns have above their least
@@ -94,7 +94,7 @@ std::array<int, kWindowColumnCount> FittedColumnWidths(const std::array<int, kWi
         }
         total += widths[c];
         if (gives(column)) {
-            floor[c] = std::min(widths[c], std::max(least[c], kLeastTextColumn));
+            floor[c] = std::min(widths[c], std::max(least[c], column == kColFits ? kLeastFitsColumn : kLeastTextColumn));
             spare += widths[c] - floor[c];
         }
     }

@@ -209,12 +209,13 @@ int NumberColumnWidth(std::int32_t lastNumber, int digitWidth, int padding);
 
 // Column widths that fit the grid: when the widths of the columns shown are wider
 // together than `available` pixels, the columns with long texts (file name, patch name,
-// the executables' media IDs, regions, game) give up room in proportion to what
+// the executables' media IDs, regions, game, fits) give up room in proportion to what
 // they have above their least (`least`, the column's title and sort arrow, at least
-// kLeastTextColumn), never below it; the others keep theirs (Fits too, so which game
-// a row fits stays readable), and so does a column not shown. Widths that fit are returned unchanged. So at 1280 x 800 and 800 x 600 every
+// kLeastTextColumn; kLeastFitsColumn for Fits, so "fits" and a game's name stay
+// readable), never below it; the others keep theirs, and so does a column not shown. Widths that fit are returned unchanged. So at 1280 x 800 and 800 x 600 every
 // column is in sight without scrolling; the user can still drag any border.
 inline constexpr int kLeastTextColumn = 60;
+inline constexpr int kLeastFitsColumn = 120;
 std::array<int, kWindowColumnCount> FittedColumnWidths(const std::array<int, kWindowColumnCount>& widths,
                                                        const std::array<int, kWindowColumnCount>& least,
                                                        const std::array<bool, kWindowColumnCount>& shown,
