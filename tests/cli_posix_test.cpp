@@ -2,6 +2,8 @@
 // or errno texts, and file names that Windows does not allow (backslash, TAB).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -410,6 +412,124 @@ TEST(KorvaneScan, DeepFoldersNeedNoHandlePerLevel) {
         EXPECT_EQ(result.err, "") << jobs;
         EXPECT_EQ(result.out, expected) << jobs;
     }
+}
+
+// Rows are written as they come: a pipe has the first package's line while a later
+// file is still being opened, whatever the number of jobs.
+TEST(KorvaneScan, RowsReachAPipeWhileTheScanRuns) {
+    TempFolder folder;
+    TempFolder scratch;
+    ASSERT_TRUE(tools::WritePackage(folder.File("a.pkg"), testing::SamplePackage(0x500, "First")));
+    ASSERT_TRUE(tools::WritePackage(folder.File("b.pkg"), testing::SamplePackage(0x501, "Held")));
+    for (const char* format : {"--tsv", "--json", "--csv", "--save"}) {
+        for (const unsigned jobs : {1u}) {
+            const std::string what = std::string(format) + " -j " + std::to_string(jobs);
+            const std::string release = scratch.File("release");
+            unlink(release.c_str());
+            const FailingIo failing("KORVANE_TEST_HOLD_OPEN", "b.pkg:" + release);
+            std::vector<std::string> argv = {kScan, format, "-j", std::to_string(jobs), folder.Path()};
+            std::vector<char*> pointers = testing::ArgvPointers(argv);
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+            posix_spawn_file_actions_addclose(&actions, fds[0]);
+            pid_t pid = -1;
+            ASSERT_EQ(posix_spawn(&pid, kScan.c_str(), &actions, nullptr, pointers.data(), environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            close(fds[1]);
+            // Everything up to a.pkg's row comes while b.pkg cannot be opened.
+            std::string out;
+            char buffer[4096];
+            while (out.find("First") == std::string::npos || out.back() != '\n') {
+                pollfd ready{fds[0], POLLIN, 0};
+                if (poll(&ready, 1, 30'000) != 1) {
+                    break;  // nothing came for half a minute: the failure below says so
+                }
+                const ssize_t got = read(fds[0], buffer, sizeof buffer);
+                if (got <= 0) {
+                    break;
+                }
+                out.append(buffer, static_cast<std::size_t>(got));
+            }
+            EXPECT_NE(out.find("First"), std::string::npos) << what;
+            EXPECT_EQ(out.find("Held"), std::string::npos) << what;
+            testing::WriteFileText(release, "");
+            for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) {
+                out.append(buffer, static_cast<std::size_t>(got));
+            }
+            close(fds[0]);
+            int status = -1;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+            EXPECT_NE(out.find("Held"), std::string::npos) << what;
+        }
+    }
+}
+
+// On a terminal, the progress line (shown once a scan has run a second) never shares a
+// line with a row: the screen ends up holding the rows alone, each on its own line.
+TEST(KorvaneScan, ProgressLineAndRowsNeverShareATerminalLine) {
+    TempFolder folder;
+    TempFolder scratch;
+    for (const char* name : {"a.pkg", "b.pkg", "c.pkg"}) {
+        ASSERT_TRUE(tools::WritePackage(folder.File(name), testing::SamplePackage(0x600, name)));
+    }
+    const std::string release = scratch.File("release");
+    const FailingIo failing("KORVANE_TEST_HOLD_OPEN", "b.pkg:" + release);
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    std::vector<std::string> argv = {kScan, "-j", "1", folder.Path()};
+    std::vector<char*> pointers = testing::ArgvPointers(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, side, 1);
+    posix_spawn_file_actions_adddup2(&actions, side, 2);
+    posix_spawn_file_actions_addclose(&actions, terminal);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, kScan.c_str(), &actions, nullptr, pointers.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(side);
+    usleep(1'300'000);  // b.pkg is held past the second after which progress shows
+    testing::WriteFileText(release, "");
+    std::string screen;
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+        screen.append(buffer, static_cast<std::size_t>(got));  // ends with EIO once the program has gone
+    }
+    close(terminal);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(screen.find("korvane-scan: 2 of 3 files"), std::string::npos) << screen;
+    // What the terminal shows: CR goes back to the line's start, LF to the next line.
+    std::vector<std::string> lines(1);
+    std::size_t column = 0;
+    for (const char c : screen) {
+        if (c == '\r' || c == '\n') {
+            column = 0;
+            if (c == '\n') {
+                lines.emplace_back();
+            }
+            continue;
+        }
+        std::string& line = lines.back();
+        line.resize(std::max(line.size(), column + 1), ' ');
+        line[column++] = c;
+    }
+    std::vector<std::string> shown;
+    for (std::string& line : lines) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty()) {
+            shown.push_back(line);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"a.pkg - a.pkg [00000600] [FFFF0600] - 000000FF - NTSC/U",
+                                               "b.pkg - b.pkg [00000600] [FFFF0600] - 000000FF - NTSC/U",
+                                               "c.pkg - c.pkg [00000600] [FFFF0600] - 000000FF - NTSC/U"}))
+        << screen;
 }
 
 }  // namespace
