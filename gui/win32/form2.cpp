@@ -181,7 +181,7 @@ void TForm2::Button2Click() { controller_.Save(); }
 
 void TForm2::ScanFolder(std::string folder) { controller_.StartScan(std::move(folder)); }
 
-bool TForm2::ChooseGame(const std::string& path) { return controller_.ChooseGame(path); }
+bool TForm2::ChooseGame(const std::string& path) { return controller_.AddGames(path); }
 
 // ---- The status ---------------------------------------------------------------------
 
