@@ -115,12 +115,6 @@ ErrorCode OutOfMemoryError();
 // For a thread that closes every file it opens before it hands anything on.
 void OwnFileTable();
 
-// How many times the calling thread has gone to sleep until something it waited for
-// came (a disk, a server, a lock), not counting the times it was only put aside for
-// another thread to run; -1 where the system does not count them for a thread. A read
-// that took long tells by this whether it waited or was only preempted.
-std::int64_t ThreadSleeps();
-
 // The folder a scan reads, held so that its files are opened by their paths below it.
 // On POSIX a handle of the folder that reads and locks nothing of it (O_PATH): opening
 // a file then looks up the names below the folder only, not the folder's own path once
@@ -138,7 +132,6 @@ public:
 
 private:
     friend class ReadOnlyFile;
-    friend class FileBatch;
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t handle_ = kNoHandle;
 };

@@ -299,9 +299,6 @@ ErrorCode OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
 
 void OwnFileTable() {}
 
-// Windows counts a thread's context switches, not which of them were waits.
-std::int64_t ThreadSleeps() { return -1; }
-
 // ---- Reading files ------------------------------------------------------------
 
 // Nothing is held: a handle of the folder would keep it from being renamed or removed.

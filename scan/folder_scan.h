@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "scan/entry_reader.h"
 #include "scan/package.h"
 
 namespace korvane {
@@ -64,10 +65,9 @@ inline constexpr std::size_t kEntriesPerJob = 16;
 
 struct ScanOptions {
     // Files read at once, by as many reader threads (started as they are wanted; see
-    // scan/reading_window.h) while the calling thread lists and reports; 0 picks
-    // kDefaultJobs; while reads return at once, a thread reads a run of files at a time
-    // (scan/entry_reader.h, ReadAhead). With 1 every file is read on the calling thread,
-    // one after the other's report, and no thread is started.
+    // scan/hand_over.h) while the calling thread lists and reports; 0 picks
+    // kDefaultJobs. With 1 every file is read on the calling thread, one after the
+    // other's report, and no thread is started.
     unsigned Jobs = 0;
     // When set, the scan stops soon after it reads true: no new file is read, the files
     // being read are finished, and once the flag is seen no more listener call is made
@@ -97,5 +97,10 @@ struct ScanOptions {
 // entries read before the failure have been reported.
 platform::ErrorCode ScanFolder(const std::string& folder, ScanListener& listener,
                                const ScanOptions& options = {});
+
+// ScanFolder with the readers `makeReader` makes (the tests put theirs in front of
+// the file reader).
+platform::ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, const ScanOptions& options,
+                                   const EntryReaderFactory& makeReader);
 
 }  // namespace korvane

@@ -421,7 +421,7 @@ TEST(KorvaneScan, RowsReachAPipeWhileTheScanRuns) {
     ASSERT_TRUE(tools::WritePackage(folder.File("a.pkg"), testing::SamplePackage(0x500, "First")));
     ASSERT_TRUE(tools::WritePackage(folder.File("b.pkg"), testing::SamplePackage(0x501, "Held")));
     for (const char* format : {"--tsv", "--json", "--csv", "--save"}) {
-        for (const unsigned jobs : {1u}) {
+        for (const unsigned jobs : {1u, 8u}) {
             const std::string what = std::string(format) + " -j " + std::to_string(jobs);
             const std::string release = scratch.File("release");
             unlink(release.c_str());

@@ -18,6 +18,7 @@
 #include "fuzz/seed_corpus.h"
 #include "platform/platform.h"
 #include "scan/entry_reader.h"
+#include "scan/file_entry_reader.h"
 #include "tests/scan_event_log.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
@@ -180,91 +181,6 @@ TEST(ParallelScan, FilesReadOutOfOrderAreReportedInListingOrder) {
         ASSERT_EQ(ScanFolderWith(folder.Folder(), log, {.Jobs = jobs}, MakeReaders<OvertakingReader>(reads)), 0);
         EXPECT_EQ(log.events, expected) << jobs << " jobs";
         reads.ExpectEveryOtherFileOvertaken();
-    }
-}
-
-// A reader that reads ahead: it says every other entry of a run is in hand, and checks
-// that the scan reads those first, then the others, each group in listing order, and
-// reads nothing of a run it did not announce.
-class RunChecker {
-public:
-    void Check(const std::vector<std::string>& announced, const std::vector<bool>& ready,
-               const std::vector<std::string>& read) {
-        std::vector<std::string> expected;
-        for (const bool inHand : {true, false}) {
-            for (std::size_t i = 0; i < announced.size(); ++i) {
-                if (ready[i] == inHand) {
-                    expected.push_back(announced[i]);
-                }
-            }
-        }
-        const std::lock_guard lock(mutex_);
-        longest_ = std::max(longest_, announced.size());
-        if (read != expected) {
-            wrong_.push_back(::testing::PrintToString(read) + " for " + ::testing::PrintToString(expected));
-        }
-    }
-    std::size_t Longest() const { return longest_; }
-    const std::vector<std::string>& Wrong() const { return wrong_; }
-
-private:
-    std::mutex mutex_;
-    std::size_t longest_ = 0;
-    std::vector<std::string> wrong_;
-};
-
-class ReadingAhead final : public EntryReader {
-public:
-    explicit ReadingAhead(RunChecker& checker) : checker_(checker) {}
-    ~ReadingAhead() override { checker_.Check(announced_, ready_, read_); }
-
-    bool ReadsAhead() override { return true; }
-    void ReadAhead(std::span<const ListedEntry* const> entries, std::span<bool> ready) override {
-        checker_.Check(announced_, ready_, read_);
-        announced_.clear();
-        ready_.clear();
-        read_.clear();
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            announced_.push_back(entries[i]->Name);
-            ready[i] = i % 2 == 1;
-            ready_.push_back(ready[i]);
-        }
-    }
-    // No file is read (a read from memory takes microseconds, on every system): the
-    // package reported names its entry, so the order of the reports shows.
-    EntryOutcome Read(const ListedEntry& entry) override {
-        read_.push_back(entry.Name);
-        EntryOutcome outcome;
-        outcome.Found.emplace();
-        outcome.Found->PatchName = entry.Name;
-        return outcome;
-    }
-
-private:
-    RunChecker& checker_;
-    std::vector<std::string> announced_;
-    std::vector<bool> ready_;
-    std::vector<std::string> read_;
-};
-
-TEST(ParallelScan, ARunIsReadWhatIsInHandFirstAndReportedInListingOrder) {
-    TempFolder folder;
-    WritePackages(folder, "p", 150);
-    testing::WriteFileText(folder.File("notes.txt"), "LIVE");
-    ASSERT_TRUE(std::filesystem::create_directory(folder.File("p7 folder")));
-    RunChecker one;
-    EventLog oneByOne;
-    ASSERT_EQ(ScanFolderWith(folder.Folder(), oneByOne, {.Jobs = 1}, MakeReaders<ReadingAhead>(one)), 0);
-    const std::vector<std::string> expected = oneByOne.events;
-    ASSERT_GT(oneByOne.packages.size(), 150u);
-    for (const unsigned jobs : {2u, 8u}) {
-        RunChecker checker;
-        EventLog log;
-        ASSERT_EQ(ScanFolderWith(folder.Folder(), log, {.Jobs = jobs}, MakeReaders<ReadingAhead>(checker)), 0);
-        EXPECT_EQ(log.events, expected) << jobs << " jobs";
-        EXPECT_EQ(checker.Wrong(), std::vector<std::string>{}) << jobs << " jobs";
-        EXPECT_GT(checker.Longest(), 1u) << "no run of several files was read, " << jobs << " jobs";
-        EXPECT_LE(checker.Longest(), EntryReader::kMostAhead);
     }
 }
 
