@@ -109,6 +109,10 @@ ErrorCode ListFolder(const std::string& folder, FolderNames& names, bool noLink 
 // The error that tells that memory could not be had.
 ErrorCode OutOfMemoryError();
 
+// True for an error that tells of the program's own limits rather than of the file:
+// too many files open in the process or the system, or memory that could not be had.
+bool IsOwnLimit(ErrorCode error);
+
 // Gives the calling thread a table of open files of its own (Linux; elsewhere nothing
 // is done), holding what the process had open: files it opens are its alone, and the
 // threads of a scan that open and close files at once do not take turns on one table.

@@ -224,6 +224,8 @@ void FolderNames::Sort() {
 
 ErrorCode OutOfMemoryError() { return ENOMEM; }
 
+bool IsOwnLimit(ErrorCode error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
 #if defined(__SANITIZE_THREAD__)
 #define KORVANE_UNDER_TSAN 1
 #elif defined(__has_feature)

@@ -297,6 +297,21 @@ void FolderNames::Sort() {
 
 ErrorCode OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
 
+bool IsOwnLimit(ErrorCode error) {
+    switch (error) {
+        case ERROR_TOO_MANY_OPEN_FILES:
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+        case ERROR_NO_SYSTEM_RESOURCES:
+        case ERROR_NONPAGED_SYSTEM_RESOURCES:
+        case ERROR_PAGED_SYSTEM_RESOURCES:
+        case ERROR_COMMITMENT_LIMIT:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void OwnFileTable() {}
 
 // ---- Reading files ------------------------------------------------------------

@@ -106,6 +106,14 @@ public:
             }
             listener_.FolderSkipped(name, outcome.ListError);
         }
+        if (platform::IsOwnLimit(outcome.OpenError)) {
+            // Our own limits are no skipped file: the scan ends, a failure.
+            if (!Cancelled(cancel_)) {
+                failure_ = outcome.OpenError;
+                listener_.ScanFailed(name, outcome.OpenError);
+            }
+            return false;
+        }
         if (outcome.OpenError != 0) {
             if (Cancelled(cancel_)) {
                 return false;
@@ -130,11 +138,14 @@ public:
         listener_.Progress(++done_, listed);
         return true;
     }
+    // The error the scan ended with (ScanFailed), or 0.
+    ErrorCode Failure() const { return failure_; }
 
 private:
     ScanListener& listener_;
     const std::atomic<bool>* cancel_;
     std::size_t done_ = 0;
+    ErrorCode failure_ = 0;
 };
 
 }  // namespace
@@ -178,7 +189,7 @@ ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, cons
         }
         window.Wait();
     }
-    return folderError;
+    return reporter.Failure() != 0 ? reporter.Failure() : folderError;
 }
 
 ErrorCode ScanFolder(const std::string& folder, ScanListener& listener, const ScanOptions& options) {

@@ -25,7 +25,8 @@ public:
         static_cast<void>(entryName);
         static_cast<void>(package);
     }
-    // A file that could not be opened; the scan went on with the next entry.
+    // A file that could not be opened; the scan went on with the next entry. Never for
+    // the program's own limits (see ScanFailed).
     virtual void FileSkipped(const std::string& entryName, platform::ErrorCode error) {
         static_cast<void>(entryName);
         static_cast<void>(error);
@@ -39,6 +40,14 @@ public:
     // A subfolder that could not be listed, or not to its end (recursive scans only);
     // none of its entries are taken, and the scan went on with the next entry.
     virtual void FolderSkipped(const std::string& entryName, platform::ErrorCode error) {
+        static_cast<void>(entryName);
+        static_cast<void>(error);
+    }
+    // The scan cannot go on and ends after this call, a failure: the file `entryName`
+    // could not be opened for the program's own limits (too many files open in it or
+    // in the system, no memory; platform::IsOwnLimit), even once the reads in flight
+    // had ended. ScanFolder returns `error`.
+    virtual void ScanFailed(const std::string& entryName, platform::ErrorCode error) {
         static_cast<void>(entryName);
         static_cast<void>(error);
     }
@@ -94,7 +103,7 @@ struct ScanOptions {
 // that reads nothing of it; on Windows nothing).
 // Returns 0, or the error that kept `folder` from being listed: when it could not be
 // opened, before any listener call; when its listing failed part-way, after the
-// entries read before the failure have been reported.
+// entries read before the failure have been reported. Or the error of ScanFailed.
 platform::ErrorCode ScanFolder(const std::string& folder, ScanListener& listener,
                                const ScanOptions& options = {});
 

@@ -54,6 +54,7 @@ HandOver::~HandOver() {
         stop_.store(true);
     }
     put_.notify_all();
+    readEnded_.notify_all();
     for (std::thread& thread : threads_) {
         thread.join();
     }
@@ -120,8 +121,16 @@ void HandOver::Wait() {
 void HandOver::Finish(EntryReader& reader, std::uint64_t index) {
     Entry& entry = At(index);
     if (entry.toRead && !Cancelled()) {
+        reading_.fetch_add(1);
+        std::uint64_t ended = ended_.load();
         try {
             entry.outcome = reader.Read(entry.listed);
+            // An open refused for our own limits is tried again once another read has
+            // ended (its file closed); with none in flight it stays, a failure of the scan.
+            while (platform::IsOwnLimit(entry.outcome.OpenError) && !Cancelled() && AnotherReadEnds(ended)) {
+                ended = ended_.load();
+                entry.outcome = reader.Read(entry.listed);
+            }
         } catch (const std::bad_alloc&) {
             // The file asked for more memory than could be had: told as its failure.
             entry.outcome = EntryOutcome{};
@@ -129,12 +138,28 @@ void HandOver::Finish(EntryReader& reader, std::uint64_t index) {
         } catch (...) {
             entry.error = std::current_exception();
         }
+        ended_.fetch_add(1);  // before reading_: a reader that sees it alone sees this end
+        reading_.fetch_sub(1);
+        if (retrying_.load() != 0) {
+            { const std::lock_guard lock(mutex_); }
+            readEnded_.notify_all();
+        }
     }
     entry.turn.store(2 * index + 2);
     if (awaited_.load() == index) {
         { const std::lock_guard lock(mutex_); }
         done_.notify_one();
     }
+}
+
+bool HandOver::AnotherReadEnds(std::uint64_t ended) {
+    std::unique_lock lock(mutex_);
+    retrying_.fetch_add(1);
+    // A read in flight other than this one ends in time; one that ended since `ended`
+    // was read has closed its file already.
+    readEnded_.wait(lock, [&] { return ended_.load() != ended || reading_.load() <= 1 || stop_.load(); });
+    retrying_.fetch_sub(1);
+    return ended_.load() != ended;
 }
 
 void HandOver::StartReaders(unsigned count) {

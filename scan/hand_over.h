@@ -12,7 +12,8 @@
 //  4. A read that waits on a later entry is served by the readers started while the
 //     oldest entry is late (Pace): the calling thread's sleep is timed until all are.
 //  5. Cancel stops the reading: a ticket taken is passed unread. The destructor wakes
-//     every reader and joins it.
+//     every reader and joins it. An open refused for our own limits waits only for a
+//     read in flight to end, and with none it gives up.
 // Without reader threads (one job, or none could be started) the calling thread reads.
 #pragma once
 
@@ -72,6 +73,8 @@ private:
     Entry& At(std::uint64_t index) { return slots_[index % slots_.size()]; }
     bool IsDone(std::uint64_t index) { return At(index).turn.load() == 2 * index + 2; }
     void Finish(EntryReader& reader, std::uint64_t index);
+    // Sleeps until a read other than the caller's ends; false when none is in flight.
+    bool AnotherReadEnds(std::uint64_t ended);
     void StartReaders(unsigned count);
     void ReaderLoop(EntryReader& reader);
     bool Cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
@@ -90,11 +93,15 @@ private:
     std::atomic<std::uint64_t> awaited_{~0ull};  // the entry the calling thread sleeps on
     std::atomic<unsigned> sleepers_{0};          // readers asleep until their entry is put
     std::atomic<bool> stop_{false};
+    std::atomic<unsigned> reading_{0};     // reads in flight
+    std::atomic<std::uint64_t> ended_{0};  // reads ended
+    std::atomic<unsigned> retrying_{0};    // readers waiting for a read to end
     // Sleeps are made under one mutex, with the predicate looked at under it: the same on
     // every system (atomic waits miss wake-ups on some, mingw-w64's among them).
     std::mutex mutex_;
     std::condition_variable put_;   // readers waiting for their entry, or for the end
     std::condition_variable done_;  // the calling thread
+    std::condition_variable readEnded_;  // readers whose open met our own limits
 };
 
 }  // namespace korvane

@@ -311,6 +311,80 @@ TEST(ParallelScan, ReaderFailuresComeInListingOrder) {
     }
 }
 
+// An open refused for the program's own limits (open files, memory) is no skipped
+// file: it is tried again once another read in flight has ended (its file closed), and
+// where none is in flight, or it is refused all the same, the scan ends there, a failure.
+TEST(ParallelScan, OwnLimitsAreRetriedOrEndTheScanAsAFailure) {
+    TempFolder folder;
+    WritePackages(folder, "p", 30);
+    EventLog one;
+    ASSERT_EQ(ScanFolder(folder.Folder(), one, {.Jobs = 1}), 0);
+    ASSERT_EQ(one.packages.size(), 30u);
+    const std::string refused = one.packages[12];
+    const std::string next = one.packages[13];
+    const platform::ErrorCode limit = platform::OutOfMemoryError();
+    ASSERT_TRUE(platform::IsOwnLimit(limit));
+    struct Shared {
+        std::string refused;
+        std::string next;
+        bool always = false;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool nextStarted = false;
+        int refusals = 0;
+    };
+    // Refuses `refused` (once, when `next` is being read meanwhile; or always), and
+    // holds `next` until the refusal came, so that a read is in flight when it comes.
+    class Reader final : public EntryReader {
+    public:
+        explicit Reader(Shared& shared) : shared_(shared) {}
+        EntryOutcome Read(const ListedEntry& entry) override {
+            std::unique_lock lock(shared_.mutex);
+            if (entry.Name == shared_.next) {
+                shared_.nextStarted = true;
+                shared_.changed.notify_all();
+                shared_.changed.wait_for(lock, std::chrono::seconds(30), [&] { return shared_.refusals != 0; });
+            } else if (entry.Name == shared_.refused && (shared_.always || shared_.refusals == 0)) {
+                if (!shared_.always) {
+                    shared_.changed.wait_for(lock, std::chrono::seconds(30), [&] { return shared_.nextStarted; });
+                }
+                ++shared_.refusals;
+                shared_.changed.notify_all();
+                EntryOutcome outcome;
+                outcome.OpenError = platform::OutOfMemoryError();
+                return outcome;
+            }
+            lock.unlock();
+            return files_.Read(entry);
+        }
+
+    private:
+        Shared& shared_;
+        FileEntryReader files_;
+    };
+    for (const unsigned jobs : {2u, 8u}) {
+        Shared once;
+        once.refused = refused;
+        once.next = next;
+        EventLog log;
+        ASSERT_EQ(ScanFolderWith(folder.Folder(), log, {.Jobs = jobs}, MakeReaders<Reader>(once)), 0) << jobs;
+        EXPECT_EQ(log.events, one.events) << jobs;
+        EXPECT_EQ(once.refusals, 1) << jobs;
+    }
+    for (const unsigned jobs : {1u, 3u}) {
+        Shared always;
+        always.refused = refused;
+        always.always = true;
+        EventLog log;
+        EXPECT_EQ(ScanFolderWith(folder.Folder(), log, {.Jobs = jobs}, MakeReaders<Reader>(always)), limit) << jobs;
+        const auto at = std::find(one.events.begin(), one.events.end(), "progress 12 of 30");
+        ASSERT_NE(at, one.events.end());
+        std::vector<std::string> expected(one.events.begin(), at + 1);
+        expected.push_back("scan failed " + refused + " " + std::to_string(limit));
+        EXPECT_EQ(log.events, expected) << jobs;
+    }
+}
+
 TEST(RecursiveScan, WalksEachSubfolderWhereItsEntryComesAndNamesPackagesByPath) {
     TempFolder folder;
     for (const char* sub : {"sub1", "sub1/deep", "sub1/empty", "sub2", "sub2/a", "sub2/a/b"}) {
