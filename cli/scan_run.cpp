@@ -55,6 +55,11 @@ public:
         cancel_.store(true);
     }
 
+    void ScanFailed(const std::string& entryName, platform::ErrorCode error) override {
+        progress_.Erase();
+        failure_ = "cannot open \"" + entryName + "\": " + platform::SystemErrorText(error);
+    }
+
     void FolderSkipped(const std::string& entryName, platform::ErrorCode error) override {
         progress_.Erase();
         Complain("skipped folder \"" + entryName + "\": " + platform::SystemErrorText(error));

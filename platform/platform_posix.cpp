@@ -8,11 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(KORVANE_HAVE_IO_URING)
-#include <linux/openat2.h>
-#include <liburing.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -22,7 +17,6 @@
 #include <mutex>
 #include <string>
 
-#include "platform/file_batch.h"
 #include "platform/name_key.h"
 #include "platform/new_files_posix.h"
 #include "platform/platform.h"
@@ -214,6 +208,8 @@ int CompareNameKeys(const NameKey& a, const NameKey& b) { return a < b ? -1 : (a
 
 ErrorCode OutOfMemoryError() { return ENOMEM; }
 
+bool IsOwnLimit(ErrorCode error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
 #if defined(__SANITIZE_THREAD__)
 #define KORVANE_UNDER_TSAN 1
 #elif defined(__has_feature)
@@ -230,18 +226,6 @@ void OwnFileTable() {
     // A failure leaves the thread sharing the table, as before.
     static_cast<void>(unshare(CLONE_FILES));
 #endif
-}
-
-std::int64_t ThreadSleeps() {
-#ifdef RUSAGE_THREAD
-    // Voluntary context switches: the thread gave up its processor to wait. Being
-    // preempted counts among the involuntary ones.
-    struct rusage usage {};
-    if (getrusage(RUSAGE_THREAD, &usage) == 0) {
-        return static_cast<std::int64_t>(usage.ru_nvcsw);
-    }
-#endif
-    return -1;
 }
 
 // ---- Reading files ------------------------------------------------------------
@@ -328,200 +312,6 @@ std::int64_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* destination, std::
 }
 
 std::int64_t ReadOnlyFile::Size() { return handle_ == kNoHandle ? -1 : SizeOfFd(AsFd(handle_)); }
-
-// ---- Reading the start of many files at once -----------------------------------
-
-#if defined(KORVANE_HAVE_IO_URING)
-
-namespace {
-
-// A file of a batch, read the usual way once its first bytes are used up.
-class BatchedFile final : public ByteSource {
-public:
-    int fd = -1;
-    std::int64_t ReadAt(std::uint64_t offset, void* destination, std::size_t count) override {
-        return ReadFd(fd, offset, destination, count);
-    }
-    std::int64_t Size() override { return SizeOfFd(fd); }
-};
-
-// What a completion is for: its kind in the top bits of user_data, the file's place in
-// the batch below.
-constexpr std::uint64_t kOpening = 1ull << 32;
-constexpr std::uint64_t kReading = 2ull << 32;
-constexpr std::uint64_t kClosing = 3ull << 32;
-
-}  // namespace
-
-struct FileBatch::State {
-    io_uring ring{};
-    bool made = false;      // the ring was made
-    bool broken = false;    // the system failed a submission: no more batches
-    std::size_t count = 0;  // files in the batch
-    std::array<BatchedFile, kMostFiles> files;
-    std::array<std::int64_t, kMostFiles> got{};  // bytes read from the start, or -1
-    std::array<std::array<std::uint8_t, kStartBytes>, kMostFiles> starts;
-
-    State() = default;
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
-    ~State() {
-        if (made) {
-            if (const std::size_t queued = QueueCloses(); queued != 0) {
-                Complete(queued);
-            }
-            io_uring_queue_exit(&ring);
-        }
-    }
-
-    // Queues the close of every file of the batch that is open, to go in with what is
-    // submitted next.
-    std::size_t QueueCloses() {
-        std::size_t queued = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (files[i].fd >= 0) {
-                io_uring_sqe* sqe = io_uring_get_sqe(&ring);
-                io_uring_prep_close(sqe, files[i].fd);
-                io_uring_sqe_set_data64(sqe, kClosing | i);
-                files[i].fd = -1;
-                ++queued;
-            }
-        }
-        count = 0;
-        return queued;
-    }
-
-    // Submits what is queued and takes its `expected` completions. False, and the
-    // batch broken, when the system failed it (the files of the batch count as not
-    // opened and the usual way reads them).
-    bool Complete(std::size_t expected) {
-        int submitted = 0;
-        do {
-            submitted = io_uring_submit_and_wait(&ring, static_cast<unsigned>(expected));
-        } while (submitted == -EINTR);
-        if (submitted < 0 || static_cast<std::size_t>(submitted) != expected) {
-            return Break();
-        }
-        for (std::size_t seen = 0; seen < expected;) {
-            io_uring_cqe* cqe = nullptr;
-            const int waited = io_uring_wait_cqe(&ring, &cqe);
-            if (waited == -EINTR) {
-                continue;
-            }
-            if (waited < 0) {
-                return Break();
-            }
-            const std::uint64_t data = io_uring_cqe_get_data64(cqe);
-            const auto i = static_cast<std::size_t>(data & 0xFFFFFFFFu);
-            if ((data & ~0xFFFFFFFFull) == kOpening && i < kMostFiles) {
-                files[i].fd = cqe->res >= 0 ? cqe->res : -1;  // -errno: not opened
-            } else if ((data & ~0xFFFFFFFFull) == kReading && i < kMostFiles) {
-                got[i] = cqe->res >= 0 ? cqe->res : -1;
-            }
-            io_uring_cqe_seen(&ring, cqe);
-            ++seen;
-        }
-        return true;
-    }
-
-    bool Break() {
-        broken = true;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (files[i].fd >= 0) {
-                close(files[i].fd);
-            }
-            files[i].fd = -1;
-            got[i] = -1;
-        }
-        return false;
-    }
-};
-
-FileBatch::FileBatch(const ScanRoot& root) : root_(root) {}
-
-FileBatch::~FileBatch() = default;
-
-bool FileBatch::Usable() {
-    if (!tried_) {
-        tried_ = true;
-#if defined(KORVANE_UNDER_TSAN)
-        // ThreadSanitizer follows descriptors through the C library's calls; those
-        // io_uring opens and closes would be unknown to it, and a number it saw read in
-        // one thread and, reused, closed in another would read to it as a race. Under
-        // it files are read one by one.
-        return false;
-#endif
-        if (root_.handle_ == ScanRoot::kNoHandle) {
-            return false;
-        }
-        auto state = std::make_unique<State>();
-        // The closes of one batch go in with the opens of the next.
-        if (io_uring_queue_init(2 * kMostFiles, &state->ring, 0) != 0) {
-            return false;
-        }
-        state->made = true;
-        state_ = std::move(state);
-    }
-    return state_ != nullptr && !state_->broken;
-}
-
-bool FileBatch::Start(std::span<const std::string* const> below) {
-    if (!Usable()) {
-        return false;
-    }
-    State& state = *state_;
-    const std::size_t closes = state.QueueCloses();
-    state.count = std::min(below.size(), kMostFiles);
-    if (closes + state.count == 0) {
-        return true;
-    }
-    // Only names already in memory are looked up; a lookup that would wait is left to
-    // the reader, which then waits as it would have.
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(kReadFlags);
-    how.resolve = RESOLVE_CACHED;
-    for (std::size_t i = 0; i < state.count; ++i) {
-        io_uring_sqe* sqe = io_uring_get_sqe(&state.ring);
-        io_uring_prep_openat2(sqe, AsFd(root_.handle_), below[i]->c_str(), &how);
-        io_uring_sqe_set_data64(sqe, kOpening | i);
-        state.files[i].fd = -1;
-        state.got[i] = -1;
-    }
-    if (!state.Complete(closes + state.count)) {
-        return false;
-    }
-    // Only bytes already in memory are read (RWF_NOWAIT); the others are read the
-    // usual way.
-    std::size_t reads = 0;
-    for (std::size_t i = 0; i < state.count; ++i) {
-        if (state.files[i].fd < 0) {
-            continue;
-        }
-        io_uring_sqe* sqe = io_uring_get_sqe(&state.ring);
-        io_uring_prep_read(sqe, state.files[i].fd, state.starts[i].data(), kStartBytes, 0);
-        sqe->rw_flags = RWF_NOWAIT;
-        io_uring_sqe_set_data64(sqe, kReading | i);
-        ++reads;
-    }
-    if (reads != 0) {
-        state.Complete(reads);  // a failure leaves every file to the usual way
-    }
-    return true;
-}
-
-ByteSource* FileBatch::File(std::size_t i) {
-    return state_ != nullptr && i < state_->count && state_->files[i].fd >= 0 ? &state_->files[i] : nullptr;
-}
-
-bool FileBatch::StartBytes(std::size_t i, std::span<const std::uint8_t>& bytes) const {
-    if (state_ == nullptr || i >= state_->count || state_->files[i].fd < 0 || state_->got[i] < 0) {
-        return false;
-    }
-    bytes = std::span<const std::uint8_t>(state_->starts[i].data(), static_cast<std::size_t>(state_->got[i]));
-    return true;
-}
-
-#endif
 
 // ---- Writing the list file ----------------------------------------------------
 

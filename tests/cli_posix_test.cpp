@@ -414,6 +414,32 @@ TEST(KorvaneScan, DeepFoldersNeedNoHandlePerLevel) {
     }
 }
 
+// The program's own limits are never a skipped file: under a limit of 32 open files,
+// 200 packages are all listed, or the scan ends with status 1, names the file it could
+// not open and leaves the list file as it was.
+TEST(KorvaneScan, ALowOpenFilesLimitListsEveryPackageOrFails) {
+    TempFolder folder;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(tools::WritePackage(folder.File("p" + std::to_string(i)), testing::SamplePackage(0x700 + i, "L")));
+    }
+    const std::string list = folder.File("Title_Update_List.txt");
+    for (const unsigned jobs : {1u, 64u}) {
+        testing::WriteFileText(list, "the earlier list\r\n");
+        // A shell between, to set the limit for korvane-scan alone.
+        const auto result = RunCommand({"/bin/sh", "-c", "ulimit -n 32 && exec \"$0\" --save -j \"$1\" \"$2\"", kScan,
+                                        std::to_string(jobs), folder.Path()});
+        EXPECT_EQ(result.err.find("skipped"), std::string::npos) << jobs << ": " << result.err;
+        if (result.exitCode == 0) {
+            EXPECT_EQ(LinesOf(result.out).size(), 200u) << jobs;
+            EXPECT_EQ(LinesOf(testing::ReadFileText(list)).size(), 200u) << jobs;
+        } else {
+            EXPECT_EQ(result.exitCode, 1) << jobs;
+            EXPECT_EQ(result.err.rfind("korvane-scan: cannot open \"p", 0), 0u) << jobs << ": " << result.err;
+            EXPECT_EQ(testing::ReadFileText(list), "the earlier list\r\n") << jobs;
+        }
+    }
+}
+
 // Rows are written as they come: a pipe has the first package's line while a later
 // file is still being opened, whatever the number of jobs.
 TEST(KorvaneScan, RowsReachAPipeWhileTheScanRuns) {
@@ -422,7 +448,7 @@ TEST(KorvaneScan, RowsReachAPipeWhileTheScanRuns) {
     ASSERT_TRUE(tools::WritePackage(folder.File("a.pkg"), testing::SamplePackage(0x500, "First")));
     ASSERT_TRUE(tools::WritePackage(folder.File("b.pkg"), testing::SamplePackage(0x501, "Held")));
     for (const char* format : {"--tsv", "--json", "--csv", "--save"}) {
-        for (const unsigned jobs : {1u}) {
+        for (const unsigned jobs : {1u, 8u}) {
             const std::string what = std::string(format) + " -j " + std::to_string(jobs);
             const std::string release = scratch.File("release");
             unlink(release.c_str());

@@ -13,8 +13,7 @@
 //   KORVANE_TEST_HOLD_OPEN=NAME:PATH  opening a file whose last name is NAME waits until
 //                                   a file at PATH exists (a file that is slow to come)
 //
-// With either read setting, io_uring is refused, so that every read goes through
-// pread. Without these variables it changes nothing.
+// Without these variables it changes nothing.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -29,8 +28,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-
-#include "tools/refuse_io_uring.h"
 
 namespace {
 
@@ -131,14 +128,6 @@ void HoldOpen(const char* path) {
     }
     while (access(colon + 1, F_OK) != 0) {
         usleep(10000);
-    }
-}
-
-// Reads must go through pread to meet these failures.
-__attribute__((constructor)) void Start() {
-    if (std::getenv("KORVANE_TEST_SHORT_READS") != nullptr || std::getenv("KORVANE_TEST_INTERRUPTED_READS") != nullptr ||
-        std::getenv("KORVANE_TEST_HOLD_OPEN") != nullptr) {
-        korvane::tools::RefuseIoUring();
     }
 }
 
