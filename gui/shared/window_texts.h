@@ -104,6 +104,10 @@ std::u16string DamageNote(const Package& package);
 // when there is nothing to tell.
 std::u16string CellToolTip(const std::u16string& text, bool clipped, const Package& package, int column = -1);
 
+// The progress bar's text while a scan runs: "N of M files", the files dealt with of
+// those listed so far; empty while the listing has not told how many there are.
+std::u16string ProgressText(std::size_t done, std::size_t total);
+
 // The rows' six table cells as tab-separated text, one line per row ending with LF, in
 // the order given.
 // The media IDs of the patch executables lose their trailing blank; backslash, TAB, LF
