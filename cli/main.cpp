@@ -10,12 +10,6 @@
 #include <utility>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "cli/options.h"
 #include "cli/terminal.h"
 #include "platform/platform.h"
@@ -48,24 +42,6 @@ void WriteError(const std::string& text) {
 // One message, one line: the names in it cannot break it up or command the terminal.
 void Complain(const std::string& message) {
     WriteError(std::string(kProgramName) + ": " + korvane::cli::TerminalText(message) + "\n");
-}
-
-// The system's description of an error; SystemErrorText already gives one line, this
-// only makes sure no trailing break or blank is left.
-std::string Reason(korvane::platform::ErrorCode error) {
-    std::string text = korvane::platform::SystemErrorText(error);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) {
-        text.pop_back();
-    }
-    return text;
-}
-
-bool StderrIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(fileno(stderr)) != 0;
-#endif
 }
 
 // How far the scan is, on one line of stderr that is written over: only on a terminal
@@ -135,17 +111,17 @@ public:
 
     void FileSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
         progress_.Erase();
-        Complain("skipped \"" + entryName + "\": " + Reason(error));
+        Complain("skipped \"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
     }
 
     void FileFailed(const std::string& entryName, korvane::platform::ErrorCode error) override {
         progress_.Erase();
-        Complain("\"" + entryName + "\": " + Reason(error));
+        Complain("\"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
     }
 
     void FolderSkipped(const std::string& entryName, korvane::platform::ErrorCode error) override {
         progress_.Erase();
-        Complain("skipped folder \"" + entryName + "\": " + Reason(error));
+        Complain("skipped folder \"" + entryName + "\": " + korvane::platform::SystemErrorText(error));
     }
 
 private:
@@ -325,7 +301,7 @@ int main(int argc, char** argv) {
     match.index = korvane::FitIndex(match.games);
 
     korvane::Results results;
-    ProgressLine progress(StderrIsTerminal());
+    ProgressLine progress(korvane::cli::IsTerminal(Stream::Err));
     StderrListener listener(results, !options.json, progress);
     korvane::ScanOptions scanOptions;
     scanOptions.Jobs = options.jobs;
@@ -355,7 +331,7 @@ int main(int argc, char** argv) {
     }
     if (listError != 0) {
         Complain("cannot list folder \"" + (options.folder ? folder : std::string(".")) +
-                 "\": " + Reason(listError));
+                 "\": " + korvane::platform::SystemErrorText(listError));
         return 1;
     }
 

@@ -23,6 +23,9 @@ enum class Stream { Out, Err };
 // True when `stream` is a Windows console: it is written characters (WriteConsole)
 // rather than bytes. Always false off Windows.
 bool IsConsole(Stream stream);
+// True when `stream` is a terminal someone reads: a console on Windows (IsConsole),
+// a terminal device elsewhere; never a file or a pipe.
+bool IsTerminal(Stream stream);
 // Writes `text`, read in `encoding`, to the console `stream` as its characters, each
 // LF as a line end. False when the console took not all of it.
 bool WriteToConsole(Stream stream, std::string_view text, Encoding encoding);

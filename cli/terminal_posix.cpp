@@ -1,5 +1,7 @@
 #include "cli/terminal.h"
 
+#include <unistd.h>
+
 namespace korvane::cli {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
@@ -7,6 +9,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 bool IsConsole(Stream /*stream*/) { return false; }
+
+bool IsTerminal(Stream stream) { return isatty(stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO) != 0; }
 
 bool WriteToConsole(Stream /*stream*/, std::string_view /*text*/, Encoding /*encoding*/) { return false; }
 

@@ -65,6 +65,8 @@ bool IsConsole(Stream stream) {
     return GetConsoleMode(HandleOf(stream), &mode) != 0;
 }
 
+bool IsTerminal(Stream stream) { return IsConsole(stream); }
+
 bool WriteToConsole(Stream stream, std::string_view text, Encoding encoding) {
     std::wstring characters;
     for (const wchar_t c : Characters(text, encoding)) {

@@ -20,10 +20,13 @@ using ErrorCode = int;
 // socket, a device or another special file. A number no system error has.
 inline constexpr ErrorCode kNotARegularFile = 0x20000001;
 
-// The system's own description of an error number, as one line (on Windows without
-// the line end the system puts after it; its final full stop, if any, stays);
+// The system's own description of an error number, as one line (OneLine: on Windows
+// without the line end the system puts after it; its final full stop, if any, stays);
 // "Not a regular file" for kNotARegularFile.
 std::string SystemErrorText(ErrorCode code);
+// The text as one line: each run of line breaks inside becomes one blank, and the
+// blanks and control characters (0x20 and below) at its end go.
+std::string OneLine(std::string_view text);
 
 // A name (or a text holding names) in the bytes the summary lines, the list file and
 // the table's text export keep: unchanged on POSIX, where names are the file system's

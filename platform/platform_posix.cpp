@@ -24,6 +24,7 @@
 
 #include "platform/file_batch.h"
 #include "platform/platform.h"
+#include "text/text.h"
 
 namespace korvane::platform {
 
@@ -52,7 +53,7 @@ std::string SystemErrorText(ErrorCode code) {
     char buffer[256] = {};
     // The GNU strerror_r may return a static text instead of filling the buffer.
     const char* text = strerror_r(code, buffer, sizeof buffer);
-    return text != nullptr ? std::string(text) : std::string("Unknown error ") + std::to_string(code);
+    return text != nullptr ? OneLine(text) : std::string("Unknown error ") + std::to_string(code);
 }
 
 std::string CodePageText(const std::string& text) { return text; }
@@ -135,10 +136,7 @@ EntryKind StatusOf(const std::string& path) {
 
 namespace {
 
-unsigned char FoldedByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-}
+unsigned char FoldedByte(char c) { return AsciiUpper(static_cast<unsigned char>(c)); }
 
 }  // namespace
 

@@ -137,26 +137,6 @@ std::string CodePageBytes(std::wstring_view text, unsigned codePage) {
 
 std::string CodePageText(const std::string& text) { return CodePageBytes(WideFromUtf8(text), CP_ACP); }
 
-std::string OneLine(std::string text) {
-    // Line breaks inside become one blank each; those at the end go.
-    std::string line;
-    line.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            while (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n')) {
-                ++i;
-            }
-            line += ' ';
-        } else {
-            line += text[i];
-        }
-    }
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
-        line.pop_back();
-    }
-    return line;
-}
-
 std::string SystemErrorText(ErrorCode code) {
     if (code == kNotARegularFile) {
         return "Not a regular file";
@@ -170,7 +150,7 @@ std::string SystemErrorText(ErrorCode code) {
     }
     std::string result = Utf8FromWide(std::wstring_view(text, length));
     LocalFree(text);
-    return OneLine(std::move(result));
+    return OneLine(result);
 }
 
 // ---- Folder listing ---------------------------------------------------------

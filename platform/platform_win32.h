@@ -17,8 +17,5 @@ std::wstring WideFromUtf8(std::string_view text);
 // The text in `codePage` by the system's own conversion: a near character where the
 // code page has one, its default character ("?") where it has none.
 std::string CodePageBytes(std::wstring_view text, unsigned codePage);
-// The text as one line: each run of line breaks inside becomes one blank, and the line
-// breaks and blanks at its end go.
-std::string OneLine(std::string text);
 
 }  // namespace korvane::platform

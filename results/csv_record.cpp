@@ -52,10 +52,7 @@ std::string CsvLine(std::int32_t number, const ResultRow& row) {
     RowCells cells = MakeCells(number, row);
     cells[kColFileName] = DisplayTextUtf8(row.Name);
     cells[kColPatchName] = DisplayNameUtf8(row.Package);
-    std::string& ids = cells[kColXexMediaIds];
-    while (!ids.empty() && ids.back() == ' ') {
-        ids.pop_back();
-    }
+    cells[kColXexMediaIds] = std::string(TrimExecutableIds(std::string_view(cells[kColXexMediaIds])));
     return Record(cells);
 }
 

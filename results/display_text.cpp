@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "text/text.h"
+
 namespace korvane {
 
 namespace {
@@ -102,15 +104,7 @@ std::string DisplayTextUtf8(std::string_view bytes) {
 }
 
 std::u16string DisplayName(const Package& package) {
-    std::u16string units;
-    for (std::size_t i = 0; i + 1 < package.DisplayName.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(package.DisplayName[i] << 8 | package.DisplayName[i + 1]);
-        if (unit == 0) {
-            break;
-        }
-        units.push_back(unit);
-    }
-    return DisplayUtf16(units);
+    return DisplayUtf16(Utf16BeUpToZero(package.DisplayName));
 }
 
 std::u16string DisplayUtf16(std::u16string_view units) {

@@ -1,4 +1,5 @@
-// How a package's binary fields read as text: IDs and flags as hexadecimal digits, the
+// How a package's binary fields read as text: IDs and flags as hexadecimal digits (HexBytes, in
+// text/text.h), the
 // region flags as region names. The cells, the summary line and the JSON record all
 // show the fields through these.
 #pragma once
@@ -10,13 +11,9 @@
 #include <vector>
 
 #include "scan/package.h"
+#include "text/text.h"  // HexBytes: an ID or the region flags as digits
 
 namespace korvane {
-
-// Each byte as two upper-case hexadecimal digits, in storage order.
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count);
-// Four bytes as eight digits (an ID or the region flags).
-inline std::string HexBytes(const Bytes4& bytes) { return HexBytes(bytes.data(), bytes.size()); }
 
 // The region names a region flags value is marked for, in their fixed order: "PAL" or
 // "PAL(A)" and "PAL(E)", "NTSC/J" or its parts "NTSC/J(J)", "NTSC/J(C)", "NTSC/J(0)",

@@ -3,6 +3,7 @@
 #include "results/display_text.h"
 #include "results/field_text.h"
 #include "scan/package_reader.h"
+#include "text/text.h"
 
 namespace korvane {
 
@@ -56,18 +57,6 @@ public:
         if (buffer_.size() >= kPiece) {
             Flush();
         }
-    }
-
-    // Four bytes as a JSON string of eight upper-case hexadecimal digits.
-    void Hex(const Bytes4& bytes) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        char text[10] = {'"'};
-        for (std::size_t i = 0; i < 4; ++i) {
-            text[1 + 2 * i] = kDigits[bytes[i] >> 4];
-            text[2 + 2 * i] = kDigits[bytes[i] & 0x0F];
-        }
-        text[9] = '"';
-        Raw(std::string_view(text, sizeof text));
     }
 
     void Flush() {
@@ -125,9 +114,9 @@ void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& si
     out.Raw(",\"patch_name\":");
     out.String(DisplayNameUtf8(package));
     out.Raw(",\"media_id\":");
-    out.Hex(package.MediaId);
+    out.String(HexBytes(package.MediaId));
     out.Raw(",\"title_id\":");
-    out.Hex(package.TitleId);
+    out.String(HexBytes(package.TitleId));
     out.Raw(",\"title_name\":");
     out.String(Utf16ToUtf8(package.TitleName));
     out.Raw(",\"publisher\":");
@@ -139,19 +128,16 @@ void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& si
     out.Raw(",\"base_version\":");
     out.String(VersionText(package.BaseVersion));
     out.Raw(",\"content_type\":");
-    out.Hex(Bytes4{static_cast<std::uint8_t>(package.ContentType >> 24),
-                   static_cast<std::uint8_t>(package.ContentType >> 16),
-                   static_cast<std::uint8_t>(package.ContentType >> 8),
-                   static_cast<std::uint8_t>(package.ContentType)});
+    out.String(HexWord(package.ContentType));
     out.Raw(",\"executables\":[");
     RegionNamesJson regionNames;
     bool first = true;
     for (const PatchExecutable& executable : package.Executables) {
         out.Raw(first ? "{\"media_id\":" : ",{\"media_id\":");
         first = false;
-        out.Hex(executable.MediaId);
+        out.String(HexBytes(executable.MediaId));
         out.Raw(",\"regions\":");
-        out.Hex(executable.Regions);
+        out.String(HexBytes(executable.Regions));
         out.Raw(",\"region_names\":");
         out.Raw(regionNames.For(ReadBigEndian32(executable.Regions.data())));
         out.Raw("}");

@@ -7,11 +7,11 @@ namespace korvane {
 
 namespace {
 
-// The system's text without its trailing blanks, control bytes and full stops, so
-// that it reads well after "Cannot create file "...". ".
+// The system's text without its final full stop, so that it reads well after
+// "Cannot create file "...". ".
 std::string TrimmedErrorText(platform::ErrorCode code) {
     std::string text = platform::SystemErrorText(code);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == '.')) {
+    if (!text.empty() && text.back() == '.') {
         text.pop_back();
     }
     return text;

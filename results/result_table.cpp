@@ -9,26 +9,6 @@
 
 namespace korvane {
 
-namespace {
-
-// Bytes of 0x20 and below (the blank and the control characters) count as blanks;
-// bytes of 0x80 and above never do.
-bool IsTrimmable(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-std::string_view Trim(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsTrimmable(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsTrimmable(text[end - 1])) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
-
-}  // namespace
-
 std::string ExecutableIdsCell(const Package& package) {
     std::string ids;
     ids.reserve(package.Executables.size() * 9);
@@ -59,7 +39,7 @@ RowCells MakeCells(std::int32_t number, const ResultRow& row) {
 }
 
 std::string BuildSummaryLine(const RowCells& cells) {
-    const std::string_view xexIds = Trim(cells[kColXexMediaIds]);
+    const std::string_view xexIds = TrimExecutableIds(std::string_view(cells[kColXexMediaIds]));
     // The name in the bytes the list has always held (the system's code page on Windows).
     const std::string name = platform::CodePageText(cells[kColFileName]);
     std::string line;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "scan/package.h"
@@ -45,8 +47,23 @@ RowCells MakeCells(std::int32_t number, const ResultRow& row);
 std::string ExecutableIdsCell(const Package& package);
 std::string RegionsCell(const Package& package);
 
+// Column 4 as the summary line, the CSV record and the window's copied rows show it:
+// without the blanks and control characters (0x20 and below) at either end. Bytes of
+// 0x80 and above are never trimmed. For byte texts and the window's UTF-16 texts alike.
+template <typename Char>
+std::basic_string_view<Char> TrimExecutableIds(std::basic_string_view<Char> cell) {
+    const auto blank = [](Char c) { return static_cast<std::make_unsigned_t<Char>>(c) <= 0x20; };
+    while (!cell.empty() && blank(cell.front())) {
+        cell.remove_prefix(1);
+    }
+    while (!cell.empty() && blank(cell.back())) {
+        cell.remove_suffix(1);
+    }
+    return cell;
+}
+
 // "<file> - <patch name> [<media ID>] [<XEX media IDs>] - <regions>": columns 1 to 5
-// joined, column 4 trimmed of bytes of 0x20 and below at both ends, the file name in
+// joined, column 4 trimmed (TrimExecutableIds), the file name in
 // the bytes platform::CodePageText gives (the cells keep the name as listed).
 std::string BuildSummaryLine(const RowCells& cells);
 std::string BuildSummaryLine(const ResultRow& row);

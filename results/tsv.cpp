@@ -4,30 +4,19 @@
 
 namespace korvane {
 
-namespace {
-
-template <typename Cells>
-std::string JoinedLine(const Cells& cells) {
+std::string TsvTitleLine() {
     std::string line;
-    for (std::size_t column = 0; column < cells.size(); ++column) {
-        if (column > 0) {
-            line += '\t';
-        }
-        AppendTsvCell(line, std::string_view(cells[column]));
-    }
-    line += '\n';
+    AppendTsvLine(line, kColumnTitles);
     return line;
 }
-
-}  // namespace
-
-std::string TsvTitleLine() { return JoinedLine(kColumnTitles); }
 
 std::string TsvLine(std::int32_t number, const ResultRow& row) {
     RowCells cells = MakeCells(number, row);
     // The name in the list's bytes (the system's code page on Windows).
     cells[kColFileName] = platform::CodePageText(cells[kColFileName]);
-    return JoinedLine(cells);
+    std::string line;
+    AppendTsvLine(line, cells);
+    return line;
 }
 
 }  // namespace korvane

@@ -28,6 +28,21 @@ void AppendTsvCell(std::basic_string<Char>& out, std::basic_string_view<Char> ce
     }
 }
 
+// Appends one row: `cells` (any texts of `Char`) escaped, joined by TAB, and the LF
+// that ends the row.
+template <typename Char, typename Cells>
+void AppendTsvLine(std::basic_string<Char>& out, const Cells& cells) {
+    bool first = true;
+    for (const auto& cell : cells) {
+        if (!first) {
+            out.push_back(Char('\t'));
+        }
+        first = false;
+        AppendTsvCell(out, std::basic_string_view<Char>(cell));
+    }
+    out.push_back(Char('\n'));
+}
+
 // The title line: the column titles.
 std::string TsvTitleLine();
 // The line of row `number`: its six cells.

@@ -7,6 +7,7 @@
 #include "platform/input_stream.h"
 #include "scan/game.h"
 #include "scan/package_reader.h"
+#include "text/text.h"
 
 namespace korvane {
 
@@ -54,16 +55,6 @@ Bytes4 Word(const std::uint8_t* bytes) { return {bytes[0], bytes[1], bytes[2], b
 constexpr const char* kNoVolume = "no disc volume descriptor at any partition start";
 
 GameRead NotAGame(std::string why) { return GameRead{std::nullopt, std::move(why)}; }
-
-// Eight upper-case hexadecimal digits, for the reasons given.
-std::string Hex32(std::uint32_t value) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text(8, '0');
-    for (int i = 7; i >= 0; --i, value >>= 4) {
-        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-    }
-    return text;
-}
 
 GameRead ReadXexFrom(InputStream& stream) {
     std::array<std::uint8_t, kXexHeadersOffset> head{};
@@ -203,7 +194,7 @@ GameRead ReadGamesOnDemandFrom(InputStream& stream) {
     }
     const std::uint32_t contentType = ReadBigEndian32(header.data() + kContentTypeOffset);
     if (contentType != kGamesOnDemandContentType) {
-        return NotAGame("a content package of type " + Hex32(contentType) + ", not a Games on Demand header");
+        return NotAGame("a content package of type " + HexWord(contentType) + ", not a Games on Demand header");
     }
     if (got < header.size()) {
         return NotAGame("the Games on Demand header is cut short");
@@ -214,34 +205,13 @@ GameRead ReadGamesOnDemandFrom(InputStream& stream) {
     game.TitleId = Word(header.data() + kTitleIdOffset);
     game.DiscNumber = header[kGodDiscNumberOffset];
     game.DiscCount = header[kGodDiscCountOffset];
-    for (std::size_t i = kTitleNameOffset; i < header.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(header[i] << 8 | header[i + 1]);
-        if (unit == 0) {
-            break;
-        }
-        game.TitleName.push_back(unit);
-    }
+    game.TitleName = Utf16BeUpToZero(header.data() + kTitleNameOffset, header.size() - kTitleNameOffset);
     return GameRead{game, {}};
 }
 
 }  // namespace
 
-bool IsDefaultXexName(const std::string& name) {
-    static constexpr char kName[] = "default.xex";
-    if (name.size() != sizeof kName - 1) {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != kName[i]) {
-            return false;
-        }
-    }
-    return true;
-}
+bool IsDefaultXexName(const std::string& name) { return EqualIgnoringAsciiCase(name, "default.xex"); }
 
 GameRead ReadXex(ByteSource& source) {
     InputStream stream;

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
+
+#include "text/text.h"
 
 namespace korvane {
 
@@ -30,20 +33,11 @@ std::uint32_t StartBlockOf(const std::array<std::uint8_t, kTableEntrySize>& entr
 }
 
 // True when the entry's name (up to its first zero byte) is "default.xexp" in any
-// letter case. Only A-Z are folded, so no other byte can pass for a letter.
+// letter case.
 bool IsPatchExecutable(const std::array<std::uint8_t, kTableEntrySize>& entry) {
-    static constexpr char kName[] = "default.xexp";
-    constexpr std::size_t kLength = sizeof kName - 1;
-    for (std::size_t i = 0; i < kLength; ++i) {
-        std::uint8_t c = entry[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<std::uint8_t>(c - 'A' + 'a');
-        }
-        if (c != static_cast<std::uint8_t>(kName[i])) {
-            return false;
-        }
-    }
-    return entry[kLength] == 0;
+    constexpr std::string_view kName = "default.xexp";
+    const std::string_view name(reinterpret_cast<const char*>(entry.data()), kName.size());
+    return EqualIgnoringAsciiCase(name, kName) && entry[kName.size()] == 0;
 }
 
 std::uint32_t ReadWord(InputStream& stream, std::uint64_t offset) {
@@ -56,15 +50,7 @@ std::uint32_t ReadWord(InputStream& stream, std::uint64_t offset) {
 std::u16string ReadText(InputStream& stream, std::uint64_t offset) {
     std::array<std::uint8_t, kMetadataTextUnits * 2> area{};
     ReadField(stream, offset, area);
-    std::u16string text;
-    for (std::size_t i = 0; i < area.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(area[i] << 8 | area[i + 1]);
-        if (unit == 0) {
-            break;
-        }
-        text.push_back(unit);
-    }
-    return text;
+    return Utf16BeUpToZero(area);
 }
 
 // The icon whose size lies at `sizeOffset` and whose bytes start at `offset`: none

@@ -1,6 +1,8 @@
 #include "gui/shared/window_texts.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <vector>
 
 #include "platform/errors.h"
@@ -259,19 +261,12 @@ std::u16string ProgressText(std::size_t done, std::size_t total) {
 std::u16string CopyText(const std::vector<const DisplayRow*>& rows) {
     std::u16string text;
     for (const DisplayRow* row : rows) {
+        std::array<std::u16string_view, kColumnCount> cells;
         for (int column = 0; column < kColumnCount; ++column) {
-            std::u16string_view cell = (*row)[static_cast<std::size_t>(column)];
-            if (column == kColXexMediaIds) {
-                while (!cell.empty() && cell.back() == u' ') {
-                    cell.remove_suffix(1);
-                }
-            }
-            if (column > 0) {
-                text += u'\t';
-            }
-            AppendTsvCell(text, cell);
+            cells[static_cast<std::size_t>(column)] = (*row)[static_cast<std::size_t>(column)];
         }
-        text += u'\n';
+        cells[kColXexMediaIds] = TrimExecutableIds(cells[kColXexMediaIds]);
+        AppendTsvLine(text, cells);
     }
     return text;
 }
