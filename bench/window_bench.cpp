@@ -14,7 +14,7 @@
 
 #include "gui/qt/form2.h"
 #include "results/result_table.h"
-#include "results/scan_results.h"
+#include "tests/scan_results.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "results/csv_record.h"
 #include "results/json_record.h"
 #include "results/list_file.h"
-#include "results/scan_results.h"
+#include "results/result_table.h"
 #include "results/tsv.h"
 #include "scan/folder_scan.h"
 #include "scan/game_finder.h"

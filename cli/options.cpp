@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "text/text.h"
+
 namespace korvane::cli {
 
 namespace {
@@ -48,6 +50,36 @@ std::string OptionColumn(const OptionSpec& spec) {
         text += std::string(" ") + spec.valueName;
     }
     return text;
+}
+
+// A byte as a backslash and three octal digits ("\033").
+std::string Octal(unsigned char byte) {
+    return std::string{'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                       static_cast<char>('0' + (byte & 7))};
+}
+
+// The escape of a control character that has a letter of its own; nullptr for others.
+const char* NamedEscape(char32_t character) {
+    switch (character) {
+        case '\a': return "\\a";
+        case '\b': return "\\b";
+        case '\t': return "\\t";
+        case '\n': return "\\n";
+        case '\v': return "\\v";
+        case '\f': return "\\f";
+        case '\r': return "\\r";
+        default: return nullptr;
+    }
+}
+
+// Characters a terminal obeys or hides instead of showing: the controls (C0, DEL, C1)
+// and the invisible format characters that reorder or hide the text around them -
+// zero-width spaces and joiners, the direction marks (U+061C, U+200E, U+200F), the
+// embeddings and overrides (U+202A to U+202E), the isolates (U+2066 to U+2069) - and
+// the Unicode line and paragraph separators.
+bool IsHidden(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 }  // namespace
@@ -224,32 +256,29 @@ std::string UsageText(std::span<const OptionSpec> table) {
 }
 
 std::string TerminalText(std::string_view message) {
-    const auto octal = [](unsigned char byte) {
-        return std::string{'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
-                           static_cast<char>('0' + (byte & 7))};
-    };
     std::string out;
     out.reserve(message.size());
-    for (std::size_t i = 0; i < message.size(); ++i) {
+    for (std::size_t i = 0; i < message.size();) {
         const auto byte = static_cast<unsigned char>(message[i]);
-        switch (byte) {
-            case '\a': out += "\\a"; continue;
-            case '\b': out += "\\b"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\v': out += "\\v"; continue;
-            case '\f': out += "\\f"; continue;
-            case '\r': out += "\\r"; continue;
-            default: break;
+        char32_t character = 0;
+        const std::size_t length = DecodeUtf8(message, i, character);
+        if (length == 0) {
+            // No UTF-8: an 8-bit terminal obeys 0x80 to 0x9F as C1 controls (0x9B is
+            // its CSI); the other bytes it shows.
+            out += byte <= 0x9F ? Octal(byte) : std::string(1, static_cast<char>(byte));
+            ++i;
+            continue;
         }
-        if (byte < 0x20 || byte == 0x7F) {
-            out += octal(byte);
-        } else if (byte == 0xC2 && i + 1 < message.size() && static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(message[i + 1]) <= 0x9F) {
-            out += octal(byte) + octal(static_cast<unsigned char>(message[++i]));
+        if (const char* escape = NamedEscape(character)) {
+            out += escape;
+        } else if (IsHidden(character)) {
+            for (std::size_t k = i; k < i + length; ++k) {
+                out += Octal(static_cast<unsigned char>(message[k]));
+            }
         } else {
-            out += static_cast<char>(byte);
+            out.append(message.substr(i, length));
         }
+        i += length;
     }
     return out;
 }

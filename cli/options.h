@@ -95,9 +95,13 @@ std::string UsageText(std::span<const OptionSpec> table = kOptions);
 
 // A message as it may reach a terminal: every control character written as an escape
 // ("\n", "\t", "\033" ...), so that a name can neither split the message into lines
-// nor send the terminal commands. Backslashes stay as they are (they separate Windows
-// folders); so do other bytes, UTF-8 or not, except the C1 controls U+0080 to U+009F
-// in UTF-8, which some terminals obey.
+// nor send the terminal commands, nor hide or reorder what follows it. Escaped byte by
+// byte in octal: C0 and DEL, the C1 controls U+0080 to U+009F in UTF-8 and as single
+// bytes 0x80 to 0x9F outside UTF-8 (which 8-bit terminals obey), and the invisible
+// format characters that reorder or hide text (direction marks, embeddings, overrides,
+// isolates, zero-width spaces and joiners, line and paragraph separators). Backslashes
+// stay as they are (they separate Windows folders); so does every other character and
+// every other byte, UTF-8 or not.
 std::string TerminalText(std::string_view message);
 // "korvane-scan 0.4" and a line feed.
 std::string VersionText();

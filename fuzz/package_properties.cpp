@@ -7,7 +7,7 @@
 #include "platform/byte_source.h"
 #include "platform/input_stream.h"
 #include "results/result_table.h"
-#include "results/scan_results.h"
+#include "tests/scan_results.h"
 #include "scan/package_reader.h"
 #include "tools/package_writer.h"
 

@@ -1,7 +1,11 @@
 // Reading a folder's names whole, the same on every system.
+#include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
+#include <vector>
 
+#include "platform/name_key.h"
 #include "platform/platform.h"
 
 namespace korvane::platform {
@@ -12,6 +16,30 @@ constexpr std::size_t kEntryHead = 3;  // the kind, and the name's length in two
 constexpr std::size_t kLongestName = 0xFFFF;
 
 }  // namespace
+
+void FolderNames::Sort() {
+    std::vector<std::string_view> names;
+    names.reserve(starts_.size());
+    for (const std::uint32_t start : starts_) {
+        names.push_back(NameAt(start));
+    }
+    // Each key made once, beside its entry, rather than twice in every comparison.
+    std::vector<NameKey> keys = NameKeys(names);
+    std::vector<std::pair<NameKey, std::uint32_t>> keyed;
+    keyed.reserve(starts_.size());
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+        keyed.emplace_back(std::move(keys[i]), starts_[i]);
+    }
+    std::sort(keyed.begin(), keyed.end(), [this](const auto& a, const auto& b) {
+        if (const int order = CompareNameKeys(a.first, b.first); order != 0) {
+            return order < 0;
+        }
+        return CompareNames(NameAt(a.second), NameAt(b.second)) < 0;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        starts_[i] = keyed[i].second;
+    }
+}
 
 std::string_view FolderNames::Name(std::size_t index) const { return NameAt(starts_[index]); }
 

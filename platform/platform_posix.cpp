@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/file_batch.h"
+#include "platform/name_key.h"
 #include "platform/platform.h"
 #include "text/text.h"
 
@@ -180,51 +181,32 @@ int CompareNames(std::string_view a, std::string_view b) {
     return raw;
 }
 
-void FolderNames::Sort() {
-    if (starts_.size() < 2) {
-        return;
-    }
+std::vector<NameKey> NameKeys(const std::vector<std::string_view>& names) {
     // Names of one folder often share their beginning ("file0001234.dat"): the eight
     // bytes after it, folded, decide most comparisons in one step (zero bytes after a
     // name's end, and no name holds one); only names equal there are compared whole.
     // The bytes before are the same in every name, so this orders as CompareNames does.
-    const std::string_view first = NameAt(starts_[0]);
-    std::size_t shared = first.size();
-    for (const std::uint32_t start : starts_) {
-        const std::string_view name = NameAt(start);
+    std::size_t shared = names.empty() ? 0 : names.front().size();
+    for (const std::string_view name : names) {
         std::size_t same = 0;
-        while (same < shared && same < name.size() && name[same] == first[same]) {
+        while (same < shared && same < name.size() && name[same] == names.front()[same]) {
             ++same;
         }
         shared = same;
     }
-    const auto key = [shared](std::string_view name) {
-        std::uint64_t value = 0;
+    std::vector<NameKey> keys;
+    keys.reserve(names.size());
+    for (const std::string_view name : names) {
+        NameKey key = 0;
         for (std::size_t at = shared; at < shared + 8; ++at) {
-            value = value << 8 | (at < name.size() ? FoldedByte(name[at]) : 0u);
+            key = key << 8 | (at < name.size() ? FoldedByte(name[at]) : 0u);
         }
-        return value;
-    };
-    // Each key is made once, beside its entry, rather than twice in every comparison.
-    struct Keyed {
-        std::uint64_t key;
-        std::uint32_t start;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(starts_.size());
-    for (const std::uint32_t start : starts_) {
-        keyed.push_back({key(NameAt(start)), start});
+        keys.push_back(key);
     }
-    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
-        if (a.key != b.key) {
-            return a.key < b.key;
-        }
-        return CompareNames(NameAt(a.start), NameAt(b.start)) < 0;
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        starts_[i] = keyed[i].start;
-    }
+    return keys;
 }
+
+int CompareNameKeys(const NameKey& a, const NameKey& b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 ErrorCode OutOfMemoryError() { return ENOMEM; }
 

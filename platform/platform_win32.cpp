@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/name_key.h"
 #include "platform/platform_win32.h"
 
 namespace korvane::platform {
@@ -229,14 +230,19 @@ void FolderListing::Close() {
     }
 }
 
-namespace {
-
-// A name (UTF-8, as the program keeps it) in the UTF-16 form the file system compares.
-std::wstring WideName(std::string_view name) { return WideFromUtf8(name); }
+std::vector<NameKey> NameKeys(const std::vector<std::string_view>& names) {
+    // Each name in the UTF-16 form the file system compares.
+    std::vector<NameKey> keys;
+    keys.reserve(names.size());
+    for (const std::string_view name : names) {
+        keys.push_back(WideFromUtf8(name));
+    }
+    return keys;
+}
 
 // The order NTFS keeps: UTF-16 code units compared ordinally with case ignored, then
 // ordinally as they are.
-int CompareWideNames(const std::wstring& a, const std::wstring& b) {
+int CompareNameKeys(const NameKey& a, const NameKey& b) {
     for (const BOOL ignoreCase : {TRUE, FALSE}) {
         const int order = CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                                                static_cast<int>(b.size()), ignoreCase);
@@ -247,32 +253,12 @@ int CompareWideNames(const std::wstring& a, const std::wstring& b) {
     return 0;
 }
 
-}  // namespace
-
 int CompareNames(std::string_view a, std::string_view b) {
-    if (const int order = CompareWideNames(WideName(a), WideName(b)); order != 0) {
+    if (const int order = CompareNameKeys(WideFromUtf8(a), WideFromUtf8(b)); order != 0) {
         return order;
     }
     const int raw = a.compare(b);  // names equal as UTF-16: their bytes decide
     return raw < 0 ? -1 : (raw > 0 ? 1 : 0);
-}
-
-void FolderNames::Sort() {
-    // Each name converted once, not at every comparison.
-    std::vector<std::pair<std::wstring, std::uint32_t>> keys;
-    keys.reserve(starts_.size());
-    for (std::size_t i = 0; i < starts_.size(); ++i) {
-        keys.emplace_back(WideName(Name(i)), starts_[i]);
-    }
-    std::sort(keys.begin(), keys.end(), [this](const auto& a, const auto& b) {
-        if (const int order = CompareWideNames(a.first, b.first); order != 0) {
-            return order < 0;
-        }
-        return NameAt(a.second) < NameAt(b.second);
-    });
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        starts_[i] = keys[i].second;
-    }
 }
 
 ErrorCode OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }

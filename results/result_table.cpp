@@ -9,13 +9,50 @@
 
 namespace korvane {
 
+namespace {
+
+// Column 4 written into `out`: each patch executable's media ID followed by a blank,
+// without the last blank when `trimmed` (as TrimExecutableIds leaves it), and its size.
+void AppendExecutableIds(std::string& out, const Package& package, bool trimmed) {
+    for (const PatchExecutable& executable : package.Executables) {
+        out += HexBytes(executable.MediaId);
+        out += ' ';
+    }
+    if (trimmed && !package.Executables.empty()) {
+        out.pop_back();
+    }
+}
+
+std::size_t ExecutableIdsSize(const Package& package, bool trimmed) {
+    const std::size_t size = package.Executables.size() * 9;
+    return trimmed && size > 0 ? size - 1 : size;
+}
+
+// "<file> - <patch name> [<media ID>] [<XEX media IDs>] - <regions>", its room reserved
+// once: `appendIds` writes column 4, trimmed, `idsSize` bytes of it.
+template <typename AppendIds>
+std::string JoinSummaryLine(std::string_view name, std::string_view patchName, std::string_view mediaId,
+                            std::size_t idsSize, const AppendIds& appendIds, std::string_view regions) {
+    std::string line;
+    line.reserve(name.size() + patchName.size() + mediaId.size() + idsSize + regions.size() + 12);
+    line += name;
+    line += " - ";
+    line += patchName;
+    line += " [";
+    line += mediaId;
+    line += "] [";
+    appendIds(line);
+    line += "] - ";
+    line += regions;
+    return line;
+}
+
+}  // namespace
+
 std::string ExecutableIdsCell(const Package& package) {
     std::string ids;
-    ids.reserve(package.Executables.size() * 9);
-    for (const PatchExecutable& executable : package.Executables) {
-        ids += HexBytes(executable.MediaId);
-        ids += ' ';
-    }
+    ids.reserve(ExecutableIdsSize(package, false));
+    AppendExecutableIds(ids, package, false);
     return ids;
 }
 
@@ -41,25 +78,18 @@ RowCells MakeCells(std::int32_t number, const ResultRow& row) {
 std::string BuildSummaryLine(const RowCells& cells) {
     const std::string_view xexIds = TrimExecutableIds(std::string_view(cells[kColXexMediaIds]));
     // The name in the bytes the list has always held (the system's code page on Windows).
-    const std::string name = platform::CodePageText(cells[kColFileName]);
-    std::string line;
-    line.reserve(name.size() + cells[kColPatchName].size() + cells[kColMediaId].size() + xexIds.size() +
-                 cells[kColRegions].size() + 12);
-    line += name;
-    line += " - ";
-    line += cells[kColPatchName];
-    line += " [";
-    line += cells[kColMediaId];
-    line += "] [";
-    line += xexIds;
-    line += "] - ";
-    line += cells[kColRegions];
-    return line;
+    return JoinSummaryLine(platform::CodePageText(cells[kColFileName]), cells[kColPatchName], cells[kColMediaId],
+                           xexIds.size(), [xexIds](std::string& line) { line += xexIds; }, cells[kColRegions]);
 }
 
 std::string BuildSummaryLine(const ResultRow& row) {
-    // The number plays no part in the line.
-    return BuildSummaryLine(MakeCells(0, row));
+    // Without the cells: column 4 grows with the package's table, and is written once,
+    // straight into the line. The number plays no part in the line.
+    const Package& package = row.Package;
+    return JoinSummaryLine(platform::CodePageText(row.Name), package.PatchName, HexBytes(package.MediaId),
+                           ExecutableIdsSize(package, true),
+                           [&package](std::string& line) { AppendExecutableIds(line, package, true); },
+                           RegionsCell(package));
 }
 
 std::string SummaryList::Text() const {

@@ -55,10 +55,9 @@ struct CountedRun {
     std::string tail;  // the last bytes
 };
 
-// Runs korvane-scan, reading its output as it comes without keeping it.
-CountedRun RunCounted(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {kScan};
-    argv.insert(argv.end(), args.begin(), args.end());
+// Runs `argv` (korvane-scan, or the shell that starts it), reading its output as it
+// comes without keeping it.
+CountedRun RunCounted(std::vector<std::string> argv) {
     std::vector<char*> pointers = testing::ArgvPointers(argv);
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
@@ -68,7 +67,7 @@ CountedRun RunCounted(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     pid_t pid = -1;
     CountedRun run;
-    const int spawned = posix_spawn(&pid, kScan.c_str(), &actions, nullptr, pointers.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     EXPECT_EQ(spawned, 0) << std::strerror(spawned);
@@ -95,6 +94,15 @@ CountedRun RunCounted(const std::vector<std::string>& args) {
         run.peakKiB = usage.ru_maxrss;
     }
     return run;
+}
+
+// korvane-scan with `args`, its address space limited to `limitKiB` (RLIMIT_AS, set by
+// the shell that then becomes it).
+std::vector<std::string> Limited(std::uint64_t limitKiB, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -v " + std::to_string(limitKiB) + " && exec \"$0\" \"$@\"",
+                                     kScan};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
 }
 
 bool UnderASanitizer() {
@@ -141,7 +149,9 @@ TEST(KorvaneScanMemory, AMillionExecutablesStayUnderTwiceTheFilesSize) {
          "1A2B3C4D] - 00FF00FF - PAL NTSC/U\n", 0},
     };
     for (const Case& c : cases) {
-        const CountedRun run = RunCounted(c.args);
+        std::vector<std::string> argv = {kScan};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const CountedRun run = RunCounted(argv);
         const std::string what = c.args.front();
         EXPECT_EQ(run.status, 0) << what;
         EXPECT_EQ(run.head.substr(0, c.head.size()), c.head) << what;
@@ -152,6 +162,63 @@ TEST(KorvaneScanMemory, AMillionExecutablesStayUnderTwiceTheFilesSize) {
         }
         EXPECT_LT(static_cast<std::uint64_t>(run.peakKiB) * 1024, 2 * fileBytes)
             << what << ": peak " << run.peakKiB / 1024 << " MiB for a file of " << fileBytes / (1024 * 1024) << " MiB";
+    }
+}
+
+// The same package under a limit of address space: the program's footprint when it
+// lists one small package, plus twice the file table's size. Each output builds its
+// line (the summary line, the TSV and CSV rows) or writes its record with no copy of
+// the million IDs beyond the one it prints; --save writes the list file too.
+TEST(KorvaneScanMemory, AMillionExecutablesFitInTwiceTheTableAboveTheIdleFootprint) {
+    if (UnderASanitizer()) {
+        GTEST_SKIP() << "the sanitizers reserve more address space than any limit here";
+    }
+    testing::TempFolder small;
+    tools::PackagePlan plan;
+    plan.mediaId = tools::IdFromValue(0x4B525600);
+    plan.patchName = "Small";
+    plan.entries = {tools::PatchEntry(1, tools::IdFromValue(0x1A2B3C4D), 0x00FF00FF)};
+    ASSERT_TRUE(tools::WritePackage(small.File("small.pkg"), plan));
+    const std::string smallLine = "small.pkg - Small [4B525600] [1A2B3C4D] - 00FF00FF - PAL NTSC/U\n";
+    // Idle: the least limit, to a MiB, under which the small package is listed.
+    std::uint64_t fails = 0;
+    std::uint64_t works = 1 << 20;
+    ASSERT_EQ(RunCounted(Limited(works, {"-j", "1", small.Path()})).head, smallLine);
+    while (works - fails > 1024) {
+        const std::uint64_t middle = (works + fails) / 2;
+        const CountedRun run = RunCounted(Limited(middle, {"-j", "1", small.Path()}));
+        (run.status == 0 && run.head == smallLine ? works : fails) = middle;
+    }
+
+    testing::TempFolder folder;
+    constexpr std::uint64_t kEntries = 1'000'000;
+    WriteHugeTable(folder.File("huge.pkg"), kEntries);
+    const std::uint64_t limitKiB = works + 2 * kEntries * kTableEntrySize / 1024;
+    const std::string ids = "1A2B3C4D 1A2B3C4D";
+    const std::string record = R"({"media_id":"1A2B3C4D","regions":"00FF00FF","region_names":["PAL","NTSC/U"]})";
+    struct Case {
+        std::string option;
+        std::string head;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"", "huge.pkg - Huge table [4B525600] [" + ids, "1A2B3C4D] - 00FF00FF - PAL NTSC/U\n"},
+        {"--tsv", "\tFilename\t", "1A2B3C4D \t00FF00FF - PAL NTSC/U\n"},
+        {"--csv", "\xEF\xBB\xBF,Filename,", "1A2B3C4D,00FF00FF - PAL NTSC/U\r\n"},
+        {"--save", "huge.pkg - Huge table [4B525600] [" + ids, "1A2B3C4D] - 00FF00FF - PAL NTSC/U\n"},
+        {"--json", R"({"number":1,"file":"huge.pkg")", record + R"(],"damaged":false,"problem":null})" "\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-j", "1", folder.Path()};
+        if (!c.option.empty()) {
+            args.insert(args.begin(), c.option);
+        }
+        const CountedRun run = RunCounted(Limited(limitKiB, args));
+        const std::string what = c.option.empty() ? "the list" : c.option;
+        EXPECT_EQ(run.status, 0) << what << " under " << limitKiB << " KiB, idle " << works << " KiB";
+        EXPECT_EQ(run.head.substr(0, c.head.size()), c.head) << what;
+        ASSERT_GE(run.tail.size(), c.tail.size()) << what;
+        EXPECT_EQ(run.tail.substr(run.tail.size() - c.tail.size()), c.tail) << what;
     }
 }
 

@@ -219,7 +219,8 @@ TEST(KorvaneScan, ControlCharactersInNamesAreEscapedOnStderr) {
 }
 
 // File names are bytes here: the records show them as UTF-8 (Windows-1252 when they are
-// not UTF-8), while stderr and the list keep the bytes.
+// not UTF-8), while the list keeps the bytes and stderr too, but for a byte that an
+// 8-bit terminal obeys (0x81, a C1 control), which it shows escaped.
 TEST(KorvaneScan, JsonShowsFileNameBytesAsUtf8) {
     TempFolder folder;
     WriteTwoExecutablePackage(folder, "Caf\xE9.bin", "A");
@@ -239,7 +240,7 @@ TEST(KorvaneScan, JsonShowsFileNameBytesAsUtf8) {
     EXPECT_EQ(files, (std::set<std::string>{"Caf\xC3\xA9.bin", "\xE3\x82\xBF.bin", "bad\xC2\x81"}));
 
     const auto plain = RunCommand({kScan, folder.Path()});
-    EXPECT_EQ(plain.err, "korvane-scan: \"bad\x81\" is damaged: a patch executable does not begin with \"XEX2\"\n");
+    EXPECT_EQ(plain.err, "korvane-scan: \"bad\\201\" is damaged: a patch executable does not begin with \"XEX2\"\n");
     EXPECT_NE(plain.out.find("Caf\xE9.bin - A ["), std::string::npos);
 }
 

@@ -14,7 +14,7 @@
 
 #include "platform/errors.h"
 #include "platform/platform.h"
-#include "results/scan_results.h"
+#include "tests/scan_results.h"
 #include "tests/scan_event_log.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"

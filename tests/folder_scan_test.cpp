@@ -1,4 +1,4 @@
-#include "results/scan_results.h"
+#include "tests/scan_results.h"
 
 #include <gtest/gtest.h>
 

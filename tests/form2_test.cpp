@@ -37,7 +37,7 @@
 #include "platform/errors.h"
 #include "platform/platform.h"
 #include "results/list_file.h"
-#include "results/scan_results.h"
+#include "tests/scan_results.h"
 #include "tests/test_fixtures.h"
 #include "tools/game_writer.h"
 #include "tools/package_writer.h"

@@ -20,7 +20,7 @@
 
 #include "platform/input_stream.h"
 #include "platform/platform.h"
-#include "results/scan_results.h"
+#include "tests/scan_results.h"
 #include "scan/package_reader.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"

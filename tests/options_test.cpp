@@ -71,7 +71,9 @@ TEST(ParseOptions, ValuesGroupsPrefixesAndTheirErrors) {
     }
 }
 
-TEST(TerminalText, EscapesControlCharactersAndNothingElse) {
+// Everything a terminal would obey or hide instead of showing is escaped byte by byte;
+// every other character, and every other byte outside UTF-8, stays as it is.
+TEST(TerminalText, EscapesWhatATerminalObeysOrHidesAndNothingElse) {
     struct Case {
         std::string text;
         std::string shown;
@@ -81,12 +83,26 @@ TEST(TerminalText, EscapesControlCharactersAndNothingElse) {
         {"\a\b\t\n\v\f\r", "\\a\\b\\t\\n\\v\\f\\r"},
         {"\033[31mred", "\\033[31mred"},
         {std::string("nul\0del\x7F", 8), "nul\\000del\\177"},
-        {"caf\xC3\xA9 \xE3\x82\xBF", "caf\xC3\xA9 \xE3\x82\xBF"},  // UTF-8 stays
-        {"\xC2\x9B" "2J \xC2\xA0", "\\302\\2332J \xC2\xA0"},     // C1 CSI escaped, no-break space kept
-        {"lone \x9B and \xC2", "lone \x9B and \xC2"},             // bytes that are no UTF-8 stay
+        // UTF-8 stays, also where its bytes are 0x80 to 0x9F inside a character.
+        {"caf\xC3\xA9 \xE3\x82\xBF \xE2\x80\xA6", "caf\xC3\xA9 \xE3\x82\xBF \xE2\x80\xA6"},
+        // C1 controls in UTF-8 (CSI, NEL); the no-break space after them is shown.
+        {"\xC2\x9B" "2J \xC2\x85 \xC2\xA0", "\\302\\233" "2J \\302\\205 \xC2\xA0"},
+        // Bytes outside UTF-8: 0x80 to 0x9F are C1 controls to an 8-bit terminal.
+        {"lone \x9B\x80 and \xC2 \xA0\xFF", "lone \\233\\200 and \xC2 \xA0\xFF"},
+        {"cut \xE2\x80", "cut \xE2\\200"},
+        {"overlong \xC0\x9B", "overlong \xC0\\233"},
+        // Right-to-left override, then zero-width space, right-to-left mark, left-to-right
+        // embedding, left-to-right isolate, pop directional isolate, Arabic letter mark
+        // and line separator.
+        {"a\xE2\x80\xAE" "cba", "a\\342\\200\\256" "cba"},
+        {"\xE2\x80\x8B\xE2\x80\x8F\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9",
+         "\\342\\200\\213\\342\\200\\217\\342\\200\\252\\342\\201\\246\\342\\201\\251"},
+        {"\xD8\x9C \xE2\x80\xA8", "\\330\\234 \\342\\200\\250"},
+        // Their visible neighbours stay: hyphen, narrow no-break space, U+2065, U+2070.
+        {"\xE2\x80\x90 \xE2\x80\xAF \xE2\x81\xA5 \xE2\x81\xB0", "\xE2\x80\x90 \xE2\x80\xAF \xE2\x81\xA5 \xE2\x81\xB0"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TerminalText(c.text), c.shown);
+        EXPECT_EQ(TerminalText(c.text), c.shown) << c.shown;
     }
 }
 

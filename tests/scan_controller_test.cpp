@@ -15,7 +15,7 @@
 #include "gui/shared/scan_controller.h"
 #include "results/display_text.h"
 #include "results/list_file.h"
-#include "results/scan_results.h"
+#include "tests/scan_results.h"
 #include "tests/test_fixtures.h"
 #include "tools/game_writer.h"
 #include "tools/package_writer.h"

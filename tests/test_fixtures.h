@@ -12,7 +12,7 @@
 #include "platform/byte_source.h"
 #include "platform/platform.h"
 #include "results/result_table.h"
-#include "results/scan_results.h"
+#include "tests/scan_results.h"
 #include "scan/folder_scan.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"

@@ -17,7 +17,7 @@
 #include "platform/platform.h"
 #include "platform/platform_win32.h"
 #include "results/list_file.h"
-#include "results/scan_results.h"
+#include "tests/scan_results.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
 

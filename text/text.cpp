@@ -1,5 +1,7 @@
 #include "text/text.h"
 
+#include <cstdint>
+
 namespace korvane {
 
 std::u16string Utf16BeUpToZero(const std::uint8_t* bytes, std::size_t size) {
@@ -12,6 +14,45 @@ std::u16string Utf16BeUpToZero(const std::uint8_t* bytes, std::size_t size) {
         text.push_back(unit);
     }
     return text;
+}
+
+std::size_t DecodeUtf8(std::string_view bytes, std::size_t i, char32_t& codePoint) {
+    const auto byteAt = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[k]); };
+    const std::uint8_t lead = byteAt(i);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        minimum = 0x80;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        minimum = 0x800;
+        codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        minimum = 0x10000;
+        codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (bytes.size() - i < length) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const std::uint8_t next = byteAt(i + k);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
 }
 
 std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {

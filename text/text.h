@@ -19,6 +19,11 @@ std::u16string Utf16BeUpToZero(const std::array<std::uint8_t, N>& bytes) {
     return Utf16BeUpToZero(bytes.data(), N);
 }
 
+// Decodes the UTF-8 character at `bytes[i]` into `codePoint`; returns its length in
+// bytes, or 0 when no well-formed character starts there (a byte that only continues
+// one, an overlong form, a surrogate, a sequence cut short).
+std::size_t DecodeUtf8(std::string_view bytes, std::size_t i, char32_t& codePoint);
+
 // Each byte as two upper-case hexadecimal digits, in storage order.
 std::string HexBytes(const std::uint8_t* bytes, std::size_t count);
 template <std::size_t N>

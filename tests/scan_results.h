@@ -1,4 +1,6 @@
-// The "Scan" operation: a folder scan whose packages become the result rows.
+// A folder scan whose packages become result rows, for the tests, the fuzzers and the
+// window's benchmark (the programs hand the scan's rows on as they come instead). Needs
+// no test framework: the fuzzers and the benchmark compile it too.
 #pragma once
 
 #include <string>
