@@ -277,6 +277,21 @@ TEST_F(Win32Window, ControlsFollowTheClientSizeAndNeverOverlapAtTheSmallestSize)
     }
 }
 
+TEST_F(Win32Window, ARestoredWindowSetSmallerThanItsSmallestSizeStaysAtThatSize) {
+    // Under Wine a window manager sizes the window without the system's sizing loop, as
+    // SetWindowPos does: the smallest size holds there too.
+    RestoreToTheDesignSize();
+    SetWindowPos(form_->Window, nullptr, 0, 0, 181, 157, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    RECT client{};
+    GetClientRect(form_->Window, &client);
+    const gui::Size smallest = gui::MinClientSize(form_->Dpi());
+    EXPECT_EQ(client.right, smallest.Width);
+    EXPECT_EQ(client.bottom, smallest.Height);
+    ExpectBounds(form_->Button2, gui::LayoutFor(smallest.Width, smallest.Height, form_->Dpi()).SaveButton,
+                 "Save list");
+}
+
 // The widest of "00000000" to "FFFFFFFF" in the list's font.
 int EightDigitsWidth(HWND listView) {
     int widest = 0;
@@ -651,6 +666,26 @@ TEST_F(Win32Window, FailedSaveShowsTheErrorBoxAndTheWindowGoesOn) {
     EXPECT_NE(GetFileAttributesA(folder_.File(kListFileName).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(Win32Window, TheProgressBarTellsTheFilesDoneOfThoseListed) {
+    WritePackages(20);
+    SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+    ASSERT_TRUE(form_->Controller().Running());
+    // Only the bar's timer is taken: the scan counts as running until the window takes
+    // its end, so the bar stays while its thread reads every file.
+    const ULONGLONG giveUp = GetTickCount64() + 60000;
+    while (WindowText(form_->Progress) != L"20 of 20 files" && GetTickCount64() < giveUp) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_TIMER);
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+    EXPECT_EQ(WindowText(form_->Progress), L"20 of 20 files");
+    EXPECT_TRUE(IsWindowVisible(form_->Progress));
+    ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
+    EXPECT_FALSE(IsWindowVisible(form_->Progress));
+}
+
 TEST_F(Win32Window, ClosingTheWindowDuringAScanStopsTheScan) {
     WritePackages(20);
     SendMessageW(form_->Button1, BM_CLICK, 0, 0);
@@ -807,20 +842,22 @@ TEST_F(Win32WindowRows, ReturnPressesOnlyTheFocusedButtonTabMovesOnAndTypingFind
             DispatchMessageW(&message);
         }
     };
-    SetFocus(form_->Button1);
-    press(VK_TAB);
-    EXPECT_EQ(GetFocus(), form_->ListView);
-    press(VK_TAB);
-    EXPECT_EQ(GetFocus(), form_->Button2);
-    press(VK_TAB);
-    EXPECT_EQ(GetFocus(), form_->Button1);
-
+    // Tab goes the way the controls are seen: the list, then the row below it.
     SetFocus(form_->ListView);
+    for (const HWND next : {form_->Button1, form_->Button2, form_->ListView}) {
+        press(VK_TAB);
+        EXPECT_EQ(GetFocus(), next);
+    }
+
     press(VK_RETURN);
     EXPECT_FALSE(form_->Controller().Running()) << "Return in the list presses nothing";
     SetFocus(form_->Button1);
+    // Focus cues hidden, as before any key was used (where the system hides them at
+    // all; Wine always shows them): a scan started with Return shows where the keyboard is.
+    SendMessageW(form_->Window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
     press(VK_RETURN);
     EXPECT_TRUE(form_->Controller().Running()) << "Return on \"Scan\" presses it";
+    EXPECT_EQ(SendMessageW(GetFocus(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS, 0) << "the focus is shown";
     ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
 
     // The list asks the window for the row whose file name starts with what was typed.
@@ -884,6 +921,19 @@ public:
             }
         }
         return false;
+    }
+    // The leftmost x of a cell that has exactly this colour, or -1.
+    int FirstX(int viewIndex, int column, COLORREF colour) const {
+        RECT cell{};
+        ListView_GetSubItemRect(listView_, viewIndex, column, LVIR_BOUNDS, &cell);
+        for (int x = std::max<LONG>(cell.left, 0); x < std::min(cell.right, client_.right); ++x) {
+            for (int y = cell.top; y < cell.bottom; ++y) {
+                if (GetPixel(memory_, x, y) == colour) {
+                    return x;
+                }
+            }
+        }
+        return -1;
     }
     // Whether the sign's place at the left of the number column holds anything but the
     // row's background (inside the focus mark's dotted frame).
@@ -1281,6 +1331,11 @@ TEST_F(Win32Window, TheGameColumnShowsTheTitleNameAndTheGamesElseThePackagesIcon
         EXPECT_EQ(CellText(form_->ListView, row, kColVersion), L"1.0.3.0");
         EXPECT_EQ(form_->ToolTipText(row, kColVersion), L"Base version: 1.0.1.0");
     }
+    // The names stand in one line, with an icon before them or not ("Harbour Lights"
+    // and "Plain" both begin with an upright stroke).
+    const int withIcon = painted.FirstX(1, kColGame, GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_GT(withIcon, 0);
+    EXPECT_EQ(painted.FirstX(2, kColGame, GetSysColor(COLOR_WINDOWTEXT)), withIcon);
     // A Game cell just wide enough for its name alone is clipped when the icon stands before it.
     ListView_SetColumnWidth(form_->ListView, kColGame,
                             ListView_GetStringWidth(form_->ListView, L"Frontier Racing") + gui::Scaled(12, form_->Dpi()) + 1);

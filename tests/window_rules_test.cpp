@@ -270,6 +270,14 @@ TEST(StatusText, TellsTheFolderTheCountsAndWhereTheListWasSaved) {
     }
 }
 
+TEST(ProgressText, TellsTheFilesDoneOfThoseListedOnceTheListingHasToldHowMany) {
+    EXPECT_EQ(ProgressText(0, 0), u"");
+    EXPECT_EQ(ProgressText(5, 0), u"");
+    EXPECT_EQ(ProgressText(0, 1), u"0 of 1 files");
+    EXPECT_EQ(ProgressText(1200, 20000), u"1200 of 20000 files");
+    EXPECT_EQ(ProgressText(21, 20), u"20 of 20 files");  // never more done than listed
+}
+
 TEST(FittedStatusText, TheFolderIsShortenedInTheMiddleUntilTheTextFits) {
     // One pixel a character.
     const auto width = [](std::u16string_view text) { return static_cast<int>(text.size()); };

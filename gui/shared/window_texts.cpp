@@ -1,5 +1,6 @@
 #include "gui/shared/window_texts.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
@@ -347,6 +348,13 @@ std::u16string CellToolTip(const std::u16string& text, bool clipped, const Packa
         tip += DamageNote(package);
     }
     return tip;
+}
+
+std::u16string ProgressText(std::size_t done, std::size_t total) {
+    if (total == 0) {
+        return std::u16string();
+    }
+    return FromUtf8(std::to_string(std::min(done, total)) + " of " + std::to_string(total) + " files");
 }
 
 std::u16string CopyText(const std::vector<const DisplayRow*>& rows) {

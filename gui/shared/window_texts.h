@@ -149,6 +149,10 @@ std::u16string WholeCell(const DisplayRow& shown, const Package& package, int co
 // The title copy and export give a column: the grid's title, "#" for the number column.
 std::string ExportTitle(int column);
 
+// The progress bar's text while a scan runs: "N of M files", the files dealt with of
+// those listed so far; empty while the listing has not told how many there are.
+std::u16string ProgressText(std::size_t done, std::size_t total);
+
 // The rows' six table cells as tab-separated text, one line per row ending with LF, in
 // the order given.
 // The media IDs of the patch executables lose their trailing blank; backslash, TAB, LF
