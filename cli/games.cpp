@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cli/output.h"
+#include "platform/platform.h"
 #include "scan/game_finder.h"
 
 namespace korvane::cli {
@@ -22,6 +23,12 @@ GameMatch FindGivenGames(const std::vector<std::string>& paths, bool& ok) {
         GameSearch search = FindGames(path);
         if (search.Games.empty()) {
             Complain("\"" + path + "\" is not a game: " + search.Problem);
+            ok = false;
+        }
+        // A folder that could not be read may hold the very game a package fits: the
+        // answer would be incomplete, so it is named and the run fails.
+        for (const UnreadFolder& folder : search.Unread) {
+            Complain("cannot search \"" + folder.Name + "\" for games: " + platform::SystemErrorText(folder.Error));
             ok = false;
         }
         for (FoundGame& game : search.Games) {

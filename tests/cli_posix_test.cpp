@@ -23,6 +23,7 @@
 
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
+#include "tools/game_writer.h"
 #include "tools/package_writer.h"
 
 extern char** environ;
@@ -315,6 +316,29 @@ std::vector<std::string> LinesOf(const std::string& text) {
         lines.push_back(text.substr(start, end - start));
     }
     return lines;
+}
+
+// A folder below a --game path that cannot be listed is named and fails the run; the
+// games that could be read are still matched.
+TEST(KorvaneScan, AGameFolderThatCannotBeListedIsNamedAndFails) {
+    TempFolder top;
+    const std::string games = top.File("games");
+    const std::string updates = top.File("updates");
+    std::filesystem::create_directories(games + "/broken/inner");
+    std::filesystem::create_directories(updates);
+    tools::XexPlan xex;
+    xex.titleId = IdFromValue(0x4D5307E6);
+    xex.mediaId = IdFromValue(0x4D53078A);
+    ASSERT_TRUE(tools::WriteBytes(games + "/disc.xex", tools::BuildXex(xex)));
+    PackagePlan plan = testing::SamplePackage(0x4D53078A, "P");
+    plan.titleId = IdFromValue(0x4D5307E6);
+    ASSERT_TRUE(tools::WritePackage(updates + "/p", plan));
+
+    FailingIo failing("KORVANE_TEST_LIST_FAILS", "broken:0");
+    const auto result = RunCommand({kScan, "--json", "--game", games, updates});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "korvane-scan: cannot search \"" + games + "/broken\" for games: Input/output error\n");
+    EXPECT_NE(result.out.find(games + "/disc.xex"), std::string::npos) << "the readable game was not matched";
 }
 
 // The listing failing part-way is never taken for its end: what was read is printed,
