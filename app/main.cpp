@@ -1,5 +1,6 @@
-// korvane [--game PATH] [FOLDER]: the window over FOLDER, or over the folder that holds
-// the program, its rows matched against the game at PATH.
+// korvane [--game PATH]... [FOLDER]: the window over FOLDER, else as the start-up rule
+// chooses (gui/shared/window_start.h), its rows matched against the games at each PATH
+// (else those remembered).
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "gui/qt/form2.h"
+#include "gui/qt/window_settings.h"
 #include "gui/shared/window_design.h"
+#include "gui/shared/window_start.h"
 #include "gui/shared/window_texts.h"
 #include "platform/errors.h"
 
@@ -30,6 +33,13 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
     using namespace korvane;
+    // --help and --version are answered on stdout, with no window and no display needed.
+    if (const std::optional<gui::WindowArguments> asked =
+            gui::ParseWindowArguments(std::vector<std::string>(argv + 1, argv + argc));
+        asked && (asked->Help || asked->Version)) {
+        const std::string text = asked->Help ? gui::WindowHelpText() : std::string(gui::kWindowVersionText) + "\n";
+        return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (!HasDisplay()) {
         std::fprintf(stderr, "%s: %s\n", gui::kForm2Design.ErrorCaption,
                      gui::ErrorBoxText("There is no display to show the window on (DISPLAY is not set)").c_str());
@@ -46,14 +56,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        // What the last run left: the folder, the games and the column widths.
+        QSettings store(qt::SettingsFormat(), QSettings::UserScope, qt::kSettingsOrganisation,
+                        qt::kSettingsApplication);
+        const gui::WindowSettings remembered = qt::ReadSettings(store);
         // A relative folder is made absolute, so the status text says where the list
         // goes; its bytes name it to the file system unchanged.
-        qt::TForm2 form(!arguments->Folder.empty()
-                            ? gui::FolderFromArgument(std::filesystem::absolute(arguments->Folder).string())
-                            : gui::ProgramFolder());
-        if (!arguments->Game.empty()) {
-            form.ChooseGame(arguments->Game);
+        const gui::StartChoice start = gui::ChooseStart(
+            {!arguments->Folder.empty() ? gui::FolderFromArgument(std::filesystem::absolute(arguments->Folder).string())
+                                        : std::string(),
+             arguments->Games, gui::ProgramFolder(), remembered.UpdatesFolder, remembered.GamePaths});
+        qt::TForm2 form(start.Folder);
+        form.SetColumnWidths(remembered.ColumnWidths);
+        for (const std::string& game : start.Games) {
+            form.AddGames(game);
         }
+        form.RememberIn(&store);
         form.ShowAsDesigned();
         return QApplication::exec();
     } catch (...) {

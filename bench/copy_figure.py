@@ -2,7 +2,7 @@
 """Measures korvane-scan --copy-to against cp on the same packages, side by side.
 
 Called by scripts/bench --copy (which builds in Release first):
-    bench/copy_figure.py --build BUILD_DIR --corpus CORPUS_DIR [--rounds N] [--runs N]
+    bench/copy_figure.py --build BUILD_DIR --corpus CORPUS_DIR [--rounds N] [--target FOLDER]
 
 The corpus: 40 packages of about 50 MiB each (2 GiB), each its own group (another
 media ID), so --copy-to copies every one of them. The figure is the ratio of the median

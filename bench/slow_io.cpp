@@ -9,8 +9,7 @@
 //                               every call it expected went through here
 //
 // The C library's own opens (opendir, the dynamic loader) do not go through these
-// symbols and do not wait; neither do close, getdents and status queries. io_uring is
-// refused, so that the program opens and reads its files through these.
+// symbols and do not wait; neither do close, getdents and status queries.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <time.h>
@@ -20,8 +19,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-
-#include "tools/refuse_io_uring.h"
 
 namespace {
 
@@ -73,8 +70,6 @@ __attribute__((constructor)) void Start() {
     if (const char* text = std::getenv("KORVANE_SLOW_IO_US")) {
         gDelayNs = std::strtol(text, nullptr, 10) * 1000;
     }
-    // io_uring's opens and reads would not wait here; a share would make them wait.
-    korvane::tools::RefuseIoUring();
 }
 
 __attribute__((destructor)) void Report() {

@@ -72,7 +72,7 @@ int CopyNewest(const Options& options, const GameMatch& match, const std::string
     const std::string root = platform::FolderWithSeparator(target);
     platform::FileSystemFacts facts;
     if (const platform::ErrorCode error = platform::DescribeFileSystem(root, facts); error != 0) {
-        Complain("cannot copy to \"" + target + "\": " + Reason(error));
+        Complain("cannot copy to \"" + target + "\": " + platform::SystemErrorText(error));
         return 1;
     }
     DiskTargetView view(NameRulesOf(facts));

@@ -11,7 +11,7 @@
 namespace korvane::cli {
 
 bool NeedsWholeList(const Options& options) {
-    return options.json || options.newest || options.byGame || options.copyTo.has_value();
+    return options.newest || options.byGame || options.copyTo.has_value();
 }
 
 WholeList::WholeList(const Options& options, const GameMatch& match, Output& out)
@@ -53,14 +53,14 @@ void WholeList::WriteByGame() {
     }
 }
 
-// One record per row (with --newest per newest row, with --fitting per row that fits),
-// each with its standing and, with games, the games it fits.
+// One record per newest row (with --fitting per newest row that fits), each with its
+// standing and, with games, the games it fits.
 void WholeList::WriteJson() {
     const std::vector<Standing> standings = Standings(results_, match_.games);
     const JsonSink sink = [this](std::string_view piece) { out_.Write(piece, Encoding::Utf8); };
     for (std::size_t i = 0; i < results_.Rows.size(); ++i) {
         const ResultRow& row = results_.Rows[i];
-        if ((options_.newest && !standings[i].Newest) ||
+        if (!standings[i].Newest ||
             (options_.fitting && match_.index.GamesFitted(row.Package).empty())) {
             continue;
         }

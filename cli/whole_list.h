@@ -1,7 +1,9 @@
 // korvane-scan's outputs that need the whole list, so they wait for the end of the
-// scan: the standing (newest, superseded_by) in every --json record, --newest and
-// --by-game. --copy-to keeps the list the same way and copies once the scan has read
-// it whole (copy_to.h). The other outputs stream (row_sink.h).
+// scan: --newest (in every format; its --json records carry their standing, newest
+// and superseded_by) and --by-game. --copy-to keeps the list the same way and copies
+// once the scan has read it whole (copy_to.h). The other outputs stream (row_sink.h),
+// plain --json too: a package's standing is known only once every package is read,
+// and a record once written cannot be amended, so the streamed records leave it out.
 #pragma once
 
 #include <memory>
@@ -18,8 +20,8 @@ namespace korvane::cli {
 bool NeedsWholeList(const Options& options);
 
 // Keeps every row the scan commits; at the end writes the whole list's output: --by-game
-// lines or objects, or the rows (with --newest only the newest ones, through the
-// format's own sink) with their standing in --json. With --copy-to it writes nothing.
+// lines or objects, or the newest rows (through the format's own sink; in --json with
+// their standing). With --copy-to it writes nothing.
 class WholeList final : public RowSink {
 public:
     WholeList(const Options& options, const GameMatch& match, Output& out);

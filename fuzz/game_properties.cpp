@@ -103,29 +103,19 @@ tools::SparseFile DiscFromFields(std::span<const std::uint8_t> fields) {
 }
 
 std::string CheckGameReadersOn(const tools::SparseFile& file) {
-    using Reader = GameRead (*)(platform::ByteSource&);
-    const std::pair<const char*, Reader> readers[] = {
-        {"ReadGameFile", ReadGameFile},
-        {"ReadXex", ReadXex},
-        {"ReadDiscImage", ReadDiscImage},
-        {"ReadGamesOnDemandHeader", ReadGamesOnDemandHeader},
-    };
     // The bytes that exist to be read: the pieces (the rest is zero and a table there
     // is empty at its first entry).
     std::uint64_t stored = 0;
     for (const tools::SparsePiece& piece : file.pieces) {
         stored += piece.bytes.size();
     }
-    for (const auto& [name, reader] : readers) {
-        CountingSparseSource source(file);
-        const GameRead read = reader(source);
-        if (read.Value.has_value() == !read.Problem.empty()) {
-            return std::string(name) + ": a game must come with no problem, and no game with one";
-        }
-        if (source.calls > kBaseCalls + stored / 2) {
-            return std::string(name) + ": " + std::to_string(source.calls) + " reads for " +
-                   std::to_string(stored) + " stored bytes";
-        }
+    CountingSparseSource source(file);
+    const GameRead read = ReadGameFile(source);
+    if (read.Value.has_value() == !read.Problem.empty()) {
+        return "a game must come with no problem, and no game with one";
+    }
+    if (source.calls > kBaseCalls + stored / 2) {
+        return std::to_string(source.calls) + " reads for " + std::to_string(stored) + " stored bytes";
     }
     return {};
 }

@@ -16,8 +16,7 @@ namespace korvane::fuzz {
 // the fuzzer reach a partition 400 MB in with a few bytes.
 tools::SparseFile DiscFromFields(std::span<const std::uint8_t> fields);
 
-// Reads the bytes with every game reader and checks that each gives a game or says why
-// not, and that the reads stay bounded by the input's size whatever its offsets claim.
+// Reads the bytes as a game file and checks that they give a game or say why not, and that the reads stay bounded by the input's size whatever its offsets claim.
 // Returns an empty text, or what was violated.
 std::string CheckGameReadersOn(const tools::SparseFile& file);
 

@@ -21,7 +21,6 @@ constexpr std::uint64_t kLiveAt = 0;
 constexpr std::uint64_t kTupdAt = 38682;
 constexpr std::uint64_t kMediaAt = 852;
 constexpr std::uint64_t kNameAt = 1042;
-constexpr std::uint64_t kTableAt = 49152;
 constexpr std::uint64_t kEntryBytes = 64;
 
 bool HasBytes(std::span<const std::uint8_t> bytes, std::uint64_t at, std::uint64_t count) {
@@ -43,14 +42,47 @@ std::string Hex8(std::span<const std::uint8_t> bytes, std::uint64_t at) {
     return text;
 }
 
+// Where the header says the blocks lie; the fixed layout where it says nothing.
+struct ModelLayout {
+    std::uint64_t dataStart = 0xB000;  // the first hash table, then block 0
+    std::uint64_t tableBlocks = 1;     // blocks one hash table takes
+    std::uint64_t table = 0;           // the file table's first block
+    std::uint64_t tableLength = 0;     // in blocks; 0: up to its terminating entry
+    bool told = false;
+};
+
 // Blocks of data come in groups of 170, and every group, group of groups and so on
-// is preceded by one hash block: count them level by level.
-std::uint64_t ModelBlockOffset(std::uint64_t block) {
-    std::uint64_t hashBlocks = 0;
+// is preceded by one hash table: count them level by level.
+std::uint64_t ModelBlockOffset(const ModelLayout& layout, std::uint64_t block) {
+    std::uint64_t hashTables = 1;
     for (std::uint64_t group = 170; group <= block; group *= 170) {
-        hashBlocks += block / group + 1;
+        hashTables += block / group + 1;
     }
-    return kTableAt + (block + hashBlocks) * 4096;
+    return layout.dataStart + (block + hashTables * layout.tableBlocks) * 4096;
+}
+
+std::uint32_t Big32(std::span<const std::uint8_t> bytes, std::uint64_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) << 24 | static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+// The layout the header tells (at 0x340 its size, at 0x379 the volume descriptor:
+// size, reserved, block separation, table length (16 bits), table block (24 bits),
+// least significant first); false when what it tells cannot be right.
+bool ModelReadLayout(std::span<const std::uint8_t> bytes, ModelLayout& layout) {
+    if (const std::uint32_t size = Big32(bytes, 0x340); size != 0) {
+        if (size < kTupdAt + 4) return false;
+        layout.dataStart = (std::uint64_t{size} + 4095) / 4096 * 4096;
+        layout.told = true;
+    }
+    const std::uint8_t* d = bytes.data() + 0x379;
+    if (d[0] == 0) return true;
+    if (d[0] != 36) return false;
+    layout.tableBlocks = (d[2] & 1) != 0 ? 1 : 2;
+    layout.tableLength = d[3] + 256u * d[4];
+    layout.table = d[5] + 256u * d[6] + 65536u * d[7];
+    layout.told = true;
+    return layout.tableLength == 0 || layout.table + layout.tableLength - 1 <= 0xFFFFFF;
 }
 
 std::string ModelRegions(std::uint8_t top, std::uint8_t pal, std::uint8_t ntscj, std::uint8_t ntscu) {
@@ -227,9 +259,36 @@ std::vector<std::uint8_t> PackageFromFields(std::span<const std::uint8_t> fields
         }
         plan.entries.push_back(std::move(entry));
     }
+    const std::uint32_t cut = in.Word();
+    // The layout the header tells: the magic, the header's size, the volume descriptor
+    // and where the executables' security info lies (all zero: the fixed layout).
+    static const char* const kMagics[] = {"LIVE", "PIRS", "CON ", "LIVE"};
+    static const std::uint32_t kHeaderSizes[] = {0xAD0E, 0xB001, 0x971E, 0x344, 0x9000, 0xC000};
+    static const std::uint32_t kSecurityInfos[] = {0, 0x28, 0x38, 0x48, 0x100, 0x1000};
+    const std::uint8_t layout = in.Byte();
+    plan.magic = kMagics[layout & 3];
+    if ((layout & 0x04) != 0) {
+        plan.headerSize = kHeaderSizes[in.Byte() % std::size(kHeaderSizes)];
+    }
+    if ((layout & 0x08) != 0) {
+        tools::VolumeDescriptor descriptor;
+        descriptor.size = (layout & 0x10) != 0 ? in.Byte() : 0x24;
+        descriptor.blockSeparation = in.Byte();
+        descriptor.tableBlocks = in.Byte() % 4;
+        descriptor.tableBlock = kBlocks[in.Byte() % std::size(kBlocks)];
+        plan.descriptor = descriptor;
+    }
+    if ((layout & 0x20) != 0) {
+        const std::uint32_t security = kSecurityInfos[in.Byte() % std::size(kSecurityInfos)];
+        for (tools::TableEntry& entry : plan.entries) {
+            if (entry.executable) {
+                entry.executable->securityInfo = security;
+            }
+        }
+    }
     std::vector<std::uint8_t> bytes = tools::BuildPackage(plan);
     // A cut anywhere in the last part of the package, often inside a field.
-    if (const std::uint32_t cut = in.Word(); (cut & 0x80000000u) != 0 && !bytes.empty()) {
+    if ((cut & 0x80000000u) != 0 && !bytes.empty()) {
         bytes.resize(bytes.size() - (cut & 0x7FFFFFFFu) % std::min<std::size_t>(bytes.size(), 70000));
     }
     return bytes;
@@ -237,7 +296,8 @@ std::vector<std::uint8_t> PackageFromFields(std::span<const std::uint8_t> fields
 
 ExpectedRow ModelRow(std::span<const std::uint8_t> bytes) {
     ExpectedRow row;
-    if (!Matches(bytes, kLiveAt, "LIVE") || !Matches(bytes, kTupdAt, "TUPD")) {
+    if (!(Matches(bytes, kLiveAt, "LIVE") || Matches(bytes, kLiveAt, "PIRS") || Matches(bytes, kLiveAt, "CON ")) ||
+        !Matches(bytes, kTupdAt, "TUPD")) {
         return row;
     }
     row.listed = true;
@@ -245,7 +305,18 @@ ExpectedRow ModelRow(std::span<const std::uint8_t> bytes) {
     for (std::uint64_t i = 0; i < 128 && bytes[kNameAt + 2 * i] != 0; ++i) {
         row.patchName += static_cast<char>(bytes[kNameAt + 2 * i]);
     }
-    for (std::uint64_t at = kTableAt;; at += kEntryBytes) {
+    ModelLayout layout;
+    if (!ModelReadLayout(bytes, layout)) {
+        row.damaged = true;
+        return row;
+    }
+    const std::uint64_t entries = layout.tableLength == 0 ? UINT64_MAX : layout.tableLength * 64;
+    for (std::uint64_t k = 0; k < entries; ++k) {
+        // Without a length the table runs on from its first block; with one, each of
+        // its blocks holds 64 entries and the next block follows in block order.
+        const std::uint64_t at = layout.tableLength == 0
+                                     ? ModelBlockOffset(layout, layout.table) + k * kEntryBytes
+                                     : ModelBlockOffset(layout, layout.table + k / 64) + (k % 64) * kEntryBytes;
         if (!HasBytes(bytes, at, kEntryBytes)) {  // no terminating entry
             row.damaged = true;
             break;
@@ -254,7 +325,7 @@ ExpectedRow ModelRow(std::span<const std::uint8_t> bytes) {
         if (entry[0] == 0) break;
         if (!IsPatchEntryName(entry)) continue;
         const std::uint64_t block = entry[47] + 256u * entry[48] + 65536u * entry[49];
-        const std::uint64_t data = ModelBlockOffset(block);
+        const std::uint64_t data = ModelBlockOffset(layout, block);
         if (!HasBytes(bytes, data, 4)) {  // a failed read ends the walk
             row.damaged = true;
             break;
@@ -263,13 +334,19 @@ ExpectedRow ModelRow(std::span<const std::uint8_t> bytes) {
             row.damaged = true;
             continue;
         }
-        if (!HasBytes(bytes, data + 416, 4)) {  // cut short: contributes nothing
+        // The security info where the executable says, or at 0x28 where it says 0 or
+        // is cut before it says.
+        std::uint64_t security = HasBytes(bytes, data + 0x10, 4) ? Big32(bytes, data + 0x10) : 0;
+        if (security == 0) security = 0x28;
+        const std::uint64_t media = data + security + 0x14C;
+        const std::uint64_t regions = data + security + 0x178;
+        if (!HasBytes(bytes, regions, 4)) {  // cut short: contributes nothing
             row.damaged = true;
             break;
         }
-        row.xexMediaIds += Hex8(bytes, data + 372) + " ";
-        const std::uint8_t* r = bytes.data() + data + 416;
-        row.regions = Hex8(bytes, data + 416) + " - " + ModelRegions(r[0], r[1], r[2], r[3]);
+        row.xexMediaIds += Hex8(bytes, media) + " ";
+        const std::uint8_t* r = bytes.data() + regions;
+        row.regions = Hex8(bytes, regions) + " - " + ModelRegions(r[0], r[1], r[2], r[3]);
     }
     return row;
 }
@@ -280,7 +357,7 @@ std::string CheckReaderOnBytes(std::span<const std::uint8_t> bytes) {
     const bool listed = ReadInMemory(bytes, cells, &damaged);
     const ExpectedRow model = ModelRow(bytes);
     if (listed != model.listed) {
-        return listed ? "listed without \"LIVE\" at 0 and \"TUPD\" at 38682" : "not listed with both markers";
+        return listed ? "listed without a package magic at 0 and \"TUPD\" at 38682" : "not listed with both markers";
     }
     if (damaged != model.damaged) {
         return damaged ? "read as damaged, the model finds it whole" : "read as whole, the model finds it damaged";

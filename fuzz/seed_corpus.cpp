@@ -1,5 +1,7 @@
 #include "fuzz/seed_corpus.h"
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
 #include "tools/game_writer.h"
@@ -49,20 +51,53 @@ std::vector<Shape> Shapes() {
     far.entries = {PatchEntry(28900, IdFromValue(0x28900000), 0xFFFFFFFF)};
     far.truncateAt = 49152 + 2 * 64;
     shapes.push_back({"block-28900", std::move(far)});
+
+    // The layouts a header may tell: the executables' security info elsewhere, the
+    // table at another block or over two blocks, paired hash tables, a larger header,
+    // and packages signed by a console or by the publisher.
+    auto told = [&](const char* name, const std::function<void(PackagePlan&)>& change) {
+        PackagePlan plan;
+        plan.mediaId = IdFromValue(0x4D53078A);
+        plan.patchName = "Told";
+        plan.entries = {{"content.bin", 0, {}}, PatchEntry(4, IdFromValue(0x1A2B3C4D), 0x00FF0000),
+                        PatchEntry(6, IdFromValue(0x5E6F7081), 0xFFFFFFFF)};
+        change(plan);
+        shapes.push_back({name, std::move(plan)});
+    };
+    told("security-0x38", [](PackagePlan& p) { p.entries[1].executable->securityInfo = 0x38; });
+    told("table-block-3", [](PackagePlan& p) {
+        p.headerSize = 0xAD0E;
+        p.descriptor = tools::VolumeDescriptor{0x24, 1, 1, 3};
+    });
+    told("paired-tables", [](PackagePlan& p) { p.descriptor = tools::VolumeDescriptor{0x24, 0, 1, 0}; });
+    told("header-size", [](PackagePlan& p) {
+        p.headerSize = 0xB001;
+        p.descriptor = tools::VolumeDescriptor{0x24, 1, 1, 0};
+    });
+    told("console-signed", [](PackagePlan& p) { p.magic = "CON "; });
+    told("publisher-signed", [](PackagePlan& p) { p.magic = "PIRS"; });
+    told("table-two-blocks", [](PackagePlan& p) {
+        p.entries.insert(p.entries.begin(), 68, TableEntry{"filler", 0, {}});
+        p.descriptor = tools::VolumeDescriptor{0x24, 0, 2, 169};
+    });
     return shapes;
 }
 
 // Every offset at which a field of the package begins or ends.
 std::set<std::uint64_t> FieldBoundaries(const PackagePlan& plan) {
-    std::set<std::uint64_t> cuts = {0, 2, 4, 852, 856, 1042, 1298, 38682, 38684, 38686, 49152};
-    for (std::size_t k = 0; k <= plan.entries.size(); ++k) {
-        const std::uint64_t entry = 49152 + 64 * k;
+    const std::uint64_t table = tools::DataOffset(plan, plan.descriptor ? plan.descriptor->tableBlock : 0);
+    std::set<std::uint64_t> cuts = {0, 2, 4, 852, 856, 1042, 1298, 38682, 38684, 38686, table};
+    for (std::size_t k = 0; k <= std::min<std::size_t>(plan.entries.size(), 63); ++k) {
+        const std::uint64_t entry = table + 64 * k;
         cuts.insert({entry + 1, entry + 47, entry + 50, entry + 64});
     }
     for (const TableEntry& entry : plan.entries) {
         if (entry.executable) {
-            const std::uint64_t data = tools::DataOffset(entry.startBlock);
-            cuts.insert({data, data + 2, data + 4, data + 372, data + 376, data + 416, data + 418, data + 420});
+            const std::uint64_t data = tools::DataOffset(plan, entry.startBlock);
+            const std::uint64_t security = entry.executable->securityInfo != 0 ? entry.executable->securityInfo : 0x28;
+            cuts.insert({data, data + 2, data + 4, data + 0x12, data + 0x14, data + security + 0x14C,
+                         data + security + 0x150, data + security + 0x178, data + security + 0x17A,
+                         data + security + 0x17C});
         }
     }
     return cuts;
@@ -108,6 +143,9 @@ std::vector<Seed> MakeSeeds() {
         tools::GamesOnDemandPlan god;
         god.magic = magic;
         god.titleName = u"Seed";
+        god.baseVersion = 0x20000100;
+        god.platform = 2;
+        god.executableType = 1;
         seeds.push_back({std::string("god-") + (magic[0] == 'C' ? "CON" : magic) + ".bin",
                          tools::BuildGamesOnDemandHeader(god)});
     }

@@ -15,13 +15,6 @@ void InputStream::Attach(ByteSource& source) {
     knownEnd_ = kUnknownEnd;
 }
 
-void InputStream::Attach(ByteSource& source, std::span<const std::uint8_t> start) {
-    Attach(source);
-    Buffer& buffer = buffers_[recent_];
-    buffer.length = std::min(start.size(), kBufferSize);
-    buffer.data = start.data();
-}
-
 void InputStream::Detach() { source_ = nullptr; }
 
 InputStream::Buffer* InputStream::BufferFor(std::uint64_t offset, std::size_t fill) {
@@ -48,7 +41,6 @@ InputStream::Buffer* InputStream::BufferFor(std::uint64_t offset, std::size_t fi
     // may give a part); a read that needs the bytes after them asks for them next.
     buffer.start = offset;
     buffer.length = static_cast<std::size_t>(got);
-    buffer.data = buffer.bytes.data();
     recent_ = other;
     return &buffer;
 }
@@ -69,7 +61,7 @@ std::size_t InputStream::ReadAt(std::uint64_t offset, void* destination, std::si
         }
         const std::size_t offsetInBuffer = static_cast<std::size_t>(at - buffer->start);
         const std::size_t n = std::min(count - delivered, buffer->length - offsetInBuffer);
-        std::memcpy(out + delivered, buffer->data + offsetInBuffer, n);
+        std::memcpy(out + delivered, buffer->bytes.data() + offsetInBuffer, n);
         delivered += n;
     }
     return delivered;

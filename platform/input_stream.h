@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "platform/byte_source.h"
 
@@ -19,10 +18,6 @@ public:
 
     // Reads from `source` from now on; nothing read from an earlier source remains.
     void Attach(ByteSource& source);
-    // The same, with the source's first bytes already read (at most kBufferSize are
-    // used, and they are not copied: they must stay as they are until Detach or the
-    // next Attach): reads within them ask the source nothing.
-    void Attach(ByteSource& source, std::span<const std::uint8_t> start);
     void Detach();
 
     // Copies up to `count` bytes at `offset` into `destination` and returns how many
@@ -41,12 +36,10 @@ public:
 private:
     static constexpr std::uint64_t kUnknownEnd = UINT64_MAX;
 
-    // A buffer holds the source's bytes [start, start + length), at `data`: its own
-    // bytes, or those Attach was given.
+    // A buffer holds the source's bytes [start, start + length).
     struct Buffer {
         std::uint64_t start = 0;
         std::size_t length = 0;
-        const std::uint8_t* data = nullptr;
         std::array<std::uint8_t, kBufferSize> bytes;
         bool Holds(std::uint64_t offset) const { return offset >= start && offset - start < length; }
     };

@@ -115,17 +115,15 @@ ErrorCode ListFolder(const std::string& folder, FolderNames& names, bool noLink 
 // The error that tells that memory could not be had.
 ErrorCode OutOfMemoryError();
 
+// True for an error that tells of the program's own limits rather than of the file:
+// too many files open in the process or the system, or memory that could not be had.
+bool IsOwnLimit(ErrorCode error);
+
 // Gives the calling thread a table of open files of its own (Linux; elsewhere nothing
 // is done), holding what the process had open: files it opens are its alone, and the
 // threads of a scan that open and close files at once do not take turns on one table.
 // For a thread that closes every file it opens before it hands anything on.
 void OwnFileTable();
-
-// How many times the calling thread has gone to sleep until something it waited for
-// came (a disk, a server, a lock), not counting the times it was only put aside for
-// another thread to run; -1 where the system does not count them for a thread. A read
-// that took long tells by this whether it waited or was only preempted.
-std::int64_t ThreadSleeps();
 
 // The folder a scan reads, held so that its files are opened by their paths below it.
 // On POSIX a handle of the folder that reads and locks nothing of it (O_PATH): opening
@@ -144,7 +142,6 @@ public:
 
 private:
     friend class ReadOnlyFile;
-    friend class FileBatch;
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t handle_ = kNoHandle;
 };

@@ -266,10 +266,22 @@ int CompareNames(std::string_view a, std::string_view b) {
 
 ErrorCode OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
 
-void OwnFileTable() {}
+bool IsOwnLimit(ErrorCode error) {
+    switch (error) {
+        case ERROR_TOO_MANY_OPEN_FILES:
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+        case ERROR_NO_SYSTEM_RESOURCES:
+        case ERROR_NONPAGED_SYSTEM_RESOURCES:
+        case ERROR_PAGED_SYSTEM_RESOURCES:
+        case ERROR_COMMITMENT_LIMIT:
+            return true;
+        default:
+            return false;
+    }
+}
 
-// Windows counts a thread's context switches, not which of them were waits.
-std::int64_t ThreadSleeps() { return -1; }
+void OwnFileTable() {}
 
 // ---- Reading files ------------------------------------------------------------
 

@@ -7,9 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "scan/entry_reader.h"
-#include "scan/package_reader.h"
-#include "scan/reading_window.h"
+#include "scan/file_entry_reader.h"
+#include "scan/hand_over.h"
 
 namespace korvane {
 
@@ -107,6 +106,14 @@ public:
             }
             listener_.FolderSkipped(name, outcome.ListError);
         }
+        if (platform::IsOwnLimit(outcome.OpenError)) {
+            // Our own limits are no skipped file: the scan ends, a failure.
+            if (!Cancelled(cancel_)) {
+                failure_ = outcome.OpenError;
+                listener_.ScanFailed(name, outcome.OpenError);
+            }
+            return false;
+        }
         if (outcome.OpenError != 0) {
             if (Cancelled(cancel_)) {
                 return false;
@@ -131,112 +138,17 @@ public:
         listener_.Progress(++done_, listed);
         return true;
     }
+    // The error the scan ended with (ScanFailed), or 0.
+    ErrorCode Failure() const { return failure_; }
 
 private:
     ScanListener& listener_;
     const std::atomic<bool>* cancel_;
     std::size_t done_ = 0;
+    ErrorCode failure_ = 0;
 };
 
 }  // namespace
-
-EntryOutcome FileEntryReader::Read(const ListedEntry& entry) {
-    const EntryKind kind = entry.Kind == EntryKind::Unknown ? platform::StatusOf(entry.Path) : entry.Kind;
-    // Folders are never opened; FIFOs, sockets and devices are no packages, and opening
-    // or reading one could block the scan.
-    if (kind != EntryKind::File) {
-        return EntryOutcome{};
-    }
-    // A file the batch opened is read from there, from the bytes it read when it did;
-    // the batch closes it.
-    for (std::size_t i = 0; i < aheadCount_; ++i) {
-        if (ahead_[i] != &entry) {
-            continue;
-        }
-        ahead_[i] = nullptr;
-        platform::ByteSource* file = batch_->File(i);
-        if (file == nullptr) {
-            break;
-        }
-        std::span<const std::uint8_t> start;
-        if (batch_->StartBytes(i, start)) {
-            stream_.Attach(*file, start);
-        } else {
-            stream_.Attach(*file);
-        }
-        return ReadAttached();
-    }
-    if (const ErrorCode error = root_ != nullptr ? file_.Open(*root_, entry.Name, entry.Path) : file_.Open(entry.Path);
-        error != 0) {
-        // One file that cannot be opened must not hide the packages after it.
-        EntryOutcome outcome;
-        outcome.OpenError = error;
-        return outcome;
-    }
-    stream_.Attach(file_);
-    struct Closer {
-        platform::ReadOnlyFile& file;
-        ~Closer() { file.Close(); }
-    } closer{file_};
-    return ReadAttached();
-}
-
-EntryOutcome FileEntryReader::ReadAttached() {
-    struct Detacher {
-        platform::InputStream& stream;
-        ~Detacher() { stream.Detach(); }
-    } detacher{stream_};
-    EntryOutcome outcome;
-    outcome.Found = ReadPackageHeader(stream_, icons_, metadata_);
-    return outcome;
-}
-
-bool FileEntryReader::ReadsAhead() {
-    if (root_ == nullptr) {
-        return false;
-    }
-    if (!batch_) {
-        batch_ = std::make_unique<platform::FileBatch>(*root_);
-    }
-    return batch_->Usable();
-}
-
-void FileEntryReader::ReadAhead(std::span<const ListedEntry* const> entries, std::span<bool> ready) {
-    // The last batch is forgotten: its files are closed with the next one's opening.
-    aheadCount_ = 0;
-    // Only files go in: whatever else the listing saw, or could not tell, is read (or
-    // passed over) the usual way.
-    std::array<const std::string*, platform::FileBatch::kMostFiles> names{};
-    std::array<std::size_t, platform::FileBatch::kMostFiles> places{};
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < entries.size() && count < names.size(); ++i) {
-        if (entries[i]->Kind == EntryKind::File) {
-            names[count] = &entries[i]->Name;
-            places[count] = i;
-            ahead_[count] = entries[i];
-            ++count;
-        }
-    }
-    // A run of one file gains nothing; it is read the usual way, and the last batch's
-    // files are closed now rather than held while this thread reads on (a reader that
-    // never batches makes no batch).
-    if (count < 2) {
-        if (batch_) {
-            batch_->Start({});
-        }
-        return;
-    }
-    if (!ReadsAhead() || !batch_->Start(std::span(names.data(), count))) {
-        return;
-    }
-    aheadCount_ = count;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::span<const std::uint8_t> start;
-        if (batch_->StartBytes(i, start) && places[i] < ready.size()) {
-            ready[places[i]] = true;
-        }
-    }
-}
 
 ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, const ScanOptions& options,
                          const EntryReaderFactory& makeReader) {
@@ -248,12 +160,12 @@ ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, cons
     const unsigned jobs = std::min(options.Jobs == 0 ? kDefaultJobs : options.Jobs, kMaxJobs);
     // One job: a window of one entry, read on this thread once the one before it is
     // reported. More: up to `jobs` reader threads, so no file waits on another's slow
-    // read, and runs of files read together while reads return at once.
-    ReadingWindow window(jobs == 1 ? 1 : kEntriesPerJob * jobs, jobs == 1 ? 0 : jobs, makeReader, options.Cancel);
+    // read.
+    HandOver window(jobs == 1 ? 1 : kEntriesPerJob * jobs, jobs == 1 ? 0 : jobs, makeReader, options.Cancel);
     Reporter reporter(listener, options.Cancel);
     bool listed = false;
     while (!Cancelled(options.Cancel)) {
-        if (ReadingWindow::Entry* entry = window.Oldest()) {
+        if (HandOver::Entry* entry = window.Oldest()) {
             if (entry->error) {
                 std::rethrow_exception(entry->error);
             }
@@ -277,7 +189,7 @@ ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, cons
         }
         window.Wait();
     }
-    return folderError;
+    return reporter.Failure() != 0 ? reporter.Failure() : folderError;
 }
 
 ErrorCode ScanFolder(const std::string& folder, ScanListener& listener, const ScanOptions& options) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "scan/entry_reader.h"
 #include "scan/package.h"
 
 namespace korvane {
@@ -24,7 +25,8 @@ public:
         static_cast<void>(entryName);
         static_cast<void>(package);
     }
-    // A file that could not be opened; the scan went on with the next entry.
+    // A file that could not be opened; the scan went on with the next entry. Never for
+    // the program's own limits (see ScanFailed).
     virtual void FileSkipped(const std::string& entryName, platform::ErrorCode error) {
         static_cast<void>(entryName);
         static_cast<void>(error);
@@ -38,6 +40,14 @@ public:
     // A subfolder that could not be listed, or not to its end (recursive scans only);
     // none of its entries are taken, and the scan went on with the next entry.
     virtual void FolderSkipped(const std::string& entryName, platform::ErrorCode error) {
+        static_cast<void>(entryName);
+        static_cast<void>(error);
+    }
+    // The scan cannot go on and ends after this call, a failure: the file `entryName`
+    // could not be opened for the program's own limits (too many files open in it or
+    // in the system, no memory; platform::IsOwnLimit), even once the reads in flight
+    // had ended. ScanFolder returns `error`.
+    virtual void ScanFailed(const std::string& entryName, platform::ErrorCode error) {
         static_cast<void>(entryName);
         static_cast<void>(error);
     }
@@ -64,10 +74,9 @@ inline constexpr std::size_t kEntriesPerJob = 16;
 
 struct ScanOptions {
     // Files read at once, by as many reader threads (started as they are wanted; see
-    // scan/reading_window.h) while the calling thread lists and reports; 0 picks
-    // kDefaultJobs; while reads return at once, a thread reads a run of files at a time
-    // (scan/entry_reader.h, ReadAhead). With 1 every file is read on the calling thread,
-    // one after the other's report, and no thread is started.
+    // scan/hand_over.h) while the calling thread lists and reports; 0 picks
+    // kDefaultJobs. With 1 every file is read on the calling thread, one after the
+    // other's report, and no thread is started.
     unsigned Jobs = 0;
     // When set, the scan stops soon after it reads true: no new file is read, the files
     // being read are finished, and once the flag is seen no more listener call is made
@@ -94,8 +103,13 @@ struct ScanOptions {
 // that reads nothing of it; on Windows nothing).
 // Returns 0, or the error that kept `folder` from being listed: when it could not be
 // opened, before any listener call; when its listing failed part-way, after the
-// entries read before the failure have been reported.
+// entries read before the failure have been reported. Or the error of ScanFailed.
 platform::ErrorCode ScanFolder(const std::string& folder, ScanListener& listener,
                                const ScanOptions& options = {});
+
+// ScanFolder with the readers `makeReader` makes (the tests put theirs in front of
+// the file reader).
+platform::ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, const ScanOptions& options,
+                                   const EntryReaderFactory& makeReader);
 
 }  // namespace korvane

@@ -16,7 +16,7 @@ struct Game {
     Bytes4 TitleId{};
     Bytes4 MediaId{};
     std::uint32_t Version = 0;
-    std::uint32_t BaseVersion = 0;  // none in a Games on Demand header: 0
+    std::uint32_t BaseVersion = 0;
     std::uint8_t Platform = 0;
     std::uint8_t ExecutableType = 0;
     std::uint8_t DiscNumber = 0;
@@ -48,18 +48,21 @@ inline constexpr char kDiscVolumeMagic[] = "MICROSOFT*XBOX*MEDIA";  // 20 bytes,
 inline constexpr std::size_t kDiscEntryHeaderSize = 14;  // left, right, sector, size, attributes, name length
 inline constexpr std::uint8_t kDiscFolderAttribute = 0x10;
 
+// A Games on Demand header is a content package's header: its version and base
+// version lie where a package's do, then one byte each for the platform, the
+// executable type, the disc number and the disc count
+// (https://free60.org/System-Software/Formats/STFS/, "Metadata").
 inline constexpr std::uint32_t kGamesOnDemandContentType = 0x00007000;
+inline constexpr std::uint64_t kGodPlatformOffset = 0x364;
+inline constexpr std::uint64_t kGodExecutableTypeOffset = 0x365;
 inline constexpr std::uint64_t kGodDiscNumberOffset = 0x366;
 inline constexpr std::uint64_t kGodDiscCountOffset = 0x367;
 
-// A file beginning with "XEX2": the execution info among its optional headers.
-GameRead ReadXex(platform::ByteSource& source);
-// A disc image: default.xex in the root folder of the game partition, which starts at
-// one of kDiscPartitionStarts.
-GameRead ReadDiscImage(platform::ByteSource& source);
-// A content package ("LIVE", "PIRS" or "CON ") of the Games on Demand content type.
-GameRead ReadGamesOnDemandHeader(platform::ByteSource& source);
-// Any of the three, told apart by the first bytes.
+// A game file: a default.xex (or any file beginning with "XEX2": the execution info
+// among its optional headers), a Games on Demand header (a content package, "LIVE",
+// "PIRS" or "CON ", of the Games on Demand content type), or a disc image (default.xex
+// in the root folder of the game partition, which starts at one of
+// kDiscPartitionStarts), told apart by the first bytes.
 GameRead ReadGameFile(platform::ByteSource& source);
 
 // True when `name` is "default.xex" in any letter case (A-Z folded only).

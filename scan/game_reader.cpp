@@ -202,7 +202,10 @@ GameRead ReadGamesOnDemandFrom(InputStream& stream) {
     Game game;
     game.MediaId = Word(header.data() + kMediaIdOffset);
     game.Version = ReadBigEndian32(header.data() + kVersionOffset);
+    game.BaseVersion = ReadBigEndian32(header.data() + kBaseVersionOffset);
     game.TitleId = Word(header.data() + kTitleIdOffset);
+    game.Platform = header[kGodPlatformOffset];
+    game.ExecutableType = header[kGodExecutableTypeOffset];
     game.DiscNumber = header[kGodDiscNumberOffset];
     game.DiscCount = header[kGodDiscCountOffset];
     game.TitleName = Utf16BeUpToZero(header.data() + kTitleNameOffset, header.size() - kTitleNameOffset);
@@ -212,24 +215,6 @@ GameRead ReadGamesOnDemandFrom(InputStream& stream) {
 }  // namespace
 
 bool IsDefaultXexName(const std::string& name) { return EqualIgnoringAsciiCase(name, "default.xex"); }
-
-GameRead ReadXex(ByteSource& source) {
-    InputStream stream;
-    stream.Attach(source);
-    return ReadXexFrom(stream);
-}
-
-GameRead ReadDiscImage(ByteSource& source) {
-    InputStream stream;
-    stream.Attach(source);
-    return ReadDiscImageFrom(source, stream);
-}
-
-GameRead ReadGamesOnDemandHeader(ByteSource& source) {
-    InputStream stream;
-    stream.Attach(source);
-    return ReadGamesOnDemandFrom(stream);
-}
 
 GameRead ReadGameFile(ByteSource& source) {
     InputStream stream;

@@ -14,6 +14,8 @@ using platform::InputStream;
 using Word = Bytes4;
 
 constexpr Word kLive = {'L', 'I', 'V', 'E'};
+constexpr Word kPirs = {'P', 'I', 'R', 'S'};
+constexpr Word kCon = {'C', 'O', 'N', ' '};
 constexpr Word kTupd = {'T', 'U', 'P', 'D'};
 constexpr Word kXex2 = {'X', 'E', 'X', '2'};
 
@@ -80,30 +82,76 @@ std::uint32_t ReadBigEndian32(const std::uint8_t* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 8 | static_cast<std::uint32_t>(bytes[3]);
 }
 
-std::uint64_t BlockOffset(std::uint32_t block) {
-    // Every 170 blocks of data are followed by hash blocks: one level of them from
-    // block 170 on, two from 170 * 170, three from 170 * 170 * 170.
-    std::uint64_t offset = std::uint64_t{block} * BlockSize + FileTableOffset;
-    std::uint64_t b = block;
-    while (b >= kBlocksPerGroup) {
+std::uint64_t BlockOffset(std::uint32_t block) { return BlockOffset(BlockLayout{}, block); }
+
+std::uint64_t BlockOffset(const BlockLayout& layout, std::uint32_t block) {
+    // Block 0 follows the first hash table. Every 170 blocks of data are followed by
+    // hash tables: one level of them from block 170 on, two from 170 * 170, three from
+    // 170 * 170 * 170. Each table takes TablesPerLevel blocks.
+    std::uint64_t tables = 1;
+    for (std::uint64_t b = block; b >= kBlocksPerGroup;) {
         b /= kBlocksPerGroup;
-        offset += (b + 1) * BlockSize;
+        tables += b + 1;
     }
-    return offset;
+    return layout.DataStart + (block + tables * layout.TablesPerLevel) * BlockSize;
 }
 
-void ReadPatchExecutables(InputStream& stream, Package& package) {
+bool ReadBlockLayout(InputStream& stream, BlockLayout& layout, Package& package) {
+    layout = BlockLayout{};
+    if (const std::uint32_t headerSize = ReadWord(stream, kHeaderSizeOffset); headerSize != 0) {
+        if (headerSize < kMarkerOffset + sizeof(Word)) {
+            package.Problem = "the header says it is " + std::to_string(headerSize) + " bytes, too short for its fields";
+            return false;
+        }
+        layout.DataStart = (std::uint64_t{headerSize} + BlockSize - 1) / BlockSize * BlockSize;
+        layout.Told = true;
+    }
+    std::array<std::uint8_t, kVolumeDescriptorSize> descriptor{};
+    ReadField(stream, kVolumeDescriptorOffset, descriptor);
+    if (descriptor[0] == 0) {
+        return true;
+    }
+    if (descriptor[0] != kVolumeDescriptorSize) {
+        package.Problem = "the volume descriptor says it is " + std::to_string(descriptor[0]) + " bytes, not 36";
+        return false;
+    }
+    // The descriptor's byte at file offset `at`.
+    const auto byte = [&](std::uint64_t at) -> std::uint32_t { return descriptor[at - kVolumeDescriptorOffset]; };
+    layout.TablesPerLevel = (byte(kBlockSeparationOffset) & 1) != 0 ? 1 : 2;
+    layout.TableBlocks = byte(kTableBlockCountOffset) | byte(kTableBlockCountOffset + 1) << 8;
+    layout.TableBlock =
+        byte(kTableBlockOffset) | byte(kTableBlockOffset + 1) << 8 | byte(kTableBlockOffset + 2) << 16;
+    layout.Told = true;
+    if (layout.TableBlocks != 0 && layout.TableBlock + (layout.TableBlocks - 1) > kLastBlock) {
+        package.Problem = "the file table runs past the last block a package can have";
+        return false;
+    }
+    return true;
+}
+
+void ReadPatchExecutables(InputStream& stream, const BlockLayout& layout, Package& package) {
     const auto damaged = [&](const char* problem) {
         if (package.Problem.empty()) {
             package.Problem = problem;
         }
     };
+    // The table's entries: its blocks one after the other in block order, or, when its
+    // length is not told, from its first block on up to its terminating entry.
+    const std::uint64_t tableStart = BlockOffset(layout, layout.TableBlock);
+    const std::uint64_t entries =
+        layout.TableBlocks == 0 ? UINT64_MAX : std::uint64_t{layout.TableBlocks} * kTableEntriesPerBlock;
     std::array<std::uint8_t, kTableEntrySize> entry{};
-    for (std::uint64_t at = FileTableOffset;; at += kTableEntrySize) {
+    for (std::uint64_t k = 0; k < entries; ++k) {
+        const std::uint64_t at =
+            layout.TableBlocks == 0
+                ? tableStart + k * kTableEntrySize
+                : BlockOffset(layout, layout.TableBlock + static_cast<std::uint32_t>(k / kTableEntriesPerBlock)) +
+                      k % kTableEntriesPerBlock * kTableEntrySize;
         // A table entry that does not come whole ends the walk: it never mixes in
         // bytes of an earlier entry.
         if (!ReadField(stream, at, entry)) {
-            damaged("the file table ends before its last entry");
+            damaged(k == 0 && layout.Told ? "the file table lies beyond the end of the file"
+                                          : "the file table ends before its last entry");
             return;
         }
         if (entry[0] == 0) {
@@ -112,8 +160,9 @@ void ReadPatchExecutables(InputStream& stream, Package& package) {
         if (!IsPatchExecutable(entry)) {
             continue;
         }
-        const std::uint64_t data = BlockOffset(StartBlockOf(entry));
-        // Its marker, media ID and region flags, and nothing more, in one read.
+        const std::uint64_t data = BlockOffset(layout, StartBlockOf(entry));
+        // Its marker, security info offset, media ID and region flags where the
+        // security info lies at its fixed place, and nothing more, in one read.
         Word marker{};
         if (!ReadField(stream, data, marker, kXexRegionsOffset + sizeof(Bytes4))) {
             damaged("a patch executable lies beyond the end of the file");
@@ -124,9 +173,15 @@ void ReadPatchExecutables(InputStream& stream, Package& package) {
             damaged("a patch executable does not begin with \"XEX2\"");
             continue;
         }
+        // An executable that does not tell where its security info lies (or is cut
+        // short before it tells) has it at the fixed place.
+        std::uint64_t security = ReadWord(stream, data + kXexSecurityInfoOffset);
+        if (security == 0) {
+            security = kFixedSecurityInfo;
+        }
         PatchExecutable executable;
-        if (!ReadField(stream, data + kXexMediaIdOffset, executable.MediaId) ||
-            !ReadField(stream, data + kXexRegionsOffset, executable.Regions)) {
+        if (!ReadField(stream, data + security + kSecurityMediaIdOffset, executable.MediaId) ||
+            !ReadField(stream, data + security + kSecurityRegionsOffset, executable.Regions)) {
             damaged("a patch executable is cut short before its region flags");
             return;  // it contributes nothing
         }
@@ -152,7 +207,9 @@ void ReadMetadata(InputStream& stream, Package& package, bool icons) {
 
 std::optional<Package> ReadPackageHeader(InputStream& stream, bool icons, bool metadata) {
     Word magic{};
-    if (!ReadField(stream, kMagicOffset, magic) || magic != kLive) {
+    // Signed by the publisher ("LIVE", "PIRS") or by a console ("CON "): the same header
+    // and file table.
+    if (!ReadField(stream, kMagicOffset, magic) || (magic != kLive && magic != kPirs && magic != kCon)) {
         return std::nullopt;
     }
     // Nothing else lies near the marker: it alone is read.
@@ -173,10 +230,15 @@ std::optional<Package> ReadPackageHeader(InputStream& stream, bool icons, bool m
         package.PatchName.push_back(static_cast<char>(nameArea[i]));
     }
 
+    // The layout lies in the same page as the fields above.
+    BlockLayout layout;
+    const bool layoutRight = ReadBlockLayout(stream, layout, package);
     if (metadata) {
         ReadMetadata(stream, package, icons);
     }
-    ReadPatchExecutables(stream, package);
+    if (layoutRight) {
+        ReadPatchExecutables(stream, layout, package);
+    }
     return package;
 }
 

@@ -1,5 +1,5 @@
-// korvane-scan --newest, --by-game and --copy-to, and the standing in every --json
-// record: run as a user runs them.
+// korvane-scan --newest, --by-game and --copy-to, and the standing in the --json
+// records of --newest: run as a user runs them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,18 +122,20 @@ protected:
     std::string err;
 };
 
-TEST_F(KorvaneScanCollection, EveryJsonRecordTellsItsStandingByTheGamesElseByTheGroups) {
-    EXPECT_EQ(Standings({}), (std::map<std::string, std::string>{{"a1.bin", "superseded by a3.bin"},
-                                                                {"a2.bin", "superseded by a3.bin"},
-                                                                {"a3.bin", "newest"},
-                                                                {"b.bin", "newest"},
-                                                                {"digital.bin", "newest"}}));
-    EXPECT_EQ(Standings({"--game", games.File("games/disc1.xex")}),
-              (std::map<std::string, std::string>{{"a1.bin", "superseded by a3.bin"},
-                                                  {"a2.bin", "superseded by a3.bin"},
-                                                  {"a3.bin", "newest"},
-                                                  {"b.bin", ""},
-                                                  {"digital.bin", ""}}));
+// A package's standing is known only once the whole folder is read: plain --json keeps
+// streaming its records as before, without it; --newest --json, which waits for the
+// whole list anyway, gives each record its standing.
+TEST_F(KorvaneScanCollection, JsonRecordsTellTheirStandingOnceTheWholeListIsKept) {
+    for (const std::string& line : Run({"--json"})) {
+        EXPECT_FALSE(nlohmann::json::parse(line).contains("newest")) << line;
+    }
+    EXPECT_EQ(Standings({"--newest"}),
+              (std::map<std::string, std::string>{{"a3.bin", "newest"}, {"b.bin", "newest"}, {"digital.bin", "newest"}}));
+    EXPECT_EQ(Standings({"--newest", "--game", games.File("games/disc1.xex")}),
+              (std::map<std::string, std::string>{{"a3.bin", "newest"}}));
+    const std::vector<std::string> fits = Run({"--newest", "--json", "--game", games.Path()});
+    ASSERT_EQ(fits.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(fits[0])["fits"], nlohmann::json({games.File("games/disc1.xex")}));
 }
 
 TEST_F(KorvaneScanCollection, NewestPrintsOnlyTheNewestInEveryFormat) {

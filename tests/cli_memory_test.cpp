@@ -165,6 +165,37 @@ TEST(KorvaneScanMemory, AMillionExecutablesStayUnderTwiceTheFilesSize) {
     }
 }
 
+// Memory that runs out is a failure, never an abort: under an address-space limit the
+// scan of the million-executable package either lists it whole, or says it ran out of
+// memory, ends with status 1 and leaves the earlier list file as it was. The tightest
+// limit leaves too little for the package's executables in every build.
+TEST(KorvaneScanMemory, RunningOutOfMemoryEndsWithStatusOneAndKeepsTheList) {
+    if (UnderASanitizer()) {
+        GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit allows";
+    }
+    testing::TempFolder folder;
+    WriteHugeTable(folder.File("huge.pkg"), 1'000'000);
+    const std::string list = folder.File("Title_Update_List.txt");
+    for (const char* format : {"--tsv", "--json", "--csv", "--save"}) {
+        for (const int limitKiB : {30'000, 45'000, 60'000}) {
+            const std::string what = std::string(format) + " under " + std::to_string(limitKiB) + " KiB";
+            testing::WriteFileText(list, "the earlier list\r\n");
+            // A shell between, to set the limit for korvane-scan alone.
+            const auto result = testing::RunCommand({"/bin/sh", "-c", "ulimit -v \"$1\" && exec \"$0\" --save \"$2\" \"$3\"",
+                                                     kScan, std::to_string(limitKiB), format, folder.Path()});
+            if (result.exitCode == 0 && limitKiB > 30'000) {
+                EXPECT_EQ(result.err, "") << what;
+                EXPECT_EQ(testing::ReadFileText(list).substr(0, 25), "huge.pkg - Huge table [4B") << what;
+                continue;
+            }
+            EXPECT_EQ(result.exitCode, 1) << what << ": " << result.err;
+            EXPECT_EQ(result.err.substr(0, 27), "korvane-scan: out of memory") << what;
+            EXPECT_EQ(testing::LinesOf(result.err).size(), 1u) << what << ": " << result.err;
+            EXPECT_EQ(testing::ReadFileText(list), "the earlier list\r\n") << what;
+        }
+    }
+}
+
 // The same package under a limit of address space: the program's footprint when it
 // lists one small package, plus twice the file table's size. Each output builds its
 // line (the summary line, the TSV and CSV rows) or writes its record with no copy of

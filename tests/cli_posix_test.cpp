@@ -2,6 +2,8 @@
 // or errno texts, and file names that Windows does not allow (backslash, TAB).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +23,7 @@
 
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
+#include "tools/game_writer.h"
 #include "tools/package_writer.h"
 
 extern char** environ;
@@ -315,6 +318,29 @@ std::vector<std::string> LinesOf(const std::string& text) {
     return lines;
 }
 
+// A folder below a --game path that cannot be listed is named and fails the run; the
+// games that could be read are still matched.
+TEST(KorvaneScan, AGameFolderThatCannotBeListedIsNamedAndFails) {
+    TempFolder top;
+    const std::string games = top.File("games");
+    const std::string updates = top.File("updates");
+    std::filesystem::create_directories(games + "/broken/inner");
+    std::filesystem::create_directories(updates);
+    tools::XexPlan xex;
+    xex.titleId = IdFromValue(0x4D5307E6);
+    xex.mediaId = IdFromValue(0x4D53078A);
+    ASSERT_TRUE(tools::WriteBytes(games + "/disc.xex", tools::BuildXex(xex)));
+    PackagePlan plan = testing::SamplePackage(0x4D53078A, "P");
+    plan.titleId = IdFromValue(0x4D5307E6);
+    ASSERT_TRUE(tools::WritePackage(updates + "/p", plan));
+
+    FailingIo failing("KORVANE_TEST_LIST_FAILS", "broken:0");
+    const auto result = RunCommand({kScan, "--json", "--game", games, updates});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "korvane-scan: cannot search \"" + games + "/broken\" for games: Input/output error\n");
+    EXPECT_NE(result.out.find(games + "/disc.xex"), std::string::npos) << "the readable game was not matched";
+}
+
 // The listing failing part-way is never taken for its end: what was read is printed,
 // the failure is told, the exit status is 1, and the earlier list file stays.
 TEST(KorvaneScan, ListingThatFailsPartWayIsReportedAndSavesNothing) {
@@ -410,6 +436,150 @@ TEST(KorvaneScan, DeepFoldersNeedNoHandlePerLevel) {
         EXPECT_EQ(result.err, "") << jobs;
         EXPECT_EQ(result.out, expected) << jobs;
     }
+}
+
+// The program's own limits are never a skipped file: under a limit of 32 open files,
+// 200 packages are all listed, or the scan ends with status 1, names the file it could
+// not open and leaves the list file as it was.
+TEST(KorvaneScan, ALowOpenFilesLimitListsEveryPackageOrFails) {
+    TempFolder folder;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(tools::WritePackage(folder.File("p" + std::to_string(i)), testing::SamplePackage(0x700 + i, "L")));
+    }
+    const std::string list = folder.File("Title_Update_List.txt");
+    for (const unsigned jobs : {1u, 64u}) {
+        testing::WriteFileText(list, "the earlier list\r\n");
+        // A shell between, to set the limit for korvane-scan alone.
+        const auto result = RunCommand({"/bin/sh", "-c", "ulimit -n 32 && exec \"$0\" --save -j \"$1\" \"$2\"", kScan,
+                                        std::to_string(jobs), folder.Path()});
+        EXPECT_EQ(result.err.find("skipped"), std::string::npos) << jobs << ": " << result.err;
+        if (result.exitCode == 0) {
+            EXPECT_EQ(LinesOf(result.out).size(), 200u) << jobs;
+            EXPECT_EQ(LinesOf(testing::ReadFileText(list)).size(), 200u) << jobs;
+        } else {
+            EXPECT_EQ(result.exitCode, 1) << jobs;
+            EXPECT_EQ(result.err.rfind("korvane-scan: cannot open \"p", 0), 0u) << jobs << ": " << result.err;
+            EXPECT_EQ(testing::ReadFileText(list), "the earlier list\r\n") << jobs;
+        }
+    }
+}
+
+// Rows are written as they come: a pipe has the first package's line while a later
+// file is still being opened, whatever the number of jobs.
+TEST(KorvaneScan, RowsReachAPipeWhileTheScanRuns) {
+    TempFolder folder;
+    TempFolder scratch;
+    ASSERT_TRUE(tools::WritePackage(folder.File("a.pkg"), testing::SamplePackage(0x500, "First")));
+    ASSERT_TRUE(tools::WritePackage(folder.File("b.pkg"), testing::SamplePackage(0x501, "Held")));
+    for (const char* format : {"--tsv", "--json", "--csv", "--save"}) {
+        for (const unsigned jobs : {1u, 8u}) {
+            const std::string what = std::string(format) + " -j " + std::to_string(jobs);
+            const std::string release = scratch.File("release");
+            unlink(release.c_str());
+            const FailingIo failing("KORVANE_TEST_HOLD_OPEN", "b.pkg:" + release);
+            std::vector<std::string> argv = {kScan, format, "-j", std::to_string(jobs), folder.Path()};
+            std::vector<char*> pointers = testing::ArgvPointers(argv);
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+            posix_spawn_file_actions_addclose(&actions, fds[0]);
+            pid_t pid = -1;
+            ASSERT_EQ(posix_spawn(&pid, kScan.c_str(), &actions, nullptr, pointers.data(), environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            close(fds[1]);
+            // Everything up to a.pkg's row comes while b.pkg cannot be opened.
+            std::string out;
+            char buffer[4096];
+            while (out.find("First") == std::string::npos || out.back() != '\n') {
+                pollfd ready{fds[0], POLLIN, 0};
+                if (poll(&ready, 1, 30'000) != 1) {
+                    break;  // nothing came for half a minute: the failure below says so
+                }
+                const ssize_t got = read(fds[0], buffer, sizeof buffer);
+                if (got <= 0) {
+                    break;
+                }
+                out.append(buffer, static_cast<std::size_t>(got));
+            }
+            EXPECT_NE(out.find("First"), std::string::npos) << what;
+            EXPECT_EQ(out.find("Held"), std::string::npos) << what;
+            testing::WriteFileText(release, "");
+            for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) {
+                out.append(buffer, static_cast<std::size_t>(got));
+            }
+            close(fds[0]);
+            int status = -1;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+            EXPECT_NE(out.find("Held"), std::string::npos) << what;
+        }
+    }
+}
+
+// On a terminal, the progress line (shown once a scan has run a second) never shares a
+// line with a row: the screen ends up holding the rows alone, each on its own line.
+TEST(KorvaneScan, ProgressLineAndRowsNeverShareATerminalLine) {
+    TempFolder folder;
+    TempFolder scratch;
+    for (const char* name : {"a.pkg", "b.pkg", "c.pkg"}) {
+        ASSERT_TRUE(tools::WritePackage(folder.File(name), testing::SamplePackage(0x600, name)));
+    }
+    const std::string release = scratch.File("release");
+    const FailingIo failing("KORVANE_TEST_HOLD_OPEN", "b.pkg:" + release);
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    std::vector<std::string> argv = {kScan, "-j", "1", folder.Path()};
+    std::vector<char*> pointers = testing::ArgvPointers(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, side, 1);
+    posix_spawn_file_actions_adddup2(&actions, side, 2);
+    posix_spawn_file_actions_addclose(&actions, terminal);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, kScan.c_str(), &actions, nullptr, pointers.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(side);
+    usleep(1'300'000);  // b.pkg is held past the second after which progress shows
+    testing::WriteFileText(release, "");
+    std::string screen;
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+        screen.append(buffer, static_cast<std::size_t>(got));  // ends with EIO once the program has gone
+    }
+    close(terminal);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(screen.find("korvane-scan: 2 of 3 files"), std::string::npos) << screen;
+    // What the terminal shows: CR goes back to the line's start, LF to the next line.
+    std::vector<std::string> lines(1);
+    std::size_t column = 0;
+    for (const char c : screen) {
+        if (c == '\r' || c == '\n') {
+            column = 0;
+            if (c == '\n') {
+                lines.emplace_back();
+            }
+            continue;
+        }
+        std::string& line = lines.back();
+        line.resize(std::max(line.size(), column + 1), ' ');
+        line[column++] = c;
+    }
+    std::vector<std::string> shown;
+    for (std::string& line : lines) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty()) {
+            shown.push_back(line);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"a.pkg - a.pkg [00000600] [FFFF0600] - 000000FF - NTSC/U",
+                                               "b.pkg - b.pkg [00000600] [FFFF0600] - 000000FF - NTSC/U",
+                                               "c.pkg - c.pkg [00000600] [FFFF0600] - 000000FF - NTSC/U"}))
+        << screen;
 }
 
 }  // namespace

@@ -10,23 +10,24 @@
 //   KORVANE_TEST_SLOW_COPIES=MS     every copy_file_range, and every write of 1 MiB or
 //                                   more, first waits MS milliseconds (a slow disk, so a
 //                                   signal can come during a copy)
+//   KORVANE_TEST_HOLD_OPEN=NAME:PATH  opening a file whose last name is NAME waits until
+//                                   a file at PATH exists (a file that is slow to come)
 //
-// With either read setting, io_uring is refused, so that every read goes through
-// pread. Without these variables it changes nothing.
+// Without these variables it changes nothing.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
-
-#include "tools/refuse_io_uring.h"
 
 namespace {
 
@@ -114,10 +115,19 @@ void SlowCopy() {
     }
 }
 
-// Reads must go through pread to meet these failures.
-__attribute__((constructor)) void Start() {
-    if (std::getenv("KORVANE_TEST_SHORT_READS") != nullptr || std::getenv("KORVANE_TEST_INTERRUPTED_READS") != nullptr) {
-        korvane::tools::RefuseIoUring();
+// Waits while `path` names the file KORVANE_TEST_HOLD_OPEN holds back.
+void HoldOpen(const char* path) {
+    const char* setting = std::getenv("KORVANE_TEST_HOLD_OPEN");
+    const char* colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
+    if (colon == nullptr) {
+        return;
+    }
+    const char* last = std::strrchr(path, '/');
+    if (std::string(last != nullptr ? last + 1 : path) != std::string(setting, colon)) {
+        return;
+    }
+    while (access(colon + 1, F_OK) != 0) {
+        usleep(10000);
     }
 }
 
@@ -142,6 +152,26 @@ int closedir(DIR* dir) {
         gEntriesGiven.erase(dir);
     }
     return real(dir);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+    static const auto real = Real<int (*)(int, const char*, int, ...)>("openat");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    HoldOpen(path);
+    return real(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+    static const auto real = Real<int (*)(int, const char*, int, ...)>("openat64");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    HoldOpen(path);
+    return real(folder, path, flags, mode);
 }
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {

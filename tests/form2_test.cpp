@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "gui/qt/form2.h"
+#include "gui/qt/window_settings.h"
 #include "gui/shared/row_order.h"
 #include "gui/shared/window_design.h"
 #include "platform/errors.h"
@@ -61,7 +63,8 @@ public:
         Qt::WindowModality modality = Qt::NonModal;
     };
 
-    ErrorBoxWatcher() {
+    // `press`: the button the box is closed with.
+    explicit ErrorBoxWatcher(QMessageBox::StandardButton press = QMessageBox::Ok) : press_(press) {
         timer_.setSingleShot(true);
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
@@ -83,9 +86,10 @@ private:
         seen_.icon = box->icon();
         seen_.buttons = box->standardButtons();
         seen_.modality = box->windowModality();
-        box->button(QMessageBox::Ok)->click();
+        box->button(press_)->click();
     }
 
+    QMessageBox::StandardButton press_;
     QTimer timer_;
     Seen seen_;
 };
@@ -184,7 +188,9 @@ TEST_F(Form2Test, TheDescriptionIsAppliedWhenTheWindowIsCreated) {
     const Expected controls[] = {
         {form_->Button1, QRect(33, 472, 75, 25)},
         {form_->Grid, QRect(5, 8, 866, 422)},  // the layout rule at the designed client size
-        {form_->Status, QRect(116, 472, 637, 25)},
+        {form_->OpenButton, QRect(116, 472, 96, 25)},
+        {form_->GamesButton, QRect(220, 472, 80, 25)},
+        {form_->Status, QRect(308, 472, 445, 25)},  // the rest of the band between the buttons
         {form_->Button2, QRect(761, 472, 75, 25)},
     };
     for (const Expected& e : controls) {
@@ -194,9 +200,13 @@ TEST_F(Form2Test, TheDescriptionIsAppliedWhenTheWindowIsCreated) {
     // The captions are unchanged; "&" marks the access keys Alt+S and Alt+L.
     EXPECT_EQ(form_->Button1->text().toStdString(), "&Scan");
     EXPECT_EQ(form_->Button2->text().toStdString(), "Save &list");
+    EXPECT_EQ(form_->OpenButton->text().toStdString(), "&Open folder...");
+    EXPECT_EQ(form_->GamesButton->text().toStdString(), "&Games...");
 
-    // The focus chain follows the tab order; the status text takes no focus.
-    const std::vector<QWidget*> ours = {form_->Button1, form_->Grid, form_->Button2};
+    // The focus chain follows the controls as they stand, top to bottom and left to
+    // right; the status text takes no focus.
+    const std::vector<QWidget*> ours = {form_->Grid, form_->Button1, form_->OpenButton, form_->GamesButton,
+                                        form_->Button2};
     std::vector<QWidget*> chain;
     QWidget* widget = ours[0];
     do {
@@ -226,10 +236,12 @@ TEST_F(Form2Test, TheGridHasItsTitlesColumnWidthsRowHeightAndBehaviour) {
         // The design's width, unless the title and the sort arrow need more.
         const int least = form_->MinimumColumnWidth(column);
         EXPECT_GE(least, titleFont.horizontalAdvance(titles[column]) + arrow);
+        // (The widths wanted: those shown are made narrower where the grid is narrow.)
         if (column == gui::kColFits) {
             EXPECT_EQ(grid->horizontalHeader()->sectionSize(column), 0);  // hidden until a game is chosen
         } else if (column != kColMediaId) {
-            EXPECT_EQ(grid->columnWidth(column), std::max(widths[column], least)) << "column " << column;
+            EXPECT_EQ(form_->Settings().ColumnWidths[static_cast<std::size_t>(column)], std::max(widths[column], least))
+                << "column " << column;
         }
     }
     // The media ID column shows its eight digits whole, the widest ones too.
@@ -252,9 +264,39 @@ TEST_F(Form2Test, TheGridHasItsTitlesColumnWidthsRowHeightAndBehaviour) {
     EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_TRUE(grid->showGrid());
 
-    // The columns are wider than the grid, so it scrolls sideways.
+}
+
+// Every column is in sight without scrolling sideways, at the screens' usual sizes, with
+// a game chosen and rows shown; wider, the columns take the widths wanted again.
+TEST_F(Form2Test, EveryColumnFitsAt1280x800And800x600) {
+    for (int i = 0; i < 40; ++i) {
+        Write("p" + std::to_string(i), testing::SamplePackage(static_cast<std::uint32_t>(i), "P"));
+    }
+    TempFolder games;
+    tools::XexPlan xex;
+    ASSERT_TRUE(tools::WriteBytes(games.File("game.xex"), tools::BuildXex(xex)));
+    form_->AddGames(games.File("game.xex"));
     ShowWithClientSize(881, 522);
-    EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
+    ScanAndWait();
+    ASSERT_FALSE(form_->Grid->isColumnHidden(gui::kColFits));
+    for (const QSize size : {QSize(1280, 800 - 40), QSize(800, 600 - 40), QSize(gui::kMinClientWidth, 400)}) {
+        SCOPED_TRACE(size.width());
+        ShowWithClientSize(size.width(), size.height());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(form_->Grid->horizontalScrollBar()->isVisible() && size.width() >= 800);
+        int total = 0;
+        for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+            total += form_->Grid->columnWidth(column);
+            EXPECT_GE(form_->Grid->columnWidth(column), form_->MinimumColumnWidth(column)) << column;
+        }
+        if (size.width() >= 800) {
+            EXPECT_LE(total, form_->Grid->viewport()->width());
+        }
+    }
+    ShowWithClientSize(2400, 800);
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+        EXPECT_EQ(form_->Grid->columnWidth(column), form_->Settings().ColumnWidths[static_cast<std::size_t>(column)]);
+    }
 }
 
 TEST_F(Form2Test, ResizingFollowsTheLayoutRuleDownToTheMinimumSize) {
@@ -271,7 +313,9 @@ TEST_F(Form2Test, ResizingFollowsTheLayoutRuleDownToTheMinimumSize) {
         EXPECT_EQ(form_->Grid->geometry(), rect(layout.Grid));
         EXPECT_EQ(form_->Button1->geometry(), rect(layout.ScanButton));
         EXPECT_EQ(form_->Button2->geometry(), rect(layout.SaveButton));
-        EXPECT_EQ(form_->Status->geometry(), rect(layout.Status));
+        EXPECT_EQ(form_->OpenButton->geometry(), rect(layout.OpenButton));
+        EXPECT_EQ(form_->GamesButton->geometry(), rect(layout.GamesButton));
+        EXPECT_EQ(form_->Status->geometry(), rect(layout.StatusText));
     }
     EXPECT_EQ(form_->Button2->geometry(), QRect(gui::kMinClientWidth - 120, gui::kMinClientHeight - 50, 75, 25));
 
@@ -299,7 +343,7 @@ TEST_F(Form2Test, SaveListIsOffUntilAScanHasRunAndThenWritesEvenTheEmptyList) {
     EXPECT_TRUE(form_->Button2->isEnabled());
     QTest::keyClick(form_->Button2, Qt::Key_Return);  // the keyboard presses it too
     EXPECT_EQ(testing::ReadFileText(ListFile()), "");
-    EXPECT_EQ(form_->Status->text().toStdString(),
+    EXPECT_EQ(form_->Status->toolTip().toStdString(),
               "Scanned " + folder_.Path() + ": 0 packages. Saved to " + ListFile());
 }
 
@@ -319,11 +363,14 @@ TEST_F(Form2Test, ScanFillsTheGridAsRowsArriveAndSaveListWritesTheList) {
     QObject::connect(form_->Rows(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
 
     Press(form_->Button1);
-    // The scan runs on its own thread: both buttons are off until its end is drained.
-    EXPECT_FALSE(form_->Button1->isEnabled());
+    // The scan runs on its own thread: "Scan" is "Stop" and "Save list" is off until its
+    // end is drained.
+    EXPECT_TRUE(form_->Button1->isEnabled());
+    EXPECT_EQ(form_->Button1->text().toStdString(), "S&top");
     EXPECT_FALSE(form_->Button2->isEnabled());
     WaitForScan();
     EXPECT_TRUE(form_->Button1->isEnabled());
+    EXPECT_EQ(form_->Button1->text().toStdString(), "&Scan");
     EXPECT_TRUE(form_->Button2->isEnabled());
 
     ASSERT_EQ(View()->rowCount(), 3);
@@ -359,7 +406,7 @@ TEST_F(Form2Test, ScanFillsTheGridAsRowsArriveAndSaveListWritesTheList) {
     Press(form_->Button2);
     EXPECT_EQ(testing::ReadFileText(ListFile()), CoreList());  // bytes as in the packages
     EXPECT_NE(testing::ReadFileText(ListFile()).find("beta.tu - Caf\xE9 Racer [55667788] [] - \r\n"), std::string::npos);
-    EXPECT_EQ(form_->Status->text().toStdString(),
+    EXPECT_EQ(form_->Status->toolTip().toStdString(),
               "Scanned " + folder_.Path() + ": 3 packages. Saved to " + ListFile());
 
     // A second scan of a folder with fewer packages takes rows away without a reset.
@@ -571,7 +618,7 @@ TEST_F(Form2Test, EveryColumnSortsBothWaysInTheSharedOrderAndMarksFollowTheirRow
               Qt::AlignLeft);
 }
 
-TEST_F(Form2Test, CtrlCCopiesTheSelectedRowsInTheOrderShownWithoutTrailingBlanks) {
+TEST_F(Form2Test, CtrlCCopiesWhatIsShownWithTheTitlesInTheOrderShownWithoutTrailingBlanks) {
     Write("b.tu", Plan("Bravo", 0x22222222,
                        {tools::PatchEntry(20, tools::IdFromValue(0x01020304), 0x00FF00FF),
                         tools::PatchEntry(40, tools::IdFromValue(0x05060708), 0xFFFFFFFF)}));
@@ -580,17 +627,20 @@ TEST_F(Form2Test, CtrlCCopiesTheSelectedRowsInTheOrderShownWithoutTrailingBlanks
     ShowWithClientSize(881, 522);
     ScanAndWait();
     form_->Grid->sortByColumn(1, Qt::DescendingOrder);
+    // The Version column dragged to the second place.
+    QHeaderView* titles = form_->Grid->horizontalHeader();
+    titles->moveSection(titles->visualIndex(gui::kColVersion), 1);
     // c.tu and b.tu, as shown.
     form_->Grid->selectionModel()->select(View()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     form_->Grid->selectionModel()->select(View()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(form_->Grid, Qt::Key_C, Qt::ControlModifier);
 
-    const std::string c = Shown(0, 0);
-    const std::string b = Shown(1, 0);
+    // The Fits column is hidden (no game): not copied.
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
-              c + "\tc.tu\tCharlie\t33333333\t\t\n" +
-              b + "\tb.tu\tBravo\t22222222\t01020304 05060708\tFFFFFFFF - Region Free\n");
+              "#\tVersion\tFilename\tPatch Name\tMediaID\tMediaID (XEXs)\tRegion (XEXs)\tGame\n"
+              "3\t0.0.0.0\tc.tu\tCharlie\t33333333\t\t\t\n"
+              "2\t0.0.0.0\tb.tu\tBravo\t22222222\t01020304 05060708\tFFFFFFFF - Region Free\t\n");
 }
 
 TEST_F(Form2Test, ClippedCellsAndDamagedPackagesHaveTooltips) {
@@ -679,7 +729,11 @@ TEST_F(Form2Test, DroppingAFolderScansItAndSaveListWritesThere) {
     WaitForScan();
     ASSERT_EQ(View()->rowCount(), 1);
     EXPECT_EQ(Shown(0, 1), "dropped.bin");
-    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + other.Path() + ": 1 package");
+    // The file that was no game stays listed under "Games...".
+    EXPECT_EQ(form_->Status->toolTip().toStdString(),
+              "Scanned " + other.Path() + ": 1 package. 0 games, 1 path not a game (see Games...)");
+    EXPECT_NE(form_->GamesButton->toolTip().toStdString().find("\"" + other.File("plain.txt") + "\" is not a game: "),
+              std::string::npos);
     Press(form_->Button2);
     EXPECT_TRUE(std::filesystem::exists(other.File(kListFileName)));
     EXPECT_FALSE(std::filesystem::exists(ListFile()));
@@ -758,27 +812,33 @@ TEST_F(Form2Test, TheGameColumnsShowIconsVersionsAndTheFitsOfADroppedGame) {
     EXPECT_TRUE(DragAndDrop(games.Path()));  // an extracted disc: chosen, not scanned
     EXPECT_FALSE(form_->Controller().Running());
     EXPECT_FALSE(form_->Grid->isColumnHidden(gui::kColFits));
-    EXPECT_GE(form_->Grid->columnWidth(gui::kColFits), 150);
-    EXPECT_EQ(ShownColumn(gui::kColFits), (std::vector<std::string>{"fits", "other disc or edition",
-                                                                    "other disc or edition", "other disc or edition"}));
-    const std::string game = "Game: title ID 4D5307E6, media ID 22222222, disc 1 of 2; 1 package fits";
+    EXPECT_EQ(form_->Settings().ColumnWidths[gui::kColFits], 150);  // as wanted; shown narrower to fit
+    EXPECT_EQ(ShownColumn(gui::kColFits),
+              (std::vector<std::string>{"fits Lantern Run, disc 1", "other disc or edition", "other disc or edition",
+                                        "other disc or edition"}));
+    const std::string game = "Game: Lantern Run, title ID 4D5307E6, media ID 22222222, disc 1 of 2; 1 package fits";
     EXPECT_NE(form_->Status->toolTip().toStdString().find(game), std::string::npos)
         << form_->Status->toolTip().toStdString();
 
-    // Sorted by it, the fits come first; another game replaces the first.
+    // Sorted by it, the fits come first; another game joins the first. d.tu names no
+    // title: the game is named by its file.
     form_->Grid->sortByColumn(gui::kColFits, Qt::AscendingOrder);
     EXPECT_EQ(Shown(0, 1), "a.tu");
     xex.mediaId = tools::IdFromValue(0x88888888);
     ASSERT_TRUE(tools::WriteBytes(games.File("disc2.xex"), tools::BuildXex(xex)));
     EXPECT_TRUE(DragAndDrop(games.File("disc2.xex")));
-    EXPECT_EQ(Shown(0, 1), "d.tu");
-    EXPECT_EQ(Shown(0, gui::kColFits), "fits");
+    EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"d.tu", "a.tu", "b.tu", "c.tu"}));  // by the games' names
+    EXPECT_EQ(Shown(0, gui::kColFits), "fits disc2.xex, disc 1");
 
-    // A file that is no game is told in the status; the game stays.
+    // A file that is no game is told in the status and listed under "Games..."; the
+    // games stay. Clearing them hides the column.
     EXPECT_TRUE(DragAndDrop(games.File("notes.txt")));
     const std::string status = form_->Status->toolTip().toStdString();
-    EXPECT_NE(status.find("media ID 88888888"), std::string::npos) << status;
+    EXPECT_NE(status.find("2 games; 2 packages fit, 1 path not a game"), std::string::npos) << status;
     EXPECT_NE(status.find("\"" + games.File("notes.txt") + "\" is not a game: "), std::string::npos) << status;
+    form_->ClearGames();
+    EXPECT_TRUE(form_->Grid->isColumnHidden(gui::kColFits));
+    EXPECT_EQ(form_->GamesButton->toolTip().toStdString(), "");
 }
 
 TEST_F(Form2Test, AGameIsTakenWhileAScanRunsAndAFolderIsNot) {
@@ -790,6 +850,7 @@ TEST_F(Form2Test, AGameIsTakenWhileAScanRunsAndAFolderIsNot) {
     xex.titleId = tools::IdFromValue(0x4D5307E6);  // none of the packages'
     xex.mediaId = tools::IdFromValue(5);
     ASSERT_TRUE(tools::WriteBytes(other.File("game.xex"), tools::BuildXex(xex)));
+    ASSERT_TRUE(tools::WritePackage(other.File("update.tu"), testing::SamplePackage(1, "U")));  // a folder of updates
     ShowWithClientSize(881, 522);
     Press(form_->Button1);
     ASSERT_TRUE(form_->Controller().Running());
@@ -799,7 +860,7 @@ TEST_F(Form2Test, AGameIsTakenWhileAScanRunsAndAFolderIsNot) {
     // Rows finished after the game was chosen are matched too.
     EXPECT_EQ(form_->Controller().Status().Game->Fitting, 0u);
     EXPECT_EQ(ShownColumn(gui::kColFits), std::vector<std::string>(300, ""));
-    EXPECT_EQ(form_->Controller().ChosenGame()->Name, other.File("game.xex"));
+    EXPECT_EQ(form_->Controller().Games().Games().at(0).Name, other.File("game.xex"));
 }
 
 TEST_F(Form2Test, WhileAScanRunsTheStatusCountsTheRowsShownAndACancelShowsEveryFinishedRow) {
@@ -940,21 +1001,48 @@ TEST_F(Form2Test, TheContextMenuCopiesAndExportsTheRowsAsCsvOrJsonLines) {
     }
     EXPECT_EQ(actions, (std::vector<std::string>{"Copy", "Export..."}));
 
-    // Sorted or not, the export keeps the listing order, as the list file does.
+    // The export holds what is shown: the rows in the order shown, the columns shown
+    // with their titles.
     form_->Grid->sortByColumn(2, Qt::DescendingOrder);
+    form_->Grid->setColumnHidden(gui::kColGame, true);
     const std::string csv = folder_.File("rows.csv");
     form_->ExportTo(QString::fromStdString(csv), gui::ExportFormat::Csv);
-    EXPECT_EQ(testing::ReadFileText(csv), form_->Controller().ExportText(gui::ExportFormat::Csv));
-    EXPECT_EQ(testing::ReadFileText(csv).rfind("\xEF\xBB\xBF,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs)\r\n", 0),
-              0u);
+    EXPECT_EQ(testing::ReadFileText(csv),
+              "\xEF\xBB\xBF#,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs),Version\r\n"
+              "2,b.tu,\"Racer, \"\"GOTY\"\"\",22222222,,,0.0.0.0\r\n"
+              "1,a.tu,Alpha,11111111,,,0.0.0.0\r\n");
+    EXPECT_EQ(form_->Status->toolTip().toStdString(),
+              "Scanned " + folder_.Path() + ": 2 packages. Exported 2 rows to " + csv);
     const std::string json = folder_.File("rows.jsonl");
     form_->ExportTo(QString::fromStdString(json), gui::ExportFormat::JsonLines);
-    EXPECT_EQ(testing::ReadFileText(json), form_->Controller().ExportText(gui::ExportFormat::JsonLines));
+    EXPECT_EQ(testing::ReadFileText(json), form_->Controller().ExportText(gui::ExportFormat::JsonLines, {1, 0}, {}));
 
-    // A file that cannot be written shows the error box, as "Save list" does.
+    // A name typed without its suffix gets it; a file of that name is replaced only when
+    // the user says so.
+    testing::WriteFileText(folder_.File("kept.csv"), "kept");
+    {
+        ErrorBoxWatcher no(QMessageBox::No);
+        form_->ExportChosen(QString::fromStdString(folder_.File("kept")), gui::ExportFormat::Csv);
+        EXPECT_EQ(no.seen().boxes, 1);
+        EXPECT_EQ(no.seen().caption, "Korvane");
+        EXPECT_EQ(no.seen().text, "kept.csv already exists. Do you want to replace it?");
+        EXPECT_EQ(testing::ReadFileText(folder_.File("kept.csv")), "kept");
+    }
+    {
+        ErrorBoxWatcher yes(QMessageBox::Yes);
+        form_->ExportChosen(QString::fromStdString(folder_.File("kept")), gui::ExportFormat::Csv);
+        EXPECT_EQ(yes.seen().boxes, 1);
+        EXPECT_EQ(testing::ReadFileText(folder_.File("kept.csv")), testing::ReadFileText(csv));
+    }
+    form_->ExportChosen(QString::fromStdString(folder_.File("new")), gui::ExportFormat::JsonLines);  // nothing to ask
+    EXPECT_EQ(testing::ReadFileText(folder_.File("new.jsonl")), testing::ReadFileText(json));
+
+    // A file that cannot be written shows the error box, as "Save list" does, but
+    // captioned "Korvane".
     ErrorBoxWatcher watcher;
     form_->ExportTo(QString::fromStdString(folder_.File("missing/rows.csv")), gui::ExportFormat::Csv);
     EXPECT_EQ(watcher.seen().boxes, 1);
+    EXPECT_EQ(watcher.seen().caption, "Korvane");
     EXPECT_EQ(watcher.seen().text.rfind("Cannot create file \"" + folder_.File("missing/rows.csv") + "\". ", 0), 0u)
         << watcher.seen().text;
 }
@@ -987,3 +1075,82 @@ int main(int argc, char** argv) {
     ::testing::AddGlobalTestEnvironment(new WindowSystem);
     return RUN_ALL_TESTS();
 }
+
+namespace korvane::qt {
+namespace {
+
+TEST_F(Form2Test, StopEndsARunningScanLikeEscapeAndKeepsTheKeyboard) {
+    for (int i = 0; i < 400; ++i) {
+        Write("p" + std::to_string(i), testing::SamplePackage(static_cast<std::uint32_t>(i), "P"));
+    }
+    ShowWithClientSize(881, 522);
+    QTest::keyClick(form_->Button1, Qt::Key_Return);  // started from the keyboard
+    ASSERT_TRUE(form_->Controller().Running());
+    EXPECT_EQ(form_->Button1->text().toStdString(), "S&top");
+    EXPECT_EQ(form_->focusWidget(), form_->Button1) << "the control pressed keeps the keyboard";
+    Press(form_->Button1);
+    EXPECT_FALSE(form_->Controller().Running());
+    EXPECT_TRUE(form_->Controller().Cancelled());
+    EXPECT_EQ(form_->Button1->text().toStdString(), "&Scan");
+    EXPECT_FALSE(form_->Button2->isEnabled());
+    EXPECT_EQ(form_->focusWidget(), form_->Button1);
+}
+
+// Started with no folder (an installed copy with nothing remembered): the hint, nothing
+// to scan or save, until a folder is opened.
+TEST(Form2Start, WithoutAFolderTheHintShowsUntilOneIsOpened) {
+    TempFolder folder;
+    ASSERT_TRUE(tools::WritePackage(folder.File("a.tu"), testing::SamplePackage(1, "A")));
+    TForm2 form("");
+    form.show();
+    EXPECT_EQ(form.Status->toolTip().toStdString(), "Open a folder of title updates, or drop one here");
+    EXPECT_FALSE(form.Button1->isEnabled());
+    EXPECT_FALSE(form.Button2->isEnabled());
+    form.OpenFolderAt(folder.Path());
+    while (form.Controller().Running()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    EXPECT_EQ(form.Controller().Folder(), folder.Folder());
+    EXPECT_EQ(form.Grid->model()->rowCount(), 1);
+    EXPECT_TRUE(form.Button1->isEnabled());
+    EXPECT_TRUE(form.Button2->isEnabled());
+}
+
+// What the window remembers goes through a QSettings store (a file of the test's own)
+// and comes back: the folder, the games and the widths the user dragged.
+TEST_F(Form2Test, TheFolderGamesAndColumnWidthsAreRememberedWhenTheWindowCloses) {
+    TempFolder store;
+    TempFolder games;
+    tools::XexPlan xex;
+    ASSERT_TRUE(tools::WriteBytes(games.File("game.xex"), tools::BuildXex(xex)));
+    const QString file = QString::fromStdString(store.File("korvane.conf"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        form_->RememberIn(&settings);
+        form_->AddGames(games.File("game.xex"));
+        form_->AddGames(games.File("missing.iso"));  // remembered too: it may be back next time
+        form_->Grid->setColumnWidth(kColFileName, 321);
+        ShowWithClientSize(881, 522);
+        EXPECT_TRUE(form_->close());
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    const gui::WindowSettings read = ReadSettings(settings);
+    EXPECT_EQ(read.UpdatesFolder, folder_.Folder());
+    EXPECT_EQ(read.GamePaths, (std::vector<std::string>{games.File("game.xex"), games.File("missing.iso")}));
+    ASSERT_EQ(read.ColumnWidths.size(), static_cast<std::size_t>(gui::kWindowColumnCount));
+    EXPECT_EQ(read.ColumnWidths[kColFileName], 321);
+
+    // A new window takes the widths back, never below a column's least.
+    TForm2 next(folder_.Folder());
+    std::vector<int> widths = read.ColumnWidths;
+    widths[kColPatchName] = 1;
+    next.SetColumnWidths(widths);
+    EXPECT_EQ(next.Settings().ColumnWidths[kColFileName], 321);
+    EXPECT_EQ(next.Settings().ColumnWidths[kColPatchName], next.MinimumColumnWidth(kColPatchName));
+    // What the store held before is replaced whole: no game of an older library stays.
+    WriteSettings(settings, gui::WindowSettings{"/tu/", {"/g"}, {}});
+    EXPECT_EQ(ReadSettings(settings), (gui::WindowSettings{"/tu/", {"/g"}, {}}));
+}
+
+}  // namespace
+}  // namespace korvane::qt

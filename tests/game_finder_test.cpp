@@ -99,6 +99,33 @@ TEST(FindGames, APathWithoutAGameSaysWhy) {
     EXPECT_FALSE(missing.Problem.empty());
 }
 
+#ifndef _WIN32
+// A path the user names is followed when it is a link (to a game folder, to a folder of
+// games, to a game file); links met inside a folder still are not.
+TEST(FindGames, APathNamedIsFollowedWhenItIsALink) {
+    TempFolder temp;
+    Write(temp.File("disc/default.xex"), Xex(1));
+    Write(temp.File("library/a/default.xex"), Xex(2));
+    Write(temp.File("library/b/default.xex"), Xex(3));
+    Write(temp.File("other/default.xex"), Xex(4));
+    std::filesystem::create_directory_symlink(temp.File("other"), temp.File("library/c"));
+    std::filesystem::create_directory_symlink(temp.File("disc"), temp.File("disc-link"));
+    std::filesystem::create_directory_symlink(temp.File("library"), temp.File("library-link"));
+    std::filesystem::create_symlink(temp.File("disc/default.xex"), temp.File("xex-link"));
+
+    EXPECT_EQ(Names(FindGames(temp.File("disc-link"))), std::vector<std::string>{temp.File("disc-link")});
+    EXPECT_EQ(Names(FindGames(temp.File("library-link"))),
+              (std::vector<std::string>{temp.File("library-link/a"), temp.File("library-link/b")}))
+        << "the link inside is passed over";
+    EXPECT_EQ(Names(FindGames(temp.File("xex-link"))), std::vector<std::string>{temp.File("xex-link")});
+
+    EXPECT_TRUE(IsGameFolder(temp.File("disc-link")));
+    const GameRead dropped = ReadGameAt(temp.File("disc-link"));
+    ASSERT_TRUE(dropped.Value) << dropped.Problem;
+    EXPECT_EQ(dropped.Value->MediaId, IdFromValue(1));
+}
+#endif
+
 // The one game a dropped path is: a folder of games is none.
 TEST(ReadGameAt, AGameFileOrAnExtractedDiscButNoFolderOfGames) {
     TempFolder temp;

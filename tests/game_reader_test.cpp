@@ -211,6 +211,9 @@ TEST(GamesOnDemandReader, ReadsTheHeaderOfEachMagic) {
         plan.mediaId = IdFromValue(0x11223344);
         plan.titleId = IdFromValue(0x4D5307E6);
         plan.version = 0x00000300;
+        plan.baseVersion = 0x20000100;
+        plan.platform = 2;
+        plan.executableType = 1;
         plan.discNumber = 1;
         plan.discCount = 2;
         plan.titleName = u"Frontier \u30B2";
@@ -219,6 +222,9 @@ TEST(GamesOnDemandReader, ReadsTheHeaderOfEachMagic) {
         EXPECT_EQ(read.Value->MediaId, IdFromValue(0x11223344));
         EXPECT_EQ(read.Value->TitleId, IdFromValue(0x4D5307E6));
         EXPECT_EQ(read.Value->Version, 0x300u);
+        EXPECT_EQ(read.Value->BaseVersion, 0x20000100u);
+        EXPECT_EQ(read.Value->Platform, 2);
+        EXPECT_EQ(read.Value->ExecutableType, 1);
         EXPECT_EQ(read.Value->DiscNumber, 1);
         EXPECT_EQ(read.Value->DiscCount, 2);
         EXPECT_EQ(read.Value->TitleName, u"Frontier \u30B2");

@@ -106,49 +106,6 @@ TEST(InputStream, NearbyReadsShareOneCallAndEndOfDataIsRemembered) {
     EXPECT_EQ(source.calls, 2) << "a read that gave nothing showed where the data ends";
 }
 
-// The first bytes of a file read beforehand (a batch of files) are read without asking
-// the source; what lies beyond them is asked for as usual, and fewer of them than a
-// read wants are not taken for the end.
-TEST(InputStream, FirstBytesGivenAtAttachAreReadWithoutAskingTheSource) {
-    const auto bytes = Counting(9000);
-    struct Case {
-        std::size_t given;    // first bytes given at Attach
-        std::uint64_t offset;
-        std::size_t count;
-        int calls;            // the source's calls for the read
-    };
-    const Case cases[] = {
-        {16, 0, 4, 0},     // within them: nothing asked
-        {16, 12, 4, 0},    // to their last byte
-        {16, 12, 8, 1},    // across their end: the rest asked for
-        {16, 100, 4, 1},   // beyond them
-        {2, 0, 4, 1},      // fewer than the read wants
-        {0, 0, 4, 1},      // none: as a plain Attach
-        {5000, 4090, 10, 1},  // at most a buffer's worth is used
-    };
-    for (const Case& c : cases) {
-        CountingSource source(bytes);
-        InputStream stream;
-        stream.Attach(source, std::span(bytes).first(std::min(c.given, bytes.size())));
-        std::array<std::uint8_t, 16> field{};
-        ASSERT_EQ(stream.ReadAt(c.offset, field.data(), c.count), c.count) << c.given << " at " << c.offset;
-        EXPECT_TRUE(std::equal(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(c.count),
-                               bytes.begin() + static_cast<std::ptrdiff_t>(c.offset)))
-            << c.given << " at " << c.offset;
-        EXPECT_EQ(source.calls, c.calls) << c.given << " at " << c.offset;
-    }
-    // Another Attach forgets them.
-    CountingSource source(bytes);
-    const std::vector<std::uint8_t> other(16, 0xEE);
-    InputStream stream;
-    stream.Attach(source, other);
-    stream.Attach(source);
-    std::array<std::uint8_t, 4> field{};
-    ASSERT_EQ(stream.ReadAt(0, field.data(), field.size()), field.size());
-    EXPECT_EQ(field[0], bytes[0]);
-    EXPECT_EQ(source.calls, 1);
-}
-
 // A source that gives a few bytes at a time before its end (a network or user-space
 // file system may): every field still comes whole.
 TEST(InputStream, ShortReadsBeforeTheEndAreCompleted) {

@@ -82,7 +82,7 @@ TEST(PackageReader, RecognisesOnlyBothMarkersAtTheirExactOffsets) {
         {"three bytes of the magic", [] { return Bytes{'L', 'I', 'V'}; }, false},
         {"magic only", [] { return Bytes{'L', 'I', 'V', 'E'}; }, false},
         {"no magic", [&] { Bytes b = package; b[0] = 'l'; return b; }, false},
-        {"other content package magic", [&] { Bytes b = package; Put(b, 0, "CON "); return b; }, false},
+        {"a magic of no content package", [&] { Bytes b = package; Put(b, 0, "LIVF"); return b; }, false},
         {"marker one byte late", [&] { Bytes b = package; Put(b, 38682, std::string("\0TUP", 4)); Put(b, 38686, "D"); return b; }, false},
         {"marker one byte early", [&] { Bytes b = package; Put(b, 38681, "TUPD"); b[38685] = 0; return b; }, false},
         {"cut inside the marker", [&] { return Bytes(package.begin(), package.begin() + 38685); }, false},

@@ -18,6 +18,7 @@
 #include "fuzz/seed_corpus.h"
 #include "platform/platform.h"
 #include "scan/entry_reader.h"
+#include "scan/file_entry_reader.h"
 #include "tests/scan_event_log.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
@@ -183,91 +184,6 @@ TEST(ParallelScan, FilesReadOutOfOrderAreReportedInListingOrder) {
     }
 }
 
-// A reader that reads ahead: it says every other entry of a run is in hand, and checks
-// that the scan reads those first, then the others, each group in listing order, and
-// reads nothing of a run it did not announce.
-class RunChecker {
-public:
-    void Check(const std::vector<std::string>& announced, const std::vector<bool>& ready,
-               const std::vector<std::string>& read) {
-        std::vector<std::string> expected;
-        for (const bool inHand : {true, false}) {
-            for (std::size_t i = 0; i < announced.size(); ++i) {
-                if (ready[i] == inHand) {
-                    expected.push_back(announced[i]);
-                }
-            }
-        }
-        const std::lock_guard lock(mutex_);
-        longest_ = std::max(longest_, announced.size());
-        if (read != expected) {
-            wrong_.push_back(::testing::PrintToString(read) + " for " + ::testing::PrintToString(expected));
-        }
-    }
-    std::size_t Longest() const { return longest_; }
-    const std::vector<std::string>& Wrong() const { return wrong_; }
-
-private:
-    std::mutex mutex_;
-    std::size_t longest_ = 0;
-    std::vector<std::string> wrong_;
-};
-
-class ReadingAhead final : public EntryReader {
-public:
-    explicit ReadingAhead(RunChecker& checker) : checker_(checker) {}
-    ~ReadingAhead() override { checker_.Check(announced_, ready_, read_); }
-
-    bool ReadsAhead() override { return true; }
-    void ReadAhead(std::span<const ListedEntry* const> entries, std::span<bool> ready) override {
-        checker_.Check(announced_, ready_, read_);
-        announced_.clear();
-        ready_.clear();
-        read_.clear();
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            announced_.push_back(entries[i]->Name);
-            ready[i] = i % 2 == 1;
-            ready_.push_back(ready[i]);
-        }
-    }
-    // No file is read (a read from memory takes microseconds, on every system): the
-    // package reported names its entry, so the order of the reports shows.
-    EntryOutcome Read(const ListedEntry& entry) override {
-        read_.push_back(entry.Name);
-        EntryOutcome outcome;
-        outcome.Found.emplace();
-        outcome.Found->PatchName = entry.Name;
-        return outcome;
-    }
-
-private:
-    RunChecker& checker_;
-    std::vector<std::string> announced_;
-    std::vector<bool> ready_;
-    std::vector<std::string> read_;
-};
-
-TEST(ParallelScan, ARunIsReadWhatIsInHandFirstAndReportedInListingOrder) {
-    TempFolder folder;
-    WritePackages(folder, "p", 150);
-    testing::WriteFileText(folder.File("notes.txt"), "LIVE");
-    ASSERT_TRUE(std::filesystem::create_directory(folder.File("p7 folder")));
-    RunChecker one;
-    EventLog oneByOne;
-    ASSERT_EQ(ScanFolderWith(folder.Folder(), oneByOne, {.Jobs = 1}, MakeReaders<ReadingAhead>(one)), 0);
-    const std::vector<std::string> expected = oneByOne.events;
-    ASSERT_GT(oneByOne.packages.size(), 150u);
-    for (const unsigned jobs : {2u, 8u}) {
-        RunChecker checker;
-        EventLog log;
-        ASSERT_EQ(ScanFolderWith(folder.Folder(), log, {.Jobs = jobs}, MakeReaders<ReadingAhead>(checker)), 0);
-        EXPECT_EQ(log.events, expected) << jobs << " jobs";
-        EXPECT_EQ(checker.Wrong(), std::vector<std::string>{}) << jobs << " jobs";
-        EXPECT_GT(checker.Longest(), 1u) << "no run of several files was read, " << jobs << " jobs";
-        EXPECT_LE(checker.Longest(), EntryReader::kMostAhead);
-    }
-}
-
 TEST(ParallelScan, CancelFromTheListenerEndsTheScanWithNoFurtherCall) {
     TempFolder folder;
     WritePackages(folder, "p", 60);
@@ -392,6 +308,80 @@ TEST(ParallelScan, ReaderFailuresComeInListingOrder) {
         EXPECT_THROW(ScanFolderWith(folder.Folder(), log, {.Jobs = jobs}, MakeReaders<Reader>(broken)),
                      std::runtime_error);
         EXPECT_EQ(log.packages, std::vector<std::string>(packages.begin(), packages.begin() + 12)) << jobs;
+    }
+}
+
+// An open refused for the program's own limits (open files, memory) is no skipped
+// file: it is tried again once another read in flight has ended (its file closed), and
+// where none is in flight, or it is refused all the same, the scan ends there, a failure.
+TEST(ParallelScan, OwnLimitsAreRetriedOrEndTheScanAsAFailure) {
+    TempFolder folder;
+    WritePackages(folder, "p", 30);
+    EventLog one;
+    ASSERT_EQ(ScanFolder(folder.Folder(), one, {.Jobs = 1}), 0);
+    ASSERT_EQ(one.packages.size(), 30u);
+    const std::string refused = one.packages[12];
+    const std::string next = one.packages[13];
+    const platform::ErrorCode limit = platform::OutOfMemoryError();
+    ASSERT_TRUE(platform::IsOwnLimit(limit));
+    struct Shared {
+        std::string refused;
+        std::string next;
+        bool always = false;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool nextStarted = false;
+        int refusals = 0;
+    };
+    // Refuses `refused` (once, when `next` is being read meanwhile; or always), and
+    // holds `next` until the refusal came, so that a read is in flight when it comes.
+    class Reader final : public EntryReader {
+    public:
+        explicit Reader(Shared& shared) : shared_(shared) {}
+        EntryOutcome Read(const ListedEntry& entry) override {
+            std::unique_lock lock(shared_.mutex);
+            if (entry.Name == shared_.next) {
+                shared_.nextStarted = true;
+                shared_.changed.notify_all();
+                shared_.changed.wait_for(lock, std::chrono::seconds(30), [&] { return shared_.refusals != 0; });
+            } else if (entry.Name == shared_.refused && (shared_.always || shared_.refusals == 0)) {
+                if (!shared_.always) {
+                    shared_.changed.wait_for(lock, std::chrono::seconds(30), [&] { return shared_.nextStarted; });
+                }
+                ++shared_.refusals;
+                shared_.changed.notify_all();
+                EntryOutcome outcome;
+                outcome.OpenError = platform::OutOfMemoryError();
+                return outcome;
+            }
+            lock.unlock();
+            return files_.Read(entry);
+        }
+
+    private:
+        Shared& shared_;
+        FileEntryReader files_;
+    };
+    for (const unsigned jobs : {2u, 8u}) {
+        Shared once;
+        once.refused = refused;
+        once.next = next;
+        EventLog log;
+        ASSERT_EQ(ScanFolderWith(folder.Folder(), log, {.Jobs = jobs}, MakeReaders<Reader>(once)), 0) << jobs;
+        EXPECT_EQ(log.events, one.events) << jobs;
+        EXPECT_EQ(once.refusals, 1) << jobs;
+    }
+    for (const unsigned jobs : {1u, 3u}) {
+        Shared always;
+        always.refused = refused;
+        always.always = true;
+        EventLog log;
+        EXPECT_EQ(ScanFolderWith(folder.Folder(), log, {.Jobs = jobs}, MakeReaders<Reader>(always)), limit) << jobs;
+        const auto at = std::find(one.events.begin(), one.events.end(), "progress 12 of 30");
+        ASSERT_NE(at, one.events.end());
+        std::vector<std::string> expected(one.events.begin(), at + 1);
+        expected.push_back("scan failed " + refused + " " + std::to_string(limit));
+        EXPECT_EQ(log.events, expected) << jobs;
     }
 }
 

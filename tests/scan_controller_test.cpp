@@ -297,16 +297,19 @@ TEST_F(ScanControllerTest, ADroppedFolderIsScannedAndTheListIsSavedThere) {
     EXPECT_FALSE(std::filesystem::exists(ListFile()));
 }
 
-// A game chosen (a file or an extracted disc), replaced by another, refused when it is
-// none; the Fits cells and the status follow, also for rows that arrive afterwards.
-TEST_F(ScanControllerTest, AGameDroppedMatchesTheRowsAndAnotherReplacesIt) {
+// Games added one by one (a file, an extracted disc) build up the library; a path that
+// is none is listed and said; the Fits cells name the game each row fits and follow the
+// library, also for rows that arrive afterwards; clearing empties them.
+TEST_F(ScanControllerTest, GamesDroppedBuildTheLibraryAndTheFitsNameTheGame) {
     const auto package = [](std::uint32_t media, std::uint32_t xexMedia) {
         tools::PackagePlan plan = testing::SamplePackage(media, "p");
         plan.titleId = tools::IdFromValue(0x4D5307E6);
         plan.entries = {tools::PatchEntry(1, tools::IdFromValue(xexMedia), 0xFF)};
         return plan;
     };
-    ASSERT_TRUE(tools::WritePackage(folder_.File("a.bin"), package(0x11111111, 0x22222222)));
+    tools::PackagePlan a = package(0x11111111, 0x22222222);
+    a.titleName = u"Lantern Coast";  // the game's own executable tells no title: the package's is taken
+    ASSERT_TRUE(tools::WritePackage(folder_.File("a.bin"), a));
     ASSERT_TRUE(tools::WritePackage(folder_.File("b.bin"), package(0x33333333, 0x44444444)));
     tools::PackagePlan otherTitle = package(0x22222222, 0x22222222);
     otherTitle.titleId = tools::IdFromValue(0x41560817);
@@ -337,33 +340,87 @@ TEST_F(ScanControllerTest, AGameDroppedMatchesTheRowsAndAnotherReplacesIt) {
     EXPECT_EQ(fits(), (std::vector<std::string>{"", "", ""}));
 
     EXPECT_TRUE(controller_.Drop(games.File("disc1.xex")));
-    EXPECT_EQ(fits(), (std::vector<std::string>{"fits", "other disc or edition", ""}));
+    EXPECT_EQ(fits(), (std::vector<std::string>{"fits Lantern Coast, disc 1", "other disc or edition", ""}));
     EXPECT_EQ(controller_.FitOf(0), Fit::Fits);
     EXPECT_EQ(view_.states.back().status, "Scanned " + folder_.Path() +
-                                              ": 3 packages. Game: title ID 4D5307E6, media ID 22222222, disc 1 "
-                                              "of 2; 1 package fits");
+                                              ": 3 packages. Game: Lantern Coast, title ID 4D5307E6, media ID "
+                                              "22222222, disc 1 of 2; 1 package fits");
 
-    // An extracted disc is a game, not a folder to scan.
+    // An extracted disc is a game, not a folder to scan: it joins the first. A package
+    // that names no title is matched with the game named by its folder.
     EXPECT_TRUE(controller_.Drop(games.File("disc2")));
     EXPECT_FALSE(controller_.Running());
-    EXPECT_EQ(controller_.ChosenGame()->Name, games.File("disc2"));
-    EXPECT_EQ(fits(), (std::vector<std::string>{"other disc or edition", "fits", ""}));
+    ASSERT_EQ(controller_.Games().Games().size(), 2u);
+    EXPECT_EQ(controller_.Games().Games()[1].Name, games.File("disc2"));
+    EXPECT_EQ(fits(), (std::vector<std::string>{"fits Lantern Coast, disc 1", "fits disc2, disc 2", ""}));
+    EXPECT_EQ(view_.states.back().status, "Scanned " + folder_.Path() + ": 3 packages. 2 games; 2 packages fit");
 
-    // A file that is no game leaves the game chosen and says why.
+    // A file that is no game leaves the games as they are, is said now and stays listed.
     EXPECT_FALSE(controller_.Drop(games.File("notes.txt")));
-    EXPECT_EQ(controller_.ChosenGame()->Name, games.File("disc2"));
-    EXPECT_EQ(fits(), (std::vector<std::string>{"other disc or edition", "fits", ""}));
-    EXPECT_NE(view_.states.back().status.find("; 1 package fits. \"" + games.File("notes.txt") +
-                                              "\" is not a game: neither a default.xex"),
+    EXPECT_EQ(controller_.Games().Games().size(), 2u);
+    EXPECT_EQ(fits(), (std::vector<std::string>{"fits Lantern Coast, disc 1", "fits disc2, disc 2", ""}));
+    EXPECT_NE(view_.states.back().status.find("2 packages fit, 1 path not a game (see Games...). \"" +
+                                              games.File("notes.txt") + "\" is not a game: neither a default.xex"),
               std::string::npos)
         << view_.states.back().status;
 
-    // A new scan matches its rows as they come.
+    // A new scan matches its rows as they come; the notice goes, the list of paths stays.
     ASSERT_TRUE(controller_.StartScan());
     RunToEnd();
-    EXPECT_EQ(fits(), (std::vector<std::string>{"other disc or edition", "fits", ""}));
-    EXPECT_EQ(controller_.Status().Game->Fitting, 1u);
+    EXPECT_EQ(fits(), (std::vector<std::string>{"fits Lantern Coast, disc 1", "fits disc2, disc 2", ""}));
+    EXPECT_EQ(controller_.Status().Game->Fitting, 2u);
     EXPECT_EQ(controller_.Status().Notice, "");
+    const std::string listed = Utf16ToUtf8(LibraryText(controller_.Games()));
+    EXPECT_EQ(listed, games.File("disc1.xex") + ": 1 game\n" + games.File("disc2") + ": 1 game\n\"" +
+                          games.File("notes.txt") + "\" is not a game: " +
+                          controller_.Games().Problems()[0].substr(controller_.Games().Problems()[0].find(": ") + 2) +
+                          "\n");
+
+    controller_.ClearGames();
+    EXPECT_EQ(fits(), (std::vector<std::string>{"", "", ""}));
+    EXPECT_FALSE(controller_.Status().Game);
+    EXPECT_TRUE(controller_.Games().Problems().empty());
+}
+
+// A dropped folder is games when it holds games and no title update package at its top
+// level; a folder with both, or with neither, is scanned as updates. The status says
+// which it was taken for.
+TEST_F(ScanControllerTest, ADroppedFolderIsGamesOrUpdatesByWhatItHolds) {
+    tools::XexPlan plan;
+    plan.titleId = tools::IdFromValue(0x4D5307E6);
+    plan.mediaId = tools::IdFromValue(0x4D53078A);
+    TempFolder library;  // games two deep, and a file that is none
+    std::filesystem::create_directories(library.File("racing/Lantern Coast"));
+    ASSERT_TRUE(tools::WriteBytes(library.File("racing/Lantern Coast/default.xex"), tools::BuildXex(plan)));
+    plan.mediaId = tools::IdFromValue(0x12345678);
+    ASSERT_TRUE(tools::WriteBytes(library.File("other.xex"), tools::BuildXex(plan)));
+    testing::WriteFileText(library.File("readme.txt"), "no game");
+    TempFolder mixed;
+    ASSERT_TRUE(tools::WritePackage(mixed.File("a.bin"), testing::SamplePackage(0xA, "A")));
+    ASSERT_TRUE(tools::WriteBytes(mixed.File("game.xex"), tools::BuildXex(plan)));
+    TempFolder empty;
+
+    EXPECT_TRUE(controller_.TakesDrop(library.Path()));
+    ASSERT_TRUE(controller_.Drop(library.Path()));
+    EXPECT_FALSE(controller_.Running());
+    EXPECT_EQ(controller_.Folder(), folder_.Folder());
+    EXPECT_EQ(controller_.Games().Games().size(), 2u);
+    EXPECT_EQ(controller_.Status().Notice, "\"" + library.Path() + "\" taken as a folder of games: 2 games read");
+
+    struct Case {
+        const TempFolder* folder;
+        int rows;
+    };
+    for (const Case& c : {Case{&mixed, 1}, Case{&empty, 0}}) {
+        SCOPED_TRACE(c.folder->Path());
+        ASSERT_TRUE(controller_.Drop(c.folder->Path()));
+        EXPECT_TRUE(controller_.Running());
+        RunToEnd();
+        EXPECT_EQ(Utf16ToUtf8(controller_.StatusText()).rfind("Scanned " + c.folder->Path() + ": ", 0), 0u);
+        EXPECT_EQ(controller_.Folder(), FolderFromArgument(c.folder->Path()));
+        EXPECT_EQ(controller_.RowCount(), c.rows);
+        EXPECT_EQ(controller_.Games().Games().size(), 2u);
+    }
 }
 
 TEST_F(ScanControllerTest, AFolderOfGamesDroppedIsScannedAsAnyFolder) {
@@ -385,7 +442,7 @@ TEST_F(ScanControllerTest, AFolderOfGamesDroppedIsScannedAsAnyFolder) {
     RunToEnd();
     EXPECT_EQ(controller_.Folder(), FolderFromArgument(other.Path()));  // the system's separator
     EXPECT_EQ(controller_.RowCount(), 1);
-    EXPECT_FALSE(controller_.ChosenGame());
+    EXPECT_TRUE(controller_.Games().Empty());
 }
 
 TEST(ScanControllerStart, AFolderThatCannotBeListedIsToldBeforeAnyScan) {
@@ -396,18 +453,95 @@ TEST(ScanControllerStart, AFolderThatCannotBeListedIsToldBeforeAnyScan) {
     EXPECT_EQ(Utf16ToUtf8(there.StatusText()).rfind("Press \"Scan\"", 0), 0u);
 }
 
-TEST_F(ScanControllerTest, ExportTextHoldsEveryRowInListingOrder) {
+// Copy and export take what is shown: the columns given, in their order, with their
+// titles, and the rows in the order given; JSON Lines records as korvane-scan --json
+// writes them, with the games each fits while there are games.
+TEST_F(ScanControllerTest, CopyAndExportTakeTheColumnsAndRowsInTheOrderGiven) {
     WritePackages(3);
     EXPECT_EQ(controller_.ExportText(ExportFormat::JsonLines), "");
     ASSERT_TRUE(controller_.StartScan());
     RunToEnd();
+    struct Case {
+        std::vector<int> rows;
+        std::vector<int> columns;
+        std::string copied;
+        std::string csv;
+    };
+    const Case cases[] = {
+        {{0, 1, 2},
+         {kColNumber, kColFileName},
+         "#\tFilename\n1\ttu_000.bin\n2\ttu_001.bin\n3\ttu_002.bin\n",
+         "#,Filename\r\n1,tu_000.bin\r\n2,tu_001.bin\r\n3,tu_002.bin\r\n"},
+        {{2, 0},
+         {kColVersion, kColXexMediaIds, kColMediaId},
+         "Version\tMediaID (XEXs)\tMediaID\n0.0.0.0\tEFFF0002\t10000002\n0.0.0.0\tEFFF0000\t10000000\n",
+         "Version,MediaID (XEXs),MediaID\r\n0.0.0.0,EFFF0002,10000002\r\n0.0.0.0,EFFF0000,10000000\r\n"},
+        {{}, {kColGame, kColRegions}, "Game\tRegion (XEXs)\n", "Game,Region (XEXs)\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copied);
+        EXPECT_EQ(Utf16ToUtf8(controller_.CopyText(c.rows, c.columns)), c.copied);
+        EXPECT_EQ(controller_.ExportText(ExportFormat::Csv, c.rows, c.columns), "\xEF\xBB\xBF" + c.csv);
+    }
+    // Every column of the grid by default (no Fits without games), in listing order.
     const std::string csv = controller_.ExportText(ExportFormat::Csv);
-    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF,Filename,", 0), 0u);
-    EXPECT_NE(csv.find("\r\n1,tu_000.bin,Update 0,10000000,"), std::string::npos) << csv;
-    EXPECT_LT(csv.find("tu_001.bin"), csv.find("tu_002.bin"));
-    const std::string json = controller_.ExportText(ExportFormat::JsonLines);
-    EXPECT_EQ(json.rfind("{\"number\":1,\"file\":\"tu_000.bin\"", 0), 0u) << json;
-    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 3);
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF#,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs),Game,Version\r\n"
+                        "1,tu_000.bin,Update 0,10000000,EFFF0000,000000FF - NTSC/U,,0.0.0.0\r\n",
+                        0),
+              0u)
+        << csv;
+
+    // JSON Lines: the record of each row in the order given, "fits" once there are games.
+    const std::string json = controller_.ExportText(ExportFormat::JsonLines, {1, 0}, {kColFileName});
+    EXPECT_EQ(json.rfind("{\"number\":2,\"file\":\"tu_001.bin\"", 0), 0u) << json;
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 2);
+    EXPECT_EQ(json.find("\"fits\""), std::string::npos);
+    TempFolder games;
+    tools::XexPlan plan;
+    plan.mediaId = tools::IdFromValue(0x10000001);
+    ASSERT_TRUE(tools::WriteBytes(games.File("one.xex"), tools::BuildXex(plan)));
+    ASSERT_TRUE(controller_.AddGames(games.Path()));
+    const std::string fitted = controller_.ExportText(ExportFormat::JsonLines, {1, 0}, {});
+    // (The game named as korvane-scan --game names it: the folder given, "/", the file.)
+    EXPECT_NE(fitted.find("/one.xex\"]}\n{\"number\":1"), std::string::npos) << fitted;
+    EXPECT_NE(fitted.find("\"fits\":[]}\n"), std::string::npos) << fitted;
+
+    // After an export the status says where it went.
+    controller_.Export(folder_.File("rows.csv"), ExportFormat::Csv, {0}, {kColFileName});
+    EXPECT_EQ(testing::ReadFileText(folder_.File("rows.csv")), "\xEF\xBB\xBF" "Filename\r\ntu_000.bin\r\n");
+    EXPECT_EQ(controller_.Status().Notice, "Exported 1 row to " + folder_.File("rows.csv"));
+}
+
+// A package whose file table names thousands of patch executables: the grid's cell is
+// shortened, so the window keeps one short display copy; copy and export take it whole.
+TEST_F(ScanControllerTest, AHugeMediaIdCellIsShortenedInTheGridButCopiedAndExportedWhole) {
+    tools::PackagePlan plan = testing::SamplePackage(0x10000000, "Many");
+    plan.entries.clear();
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        plan.entries.push_back(tools::PatchEntry(20 + i, tools::IdFromValue(0xA0000000 + i), 0xFF));
+    }
+    ASSERT_TRUE(tools::WritePackage(folder_.File("many.bin"), plan));
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+    ASSERT_EQ(controller_.RowCount(), 1);
+    const Package& package = controller_.PackageOf(0);
+    ASSERT_GT(package.Executables.size() * 9, kLongestCellShown);
+    std::string whole = ExecutableIdsCell(package);
+    const std::string count = std::to_string(package.Executables.size());
+    const std::string shown = Utf16ToUtf8(controller_.Row(0)[kColXexMediaIds]);
+    EXPECT_LE(shown.size(), kLongestCellShown);
+    const std::string more = "... (" + count + " media IDs)";
+    ASSERT_GT(shown.size(), more.size());
+    const std::string ids = shown.substr(0, shown.size() - more.size());
+    EXPECT_EQ(shown.substr(ids.size()), more);
+    EXPECT_EQ(ids.size() % 9, 0u) << "only whole IDs are shown";
+    EXPECT_TRUE(whole.starts_with(ids));
+    EXPECT_TRUE(Utf16ToUtf8(controller_.CellText(0, kColXexMediaIds)) == whole);
+    whole.pop_back();  // copied and exported without the last blank
+    EXPECT_TRUE(Utf16ToUtf8(controller_.CopyText({0}, {kColXexMediaIds})) == "MediaID (XEXs)\n" + whole + "\n");
+    EXPECT_TRUE(controller_.ExportText(ExportFormat::Csv, {0}, {kColXexMediaIds}) ==
+                "\xEF\xBB\xBFMediaID (XEXs)\r\n" + whole + "\r\n");
+    EXPECT_NE(Utf16ToUtf8(controller_.CopyText({0})).find(whole + "\t"), std::string::npos);
 }
 
 TEST_F(ScanControllerTest, AFolderThatCannotBeListedLeavesSaveOff) {

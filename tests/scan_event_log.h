@@ -37,6 +37,9 @@ public:
         events.push_back("failed " + entryName + " " + std::to_string(error));
         reported.fetch_add(1, std::memory_order_relaxed);
     }
+    void ScanFailed(const std::string& entryName, platform::ErrorCode error) override {
+        events.push_back("scan failed " + entryName + " " + std::to_string(error));
+    }
     void Progress(std::size_t done, std::size_t listed) override {
         events.push_back("progress " + std::to_string(done) + " of " + std::to_string(listed));
         progress.store(done, std::memory_order_relaxed);

@@ -277,6 +277,21 @@ TEST_F(Win32Window, ControlsFollowTheClientSizeAndNeverOverlapAtTheSmallestSize)
     }
 }
 
+TEST_F(Win32Window, ARestoredWindowSetSmallerThanItsSmallestSizeStaysAtThatSize) {
+    // Under Wine a window manager sizes the window without the system's sizing loop, as
+    // SetWindowPos does: the smallest size holds there too.
+    RestoreToTheDesignSize();
+    SetWindowPos(form_->Window, nullptr, 0, 0, 181, 157, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    RECT client{};
+    GetClientRect(form_->Window, &client);
+    const gui::Size smallest = gui::MinClientSize(form_->Dpi());
+    EXPECT_EQ(client.right, smallest.Width);
+    EXPECT_EQ(client.bottom, smallest.Height);
+    ExpectBounds(form_->Button2, gui::LayoutFor(smallest.Width, smallest.Height, form_->Dpi()).SaveButton,
+                 "Save list");
+}
+
 // The widest of "00000000" to "FFFFFFFF" in the list's font.
 int EightDigitsWidth(HWND listView) {
     int widest = 0;
@@ -410,7 +425,8 @@ TEST_F(Win32Window, FollowsWmDpiChanged) {
     const auto change = [&](int dpi) {
         RECT suggested{};
         GetWindowRect(form_->Window, &suggested);
-        RECT outer{0, 0, gui::Scaled(500, dpi), gui::Scaled(400, dpi)};  // within the screen at 2.25x
+        // Just above the smallest size, within the screen at 2.25x.
+        RECT outer{0, 0, gui::MinClientSize(dpi).Width + gui::Scaled(16, dpi), gui::Scaled(400, dpi)};
         AdjustWindowRectEx(&outer, GetWindowLongW(form_->Window, GWL_STYLE), FALSE,
                            GetWindowLongW(form_->Window, GWL_EXSTYLE));
         suggested.right = suggested.left + outer.right - outer.left;
@@ -650,6 +666,26 @@ TEST_F(Win32Window, FailedSaveShowsTheErrorBoxAndTheWindowGoesOn) {
     EXPECT_NE(GetFileAttributesA(folder_.File(kListFileName).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(Win32Window, TheProgressBarTellsTheFilesDoneOfThoseListed) {
+    WritePackages(20);
+    SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+    ASSERT_TRUE(form_->Controller().Running());
+    // Only the bar's timer is taken: the scan counts as running until the window takes
+    // its end, so the bar stays while its thread reads every file.
+    const ULONGLONG giveUp = GetTickCount64() + 60000;
+    while (WindowText(form_->Progress) != L"20 of 20 files" && GetTickCount64() < giveUp) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_TIMER);
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+    EXPECT_EQ(WindowText(form_->Progress), L"20 of 20 files");
+    EXPECT_TRUE(IsWindowVisible(form_->Progress));
+    ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
+    EXPECT_FALSE(IsWindowVisible(form_->Progress));
+}
+
 TEST_F(Win32Window, ClosingTheWindowDuringAScanStopsTheScan) {
     WritePackages(20);
     SendMessageW(form_->Button1, BM_CLICK, 0, 0);
@@ -806,20 +842,22 @@ TEST_F(Win32WindowRows, ReturnPressesOnlyTheFocusedButtonTabMovesOnAndTypingFind
             DispatchMessageW(&message);
         }
     };
-    SetFocus(form_->Button1);
-    press(VK_TAB);
-    EXPECT_EQ(GetFocus(), form_->ListView);
-    press(VK_TAB);
-    EXPECT_EQ(GetFocus(), form_->Button2);
-    press(VK_TAB);
-    EXPECT_EQ(GetFocus(), form_->Button1);
-
+    // Tab goes the way the controls are seen: the list, then the row below it.
     SetFocus(form_->ListView);
+    for (const HWND next : {form_->Button1, form_->Button2, form_->ListView}) {
+        press(VK_TAB);
+        EXPECT_EQ(GetFocus(), next);
+    }
+
     press(VK_RETURN);
     EXPECT_FALSE(form_->Controller().Running()) << "Return in the list presses nothing";
     SetFocus(form_->Button1);
+    // Focus cues hidden, as before any key was used (where the system hides them at
+    // all; Wine always shows them): a scan started with Return shows where the keyboard is.
+    SendMessageW(form_->Window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
     press(VK_RETURN);
     EXPECT_TRUE(form_->Controller().Running()) << "Return on \"Scan\" presses it";
+    EXPECT_EQ(SendMessageW(GetFocus(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS, 0) << "the focus is shown";
     ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
 
     // The list asks the window for the row whose file name starts with what was typed.
@@ -883,6 +921,19 @@ public:
             }
         }
         return false;
+    }
+    // The leftmost x of a cell that has exactly this colour, or -1.
+    int FirstX(int viewIndex, int column, COLORREF colour) const {
+        RECT cell{};
+        ListView_GetSubItemRect(listView_, viewIndex, column, LVIR_BOUNDS, &cell);
+        for (int x = std::max<LONG>(cell.left, 0); x < std::min(cell.right, client_.right); ++x) {
+            for (int y = cell.top; y < cell.bottom; ++y) {
+                if (GetPixel(memory_, x, y) == colour) {
+                    return x;
+                }
+            }
+        }
+        return -1;
     }
     // Whether the sign's place at the left of the number column holds anything but the
     // row's background (inside the focus mark's dotted frame).
@@ -1115,7 +1166,7 @@ TEST_F(Win32Window, TheContextMenuCopiesAndExportsTheRowsAsCsvOrJsonLines) {
     const std::string csv = folder_.File("rows.csv");
     form_->ExportTo(csv, gui::ExportFormat::Csv);
     EXPECT_EQ(testing::ReadFileText(csv), form_->Controller().ExportText(gui::ExportFormat::Csv));
-    EXPECT_EQ(testing::ReadFileText(csv).rfind("\xEF\xBB\xBF,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs)\r\n", 0), 0u);
+    EXPECT_EQ(testing::ReadFileText(csv).rfind("\xEF\xBB\xBF#,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs),Game,Version\r\n", 0), 0u);
     const std::string json = folder_.File("rows.jsonl");
     form_->ExportTo(json, gui::ExportFormat::JsonLines);
     EXPECT_EQ(testing::ReadFileText(json), form_->Controller().ExportText(gui::ExportFormat::JsonLines));
@@ -1280,6 +1331,11 @@ TEST_F(Win32Window, TheGameColumnShowsTheTitleNameAndTheGamesElseThePackagesIcon
         EXPECT_EQ(CellText(form_->ListView, row, kColVersion), L"1.0.3.0");
         EXPECT_EQ(form_->ToolTipText(row, kColVersion), L"Base version: 1.0.1.0");
     }
+    // The names stand in one line, with an icon before them or not ("Harbour Lights"
+    // and "Plain" both begin with an upright stroke).
+    const int withIcon = painted.FirstX(1, kColGame, GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_GT(withIcon, 0);
+    EXPECT_EQ(painted.FirstX(2, kColGame, GetSysColor(COLOR_WINDOWTEXT)), withIcon);
     // A Game cell just wide enough for its name alone is clipped when the icon stands before it.
     ListView_SetColumnWidth(form_->ListView, kColGame,
                             ListView_GetStringWidth(form_->ListView, L"Frontier Racing") + gui::Scaled(12, form_->Dpi()) + 1);
@@ -1319,12 +1375,15 @@ TEST_F(Win32WindowGame, ADroppedGameAddsTheFitsColumnAndSortingByItBringsTheFits
     } packages[] = {
         {"a_other_game.bin", 0x41560001, 0x11111111, L""},
         {"b_other_disc.bin", 0x4D5307E6, 0x22222222, L"other disc or edition"},
-        {"c_fits.bin", 0x4D5307E6, 0x11111111, L"fits"},
-        {"d_fits_by_patch.bin", 0x4D5307E6, 0x33333333, L"fits"},  // by its patch executable
+        {"c_fits.bin", 0x4D5307E6, 0x11111111, L"fits Lantern Run"},
+        {"d_fits_by_patch.bin", 0x4D5307E6, 0x33333333, L"fits Lantern Run"},  // by its patch executable
     };
     for (const auto& p : packages) {
         tools::PackagePlan plan = testing::SamplePackage(p.media, "Update");
         plan.titleId = tools::IdFromValue(p.title);
+        if (p.title == 0x4D5307E6) {
+            plan.titleName = u"Lantern Run";  // the game names no title: the fits name it so
+        }
         if (std::string(p.file) == "d_fits_by_patch.bin") {
             plan.entries = {tools::PatchEntry(1, tools::IdFromValue(0x11111111), 0x000000FF)};
         }
@@ -1343,7 +1402,7 @@ TEST_F(Win32WindowGame, ADroppedGameAddsTheFitsColumnAndSortingByItBringsTheFits
 
     WriteGame(games_.File("default.xex"));
     Drop(games_.File("default.xex"));
-    ASSERT_TRUE(form_->Controller().ChosenGame().has_value());
+    ASSERT_FALSE(form_->Controller().Games().Games().empty());
     ASSERT_EQ(form_->ColumnCount(), 9);
     EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(form_->ListView)), 9);
     EXPECT_EQ(ColumnTitle(kColFits), L"Fits");
@@ -1358,7 +1417,7 @@ TEST_F(Win32WindowGame, ADroppedGameAddsTheFitsColumnAndSortingByItBringsTheFits
         }
     };
     expectFits("after the drop");
-    EXPECT_NE(StatusTipText().find(L"Game: title ID 4D5307E6, media ID 11111111, disc 1 of 1; 2 packages fit"),
+    EXPECT_NE(StatusTipText().find(L"Game: Lantern Run, title ID 4D5307E6, media ID 11111111, disc 1 of 1; 2 packages fit"),
               std::wstring::npos)
         << StatusTipText();
 
@@ -1370,7 +1429,7 @@ TEST_F(Win32WindowGame, ADroppedGameAddsTheFitsColumnAndSortingByItBringsTheFits
     ClickHeader(form_->ListView, kColFits);
     Pump();
     std::vector<std::wstring> fits = ColumnTexts(form_->ListView, kColFits);
-    EXPECT_EQ(fits, (std::vector<std::wstring>{L"fits", L"fits", L"other disc or edition", L""}));
+    EXPECT_EQ(fits, (std::vector<std::wstring>{L"fits Lantern Run", L"fits Lantern Run", L"other disc or edition", L""}));
     HDITEMW item{};
     item.mask = HDI_FORMAT;
     Header_GetItem(ListView_GetHeader(form_->ListView), kColFits, &item);
@@ -1382,12 +1441,13 @@ TEST_F(Win32WindowGame, ADroppedGameAddsTheFitsColumnAndSortingByItBringsTheFits
     // fits and the order.
     Drop(notes);
     EXPECT_NE(StatusTipText().find(L"is not a game: "), std::wstring::npos);
-    EXPECT_NE(StatusTipText().find(L"Game: title ID 4D5307E6"), std::wstring::npos);
+    EXPECT_NE(StatusTipText().find(L"Game: Lantern Run, title ID 4D5307E6"), std::wstring::npos);
     ScanPressed();
     EXPECT_EQ(ColumnTexts(form_->ListView, kColFits), fits);
     expectFits("after another scan");
 
-    // Another game (the other disc) replaces it: the fits change, the sorted rows move.
+    // Another game (the other disc) joins it: the fits change, the sorted rows move
+    // (the fits grouped by the games they fit).
     tools::XexPlan other;
     other.titleId = tools::IdFromValue(0x4D5307E6);
     other.mediaId = tools::IdFromValue(0x22222222);
@@ -1396,8 +1456,8 @@ TEST_F(Win32WindowGame, ADroppedGameAddsTheFitsColumnAndSortingByItBringsTheFits
     ASSERT_TRUE(tools::WriteBytes(games_.File("disc2.xex"), tools::BuildXex(other)));
     Drop(games_.File("disc2.xex"));
     EXPECT_EQ(ColumnTexts(form_->ListView, kColFits),
-              (std::vector<std::wstring>{L"fits", L"other disc or edition", L"other disc or edition", L""}));
-    EXPECT_EQ(CellText(form_->ListView, 0, kColFileName), L"b_other_disc.bin");
+              (std::vector<std::wstring>{L"fits Lantern Run", L"fits Lantern Run", L"fits Lantern Run, disc 2", L""}));
+    EXPECT_EQ(CellText(form_->ListView, 2, kColFileName), L"b_other_disc.bin");
     EXPECT_EQ(form_->ColumnCount(), 9);
 }
 
@@ -1418,14 +1478,14 @@ TEST_F(Win32WindowGame, AGameIsChosenWhileAScanRunsAndAPlainFolderDroppedThenIsN
     EXPECT_EQ(form_->Controller().Folder(), folder_.Folder()) << "a folder dropped during a scan was taken";
     Drop(disc);
     EXPECT_TRUE(form_->Controller().Running());
-    ASSERT_TRUE(form_->Controller().ChosenGame().has_value()) << StatusTipText();
+    ASSERT_FALSE(form_->Controller().Games().Games().empty()) << StatusTipText();
     EXPECT_EQ(form_->ColumnCount(), 9);
     ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
 
     // Every row has its fit, those found before the drop and after it.
     std::vector<std::wstring> fits = ColumnTexts(form_->ListView, kColFits);
     ASSERT_EQ(fits.size(), 40u);
-    EXPECT_EQ(std::count(fits.begin(), fits.end(), L"fits"), 1);
+    EXPECT_EQ(std::count(fits.begin(), fits.end(), L"fits Disc"), 1);
     EXPECT_EQ(std::count(fits.begin(), fits.end(), L"other disc or edition"), 39);
 }
 
@@ -1466,18 +1526,19 @@ TEST(Win32CommandLine, TheFolderIsMadeWholeTheGameTakenAsGivenAndWithoutAFolderT
         {L"korvane.exe --game \"\xC9t\xE9\\\x03A9.iso\"", gui::ProgramFolder(), "\u00C9t\u00E9\\\u03A9.iso"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ArgumentsFromCommandLine(c.commandLine.c_str()), (gui::WindowArguments{c.folder, c.game}))
+        const std::vector<std::string> games = c.game.empty() ? std::vector<std::string>{} : std::vector{c.game};
+        EXPECT_EQ(ArgumentsFromCommandLine(c.commandLine.c_str()), (gui::WindowArguments{c.folder, games}))
             << ToUtf8(c.commandLine);
     }
     // Wrong arguments: the usage, as on every platform.
     for (const wchar_t* wrong : {L"korvane.exe one two", L"korvane.exe --game", L"korvane.exe sub --game",
-                                 L"korvane.exe --fast sub", L"korvane.exe --game a.iso --game b.iso",
+                                 L"korvane.exe --fast sub",
                                  L"korvane.exe \"\""}) {
         try {
             ArgumentsFromCommandLine(wrong);
             ADD_FAILURE() << "taken: " << ToUtf8(wrong);
         } catch (const Exception& error) {
-            EXPECT_EQ(error.Message, "Usage: korvane [--game PATH] [FOLDER]");
+            EXPECT_EQ(error.Message, "Usage: korvane [--game PATH]... [FOLDER]");
         }
     }
 

@@ -45,6 +45,8 @@ wait_for() {
 }
 
 work=$(mktemp -d)
+# The settings the window remembers go to a store of the test's own.
+export XDG_CONFIG_HOME=$work/config
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do
@@ -171,12 +173,13 @@ press "$scan_x" "$button_y"
 # A folder in the list file's place: "Save list" shows the error box.
 mkdir "$list"
 box=""
-has_box() { box=$(find_window '^KRV04$'); [ -n "$box" ]; }
+has_box() { box=$(find_window "^${box_caption}\$"); [ -n "$box" ]; }
+box_caption=KRV04  # the list file's error box
 press_until "$save_x" "$button_y" has_box || fail "no error box captioned KRV04 appeared"
 xdotool windowactivate "$box" 2>/dev/null || xdotool windowfocus "$box"
 sleep 0.3
 xdotool key Return
-box_gone() { [ -z "$(find_window '^KRV04$')" ]; }
+box_gone() { [ -z "$(find_window "^${box_caption}\$")" ]; }
 wait_for box_gone || fail "the error box did not close"
 kill -0 "$korvane_pid" || fail "korvane ended after the error box"
 
@@ -242,7 +245,9 @@ fi
 [ ! -e "$work/Title_Update_List.txt" ] || fail "the list went into the working folder"
 close_window "$korvane_pid"
 
-# More than one argument: the error box says how to start it, and the program ends with 2.
+# More than one argument: the error box (captioned "Korvane", as every box but the list
+# file's) says how to start it, and the program ends with 2.
+box_caption=Korvane
 (cd "$work" && exec "$korvane" one two) &
 pids+=($!)
 korvane_pid=$!
@@ -253,4 +258,11 @@ xdotool key Return
 status=0
 wait "$korvane_pid" || status=$?
 [ "$status" -eq 2 ] || fail "korvane one two ended with $status, not 2"
-echo "ok: caption, placement, error box, Scan and Save list, the folder and game arguments, the usage box"
+# --help and --version answer on stdout and end with 0, with no display needed.
+help=$(env -u DISPLAY "$korvane" --help) || fail "korvane --help ended with $?"
+case "$help" in "Usage: korvane [--game PATH]... [FOLDER]"*) ;; *) fail "korvane --help printed: $help" ;; esac
+[ "$(env -u DISPLAY "$korvane" --version)" = "korvane 0.4" ] || fail "korvane --version"
+
+# Closed on the folder argument, the window remembered it with the game.
+grep -q "^UpdatesFolder=" "$XDG_CONFIG_HOME/Korvane/korvane.conf" || fail "the folder was not remembered"
+echo "ok: caption, placement, error box, Scan and Save list, the folder and game arguments, the usage box, help, version"

@@ -58,7 +58,8 @@ TEST(LayoutRule, AtTheMinimumSizeNoControlOverlapsAnotherAndEachIsWhole) {
         const Size smallest = MinClientSize(dpi);
         const Layout layout = LayoutFor(smallest.Width, smallest.Height, dpi);
         const Rect client{0, 0, smallest.Width, smallest.Height};
-        const Rect controls[] = {layout.Grid, layout.ScanButton, layout.Status, layout.SaveButton};
+        const Rect controls[] = {layout.Grid,       layout.ScanButton,  layout.OpenButton,
+                                 layout.GamesButton, layout.StatusText, layout.SaveButton};
         for (std::size_t i = 0; i < std::size(controls); ++i) {
             SCOPED_TRACE(i);
             EXPECT_GE(controls[i].Left, client.Left);
@@ -69,10 +70,13 @@ TEST(LayoutRule, AtTheMinimumSizeNoControlOverlapsAnotherAndEachIsWhole) {
                 EXPECT_FALSE(Overlap(controls[i], controls[j])) << i << " and " << j;
             }
         }
-        EXPECT_GE(layout.Status.Width, Scaled(kMinStatusWidth, dpi));
+        EXPECT_GE(layout.StatusText.Width, Scaled(kMinStatusWidth, dpi));
         EXPECT_GE(layout.Grid.Height, Scaled(kMinGridHeight, dpi));
-        // One pixel less and the status band is narrower than its minimum: the minimum is tight.
-        EXPECT_LT(LayoutFor(smallest.Width - 1, smallest.Height, dpi).Status.Width, Scaled(kMinStatusWidth, dpi));
+        // The band holds the two buttons and the status text.
+        EXPECT_EQ(layout.OpenButton.Left, layout.Status.Left);
+        EXPECT_EQ(layout.StatusText.Right(), layout.Status.Right());
+        // One pixel less and the status text is narrower than its minimum: the minimum is tight.
+        EXPECT_LT(LayoutFor(smallest.Width - 1, smallest.Height, dpi).StatusText.Width, Scaled(kMinStatusWidth, dpi));
     }
 }
 
@@ -187,12 +191,26 @@ StatusFacts WithNotice(StatusFacts facts, std::string notice) {
 StatusFacts WithGame(StatusFacts facts, std::u16string titleName, std::size_t fitting, std::uint8_t disc,
                      std::uint8_t discs) {
     GameFacts game;
-    game.Value.TitleId = {0x4D, 0x53, 0x07, 0xE6};
-    game.Value.MediaId = {0x1A, 0x2B, 0x3C, 0x4D};
-    game.Value.TitleName = std::move(titleName);
-    game.Value.DiscNumber = disc;
-    game.Value.DiscCount = discs;
+    Game value;
+    value.TitleId = {0x4D, 0x53, 0x07, 0xE6};
+    value.MediaId = {0x1A, 0x2B, 0x3C, 0x4D};
+    value.DiscNumber = disc;
+    value.DiscCount = discs;
+    game.Only = value;
+    game.OnlyTitle = std::move(titleName);
+    game.Games = 1;
     game.Fitting = fitting;
+    game.Counted = facts.Scanning || facts.Scanned || facts.Cancelled;
+    facts.Game = game;
+    return facts;
+}
+
+StatusFacts WithGames(StatusFacts facts, std::size_t games, std::size_t notGames, std::size_t fitting) {
+    GameFacts game;
+    game.Games = games;
+    game.NotGames = notGames;
+    game.Fitting = fitting;
+    game.Counted = facts.Scanning || facts.Scanned || facts.Cancelled;
     facts.Game = game;
     return facts;
 }
@@ -210,7 +228,7 @@ TEST(StatusText, TellsTheFolderTheCountsAndWhereTheListWasSaved) {
     };
     const Case cases[] = {
         {Ready("/tu/"), "Press \"Scan\" to list the title update packages in /tu"},
-        {Ready(""), "Press \"Scan\" to list the title update packages in the current folder"},
+        {Ready(""), "Open a folder of title updates, or drop one here"},  // no folder chosen
         {Scanning("/tu/", 1), "Scanning /tu: 1 package so far"},
         {Scanning("/tu/", 0), "Scanning /tu: 0 packages so far"},
         {Scanned("/", 2), "Scanned /: 2 packages"},  // a root keeps its separator
@@ -234,12 +252,30 @@ TEST(StatusText, TellsTheFolderTheCountsAndWhereTheListWasSaved) {
          "Scanning /tu: 1 package so far. Game: title ID 4D5307E6, media ID 1A2B3C4D, disc 1 of 1; 1 package fits. n"},
         // A lone surrogate in the name shows as U+FFFD; a game that tells no disc count
         // tells no disc.
-        {WithGame(Scanned("/tu/", 0), u"A\xD800", 0, 0, 0),
+        {WithGame(Scanned("/tu/", 0), u"A\xFFFD", 0, 0, 0),
          "Scanned /tu: 0 packages. Game: A\xEF\xBF\xBD, title ID 4D5307E6, media ID 1A2B3C4D; no package fits"},
+        // Before any scan nothing is said of the fits.
+        {WithGame(Ready("/tu/"), u"", 0, 1, 1),
+         "Press \"Scan\" to list the title update packages in /tu. Game: title ID 4D5307E6, media ID 1A2B3C4D, "
+         "disc 1 of 1"},
+        // A library of several games is counted, the paths that held none pointed to.
+        {WithGames(Scanned("/tu/", 9), 3, 0, 4), "Scanned /tu: 9 packages. 3 games; 4 packages fit"},
+        {WithGames(Scanned("/tu/", 9), 2, 1, 0),
+         "Scanned /tu: 9 packages. 2 games; no package fits, 1 path not a game (see Games...)"},
+        {WithGames(Ready("/tu/"), 0, 2, 0),
+         "Press \"Scan\" to list the title update packages in /tu. 0 games, 2 paths not a game (see Games...)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8(StatusText(c.facts)), c.text);
     }
+}
+
+TEST(ProgressText, TellsTheFilesDoneOfThoseListedOnceTheListingHasToldHowMany) {
+    EXPECT_EQ(ProgressText(0, 0), u"");
+    EXPECT_EQ(ProgressText(5, 0), u"");
+    EXPECT_EQ(ProgressText(0, 1), u"0 of 1 files");
+    EXPECT_EQ(ProgressText(1200, 20000), u"1200 of 20000 files");
+    EXPECT_EQ(ProgressText(21, 20), u"20 of 20 files");  // never more done than listed
 }
 
 TEST(FittedStatusText, TheFolderIsShortenedInTheMiddleUntilTheTextFits) {
@@ -267,8 +303,7 @@ TEST(FittedStatusText, TheFolderIsShortenedInTheMiddleUntilTheTextFits) {
     EXPECT_EQ(Utf8(FittedStatusText(Scanned("C:\\Games\\Updates\\Europe\\", 1), width, 20)),
               "Scanned C:\\...\\Europe: 1 package");
     EXPECT_EQ(Utf8(FittedStatusText(Scanned("/packages/", 1), width, 5)), "Scanned /packages: 1 package");
-    EXPECT_EQ(Utf8(FittedStatusText(Ready(""), width, 5)),
-              "Press \"Scan\" to list the title update packages in the current folder");
+    EXPECT_EQ(Utf8(FittedStatusText(Ready(""), width, 5)), "Open a folder of title updates, or drop one here");
 }
 
 TEST(RowBefore, TextsSortWithoutCaseThenByTheirCodeUnitsAndTiesKeepTheListingOrder) {
@@ -304,8 +339,9 @@ TEST(RowBefore, VersionsSortByTheirNumbersAndTheFitsComeFirst) {
     // Each list in ascending order.
     const std::vector<std::u16string> versions = {u"", u"0.0.0.0", u"1.0.9.0", u"1.0.10.0", u"1.0.10.1", u"2.0.0.0",
                                                   u"10.0.0.0"};
-    const std::vector<std::u16string> fits = {FitText(Fit::Fits), FitText(Fit::OtherDiscOrEdition),
-                                              FitText(Fit::None)};
+    // The fits grouped by the games' names, then the other discs, then the rest.
+    const std::vector<std::u16string> fits = {u"fits disc2.xex", u"fits Lantern Coast", u"fits Lantern Coast, disc 2",
+                                              FitText(Fit::OtherDiscOrEdition), FitText(Fit::None)};
     const auto check = [](int column, const std::vector<std::u16string>& ordered) {
         for (std::size_t i = 0; i < ordered.size(); ++i) {
             for (std::size_t j = 0; j < ordered.size(); ++j) {
@@ -323,24 +359,32 @@ TEST(RowBefore, VersionsSortByTheirNumbersAndTheFitsComeFirst) {
     EXPECT_TRUE(RowBefore(kColFits, true, {1, u"fits"}, {2, u"fits"}));
 }
 
-TEST(WindowArguments, AGameAndAFolderInEitherOrderAndNothingElse) {
+TEST(WindowArguments, GamesAndAFolderInAnyOrderOrHelpOrVersionAlone) {
     struct Case {
         std::vector<std::string> arguments;
         std::optional<WindowArguments> parsed;
     };
+    WindowArguments help;
+    help.Help = true;
+    WindowArguments version;
+    version.Version = true;
     const Case cases[] = {
         {{}, WindowArguments{}},
-        {{"/tu"}, WindowArguments{"/tu", ""}},
-        {{"--game", "/games/lantern.iso"}, WindowArguments{"", "/games/lantern.iso"}},
-        {{"--game", "default.xex", "/tu"}, WindowArguments{"/tu", "default.xex"}},
-        {{"/tu", "--game", "g"}, WindowArguments{"/tu", "g"}},
-        {{"./-odd"}, WindowArguments{"./-odd", ""}},
+        {{"/tu"}, WindowArguments{"/tu", {}}},
+        {{"--game", "/games/lantern.iso"}, WindowArguments{"", {"/games/lantern.iso"}}},
+        {{"--game", "default.xex", "/tu"}, WindowArguments{"/tu", {"default.xex"}}},
+        {{"/tu", "--game", "g"}, WindowArguments{"/tu", {"g"}}},
+        {{"--game", "a", "/tu", "--game", "b"}, WindowArguments{"/tu", {"a", "b"}}},
+        {{"./-odd"}, WindowArguments{"./-odd", {}}},
+        {{"--help"}, help},
+        {{"-h"}, help},
+        {{"--version"}, version},
         {{""}, std::nullopt},  // an empty folder name
         {{"--game"}, std::nullopt},
         {{"--game", ""}, std::nullopt},
-        {{"--game", "a", "--game", "b"}, std::nullopt},
         {{"/a", "/b"}, std::nullopt},
-        {{"--help"}, std::nullopt},
+        {{"--help", "/tu"}, std::nullopt},
+        {{"--version", "--help"}, std::nullopt},
         {{"-r", "/tu"}, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -448,6 +492,85 @@ TEST(CopyText, RowsAreTabSeparatedLinesWithoutTrailingBlanks) {
               "2\todd\\tname\\\\\\n\\r\tCaf\xC3\xA9\t55667788\t\t\n");
     EXPECT_EQ(Utf8(CopyText({&second, &first})).substr(0, 2), "2\t");  // in the order given
     EXPECT_EQ(CopyText({}), u"");
+}
+
+}  // namespace
+}  // namespace korvane::gui
+
+namespace korvane::gui {
+namespace {
+
+TEST(FittedColumnWidths, TheLongColumnsGiveRoomInProportionDownToTheirLeast) {
+    const std::array<int, kWindowColumnCount> design = kForm2Design.ColumnWidths;  // 1857 in all
+    std::array<int, kWindowColumnCount> least{};
+    least.fill(40);
+    std::array<bool, kWindowColumnCount> shown{};
+    shown.fill(true);
+    shown[kColFits] = false;  // no game: 1707 shown
+    const auto sum = [&](const std::array<int, kWindowColumnCount>& widths) {
+        int total = 0;
+        for (int c = 0; c < kWindowColumnCount; ++c) {
+            total += shown[static_cast<std::size_t>(c)] ? widths[static_cast<std::size_t>(c)] : 0;
+        }
+        return total;
+    };
+    // Enough room: nothing changes.
+    EXPECT_EQ(FittedColumnWidths(design, least, shown, 2000), design);
+    for (const int available : {1250, 770, 500}) {
+        SCOPED_TRACE(available);
+        const auto fitted = FittedColumnWidths(design, least, shown, available);
+        EXPECT_EQ(sum(fitted), std::max(available, 20 + 64 + 90 + 5 * kLeastTextColumn));
+        // The short columns and the one not shown keep their widths.
+        for (const int kept : {int{kColNumber}, int{kColMediaId}, int{kColVersion}, int{kColFits}}) {
+            EXPECT_EQ(fitted[static_cast<std::size_t>(kept)], design[static_cast<std::size_t>(kept)]) << kept;
+        }
+        for (const int gave : {int{kColFileName}, int{kColPatchName}, int{kColXexMediaIds}, int{kColRegions}, int{kColGame}}) {
+            EXPECT_GE(fitted[static_cast<std::size_t>(gave)], kLeastTextColumn) << gave;
+            EXPECT_LE(fitted[static_cast<std::size_t>(gave)], design[static_cast<std::size_t>(gave)]) << gave;
+        }
+        // Wider columns give more.
+        EXPECT_GT(design[kColRegions] - fitted[kColRegions], design[kColFileName] - fitted[kColFileName]);
+    }
+    // Shown, the Fits column gives the least: what it has above kLeastFitsColumn.
+    shown[kColFits] = true;
+    const auto withFits = FittedColumnWidths(design, least, shown, 770);
+    EXPECT_GE(withFits[kColFits], kLeastFitsColumn);
+    EXPECT_LT(design[kColFits] - withFits[kColFits], design[kColGame] - withFits[kColGame]);
+    // A column's least is kept when it is above the text columns' least.
+    least[kColRegions] = 200;
+    EXPECT_EQ(FittedColumnWidths(design, least, shown, 100)[kColRegions], 200);
+}
+
+}  // namespace
+}  // namespace korvane::gui
+
+namespace korvane::gui {
+namespace {
+
+// A name from a file can hold bidi overrides, isolates, marks and controls: in the
+// status they are shown as escapes, so the counts read as written whatever the name.
+TEST(StatusText, ControlsInNamesAreShownAsEscapesSoTheCountsKeepTheirOrder) {
+    StatusFacts facts;
+    facts.Folder = "/tu/\xE2\x80\xAE" "evil\x1B[2J/";  // U+202E and ESC in the folder's name
+    facts.Scanned = true;
+    facts.Packages = 2;
+    GameFacts game;
+    Game value;
+    game.Only = value;
+    game.OnlyTitle = u"\u202Eeltit\u2066x\u2069\u200F";
+    game.Games = 1;
+    game.Fitting = 1;
+    game.Counted = true;
+    facts.Game = game;
+    facts.Notice = "\"a\xE2\x80\x8F" "b\" is not a game: why";
+    EXPECT_EQ(Utf8(StatusText(facts)),
+              "Scanned /tu/[U+202E]evil[U+001B][2J: 2 packages. Game: [U+202E]eltit[U+2066]x[U+2069][U+200F], "
+              "title ID 00000000, media ID 00000000; 1 package fits. \"a[U+200F]b\" is not a game: why");
+    // Shortened to fit, the same.
+    const auto width = [](std::u16string_view text) { return static_cast<int>(text.size()); };
+    EXPECT_EQ(Utf8(FittedStatusText(facts, width, 10)).find("\xE2\x80\xAE"), std::string::npos);
+    // Ordinary text beyond ASCII is left as it is.
+    EXPECT_EQ(WithVisibleControls(u"caf\u00E9 \u30D5 \u0645"), u"caf\u00E9 \u30D5 \u0645");
 }
 
 }  // namespace

@@ -146,7 +146,10 @@ std::vector<std::uint8_t> BuildGamesOnDemandHeader(const GamesOnDemandPlan& plan
     PutBig32(bytes, 0x348, 2);  // metadata version
     PutId(bytes, 0x354, plan.mediaId);
     PutBig32(bytes, 0x358, plan.version);
+    PutBig32(bytes, 0x35C, plan.baseVersion);
     PutId(bytes, 0x360, plan.titleId);
+    bytes[0x364] = plan.platform;
+    bytes[0x365] = plan.executableType;
     bytes[0x366] = plan.discNumber;
     bytes[0x367] = plan.discCount;
     const std::size_t chars = std::min<std::size_t>(plan.titleName.size(), 64);

@@ -86,6 +86,9 @@ struct GamesOnDemandPlan {
     Id mediaId{};
     Id titleId{};
     std::uint32_t version = 0;
+    std::uint32_t baseVersion = 0;
+    std::uint8_t platform = 0;
+    std::uint8_t executableType = 0;
     std::uint8_t discNumber = 1;
     std::uint8_t discCount = 1;
     std::u16string titleName;

@@ -70,7 +70,19 @@ std::vector<Piece> Pieces(const PackagePlan& plan, std::uint64_t& end) {
     // first.
     std::vector<std::uint8_t> header(kMarkerOffset + 4, 0);
     if (plan.live) {
-        std::memcpy(header.data() + kMagicOffset, "LIVE", 4);
+        std::memcpy(header.data() + kMagicOffset, plan.magic.data(), std::min<std::size_t>(plan.magic.size(), 4));
+    }
+    PutBigEndian32(header.data() + 0x340, plan.headerSize);
+    if (plan.descriptor) {
+        const VolumeDescriptor& descriptor = *plan.descriptor;
+        std::uint8_t* out = header.data() + 0x379;
+        out[0] = descriptor.size;
+        out[2] = descriptor.blockSeparation;
+        out[3] = static_cast<std::uint8_t>(descriptor.tableBlocks);  // least significant first
+        out[4] = static_cast<std::uint8_t>(descriptor.tableBlocks >> 8);
+        out[5] = static_cast<std::uint8_t>(descriptor.tableBlock);
+        out[6] = static_cast<std::uint8_t>(descriptor.tableBlock >> 8);
+        out[7] = static_cast<std::uint8_t>(descriptor.tableBlock >> 16);
     }
     std::copy(plan.mediaId.begin(), plan.mediaId.end(), header.begin() + kMediaIdOffset);
     std::copy(plan.titleId.begin(), plan.titleId.end(), header.begin() + kTitleIdOffset);
@@ -110,17 +122,33 @@ std::vector<Piece> Pieces(const PackagePlan& plan, std::uint64_t& end) {
         out[kStartBlockOffset + 1] = static_cast<std::uint8_t>(entry.startBlock >> 8);
         out[kStartBlockOffset + 2] = static_cast<std::uint8_t>(entry.startBlock >> 16);
         if (entry.executable) {
-            std::vector<std::uint8_t> data(kXexRegionsOffset + 4, 0);
+            // The security info's 16-byte media ID at 0x140 (the last four bytes are
+            // the ID) and its region flags at 0x178.
+            const std::uint32_t told = entry.executable->securityInfo;
+            const std::size_t security = told != 0 ? told : 0x28;
+            std::vector<std::uint8_t> data(security + 0x17C, 0);
             if (entry.executable->xex2) {
                 std::memcpy(data.data(), "XEX2", 4);
             }
+            PutBigEndian32(data.data() + 0x10, told);
             std::copy(entry.executable->mediaId.begin(), entry.executable->mediaId.end(),
-                      data.begin() + kXexMediaIdOffset);
-            PutBigEndian32(data.data() + kXexRegionsOffset, entry.executable->regions);
-            pieces.push_back({DataOffset(entry.startBlock), std::move(data)});
+                      data.begin() + static_cast<std::ptrdiff_t>(security + 0x14C));
+            PutBigEndian32(data.data() + security + 0x178, entry.executable->regions);
+            pieces.push_back({DataOffset(plan, entry.startBlock), std::move(data)});
         }
     }
-    pieces.push_back({FileTableOffset, std::move(table)});
+    if (plan.descriptor && plan.descriptor->tableBlocks != 0) {
+        // 64 entries to a block, the blocks in block order wherever the layout puts them.
+        const std::size_t perBlock = BlockSize / kTableEntrySize * kTableEntrySize;
+        for (std::size_t at = 0, block = plan.descriptor->tableBlock; at < table.size(); at += perBlock, ++block) {
+            const std::size_t n = std::min(perBlock, table.size() - at);
+            pieces.push_back({DataOffset(plan, static_cast<std::uint32_t>(block)),
+                              std::vector<std::uint8_t>(table.begin() + static_cast<std::ptrdiff_t>(at),
+                                                        table.begin() + static_cast<std::ptrdiff_t>(at + n))});
+        }
+    } else {
+        pieces.push_back({DataOffset(plan, plan.descriptor ? plan.descriptor->tableBlock : 0), std::move(table)});
+    }
 
     end = 0;
     for (const Piece& piece : pieces) {
@@ -206,6 +234,21 @@ std::uint64_t DataOffset(std::uint32_t block) {
         offset += (b + 1) * BlockSize;
     }
     return offset;
+}
+
+std::uint64_t DataOffset(const PackagePlan& plan, std::uint32_t block) {
+    // The data area starts with the header's size rounded up to a whole block, then
+    // holds the first hash table, then block 0; counted level by level, every group
+    // of 170 blocks (of 170 groups, ...) that the block lies in or after adds one hash
+    // table, which takes two blocks where the descriptor's block separation has bit 0
+    // clear.
+    const std::uint64_t dataStart = plan.headerSize != 0 ? (plan.headerSize + BlockSize - 1) / BlockSize * BlockSize : 0xB000;
+    const std::uint64_t tableBlocks = plan.descriptor && (plan.descriptor->blockSeparation & 1) == 0 ? 2 : 1;
+    std::uint64_t tables = 1;
+    for (std::uint64_t group = kBlocksPerGroup; group <= block; group *= kBlocksPerGroup) {
+        tables += block / group + 1;
+    }
+    return dataStart + (block + tables * tableBlocks) * BlockSize;
 }
 
 std::vector<std::uint8_t> BuildPackage(const PackagePlan& plan) {

@@ -19,6 +19,9 @@ struct Executable {
     bool xex2 = true;  // begin the data with "XEX2"
     Id mediaId{};
     std::uint32_t regions = 0;
+    // Where the security info lies, written at 0x10; 0 writes nothing there and puts
+    // the fields where an executable with two optional headers has them (0x28).
+    std::uint32_t securityInfo = 0;
 };
 
 struct TableEntry {
@@ -27,8 +30,17 @@ struct TableEntry {
     std::optional<Executable> executable;
 };
 
+// The volume descriptor a package may tell (at 0x379).
+struct VolumeDescriptor {
+    std::uint8_t size = 0x24;
+    std::uint8_t blockSeparation = 1;  // bit 0 clear: every hash table is a pair of blocks
+    std::uint16_t tableBlocks = 1;
+    std::uint32_t tableBlock = 0;  // 24 bits
+};
+
 struct PackagePlan {
-    bool live = true;   // "LIVE" at offset 0
+    bool live = true;   // `magic` at offset 0
+    std::string magic = "LIVE";  // 4 bytes: "LIVE", "PIRS" or "CON "
     bool tupd = true;   // "TUPD" at offset 38682
     Id mediaId{};
     Id titleId{};
@@ -50,6 +62,13 @@ struct PackagePlan {
     std::vector<std::uint8_t> gameIcon;
     std::optional<std::uint32_t> packageIconSize;
     std::optional<std::uint32_t> gameIconSize;
+    // The header's size at 0x340 (0 writes nothing: the fixed data area at 0xB000).
+    std::uint32_t headerSize = 0;
+    // When set, the descriptor is written, the file table starts at its block, 64
+    // entries to a block, in block order, and every block lies where the descriptor's
+    // layout puts it. Without it, nothing is written there and the table starts at
+    // block 0.
+    std::optional<VolumeDescriptor> descriptor;
     // Cut the file to this many bytes after writing (the default keeps it whole).
     std::optional<std::uint64_t> truncateAt;
 };
@@ -60,6 +79,8 @@ Id IdFromValue(std::uint32_t value);
 
 // The file offset of a package block (same rule as the reader's).
 std::uint64_t DataOffset(std::uint32_t block);
+// The same in the layout the plan's header tells.
+std::uint64_t DataOffset(const PackagePlan& plan, std::uint32_t block);
 
 // A small opaque PNG image of `width` x `height` pixels in one colour (0xRRGGBB),
 // stored without compression.

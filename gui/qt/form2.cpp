@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QMenu>
 #include <QMimeData>
 #include <QFileDialog>
 #include <QScreen>
@@ -19,6 +20,7 @@
 #include <climits>
 #include <string_view>
 
+#include "gui/qt/window_settings.h"
 #include "gui/shared/window_design.h"
 #include "results/display_text.h"
 
@@ -118,8 +120,18 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     connect(titles, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (const int least = MinimumColumnWidth(column); width < least) {
             Grid->setColumnWidth(column, least);
+            return;
+        }
+        // A width the user (or the number column's growth) chose is the one wanted; a
+        // width the fit gave is not.
+        if (!fitting_ && width > 0) {
+            wanted_[static_cast<std::size_t>(column)] = width;
         }
     });
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+        wanted_[static_cast<std::size_t>(column)] = Grid->columnWidth(column);
+    }
+    wanted_[gui::kColFits] = std::max(kDesign.ColumnWidths[gui::kColFits], MinimumColumnWidth(gui::kColFits));
     QHeaderView* rowHeads = Grid->verticalHeader();
     rowHeads->hide();  // the number column numbers the rows
     rowHeads->setMinimumSectionSize(1);
@@ -128,6 +140,16 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     // The rows stay in listing order until a column title is clicked.
     titles->setSortIndicator(-1, Qt::AscendingOrder);
     Grid->setSortingEnabled(true);
+
+    OpenButton = MakeButton(this, kDesign.OpenCaption, kDesign.OpenAccessKey);
+    connect(OpenButton, &QPushButton::clicked, this, &TForm2::OpenFolder);
+    auto* open = new QShortcut(QKeySequence::Open, this);
+    open->setContext(Qt::WindowShortcut);
+    connect(open, &QShortcut::activated, this, &TForm2::OpenFolder);
+    GamesButton = MakeButton(this, kDesign.GamesCaption, kDesign.GamesAccessKey);
+    auto* games = new QMenu(GamesButton);
+    GamesButton->setMenu(games);
+    connect(games, &QMenu::aboutToShow, this, &TForm2::ShowGames);
 
     Status = new QLabel(this);
     Status->setTextFormat(Qt::PlainText);
@@ -153,8 +175,11 @@ TForm2::TForm2(std::string folder, QWidget* parent)
         ShowStatus();
     });
 
-    setTabOrder(Button1, Grid);
-    setTabOrder(Grid, Button2);
+    // The tab order follows the window from top to bottom, left to right.
+    setTabOrder(Grid, Button1);
+    setTabOrder(Button1, OpenButton);
+    setTabOrder(OpenButton, GamesButton);
+    setTabOrder(GamesButton, Button2);
     // "Scan" has the keyboard when the window opens.
     Button1->setFocus(Qt::OtherFocusReason);
     FormResize();
@@ -186,9 +211,9 @@ void TForm2::ShowAsDesigned() {
     show();
 }
 
-void TForm2::ShowError(QWidget* parent, std::exception_ptr error) {
+void TForm2::ShowError(QWidget* parent, std::exception_ptr error, const char* caption) {
     const std::string text = gui::ErrorBoxTextFor(error);
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kDesign.ErrorCaption),
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(caption),
                     QString::fromStdU16String(DisplayText(text)), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
@@ -196,6 +221,10 @@ void TForm2::ShowError(QWidget* parent, std::exception_ptr error) {
 }
 
 void TForm2::Button1Click() {
+    if (controller_.Running()) {
+        CancelScan();  // "Stop"
+        return;
+    }
     try {
         controller_.StartScan();
     } catch (...) {
@@ -203,70 +232,83 @@ void TForm2::Button1Click() {
     }
 }
 
+void TForm2::OpenFolder() {
+    const QString start = QFile::decodeName(QByteArray::fromStdString(controller_.Folder()));
+    const QString path = QFileDialog::getExistingDirectory(
+        this, QString::fromUtf8(kDesign.BoxCaption) + QStringLiteral(": open a folder of title updates"), start);
+    if (!path.isEmpty()) {
+        OpenFolderAt(QFile::encodeName(path).toStdString());
+    }
+}
+
+void TForm2::OpenFolderAt(const std::string& folder) {
+    try {
+        controller_.StartScan(gui::FolderFromArgument(folder));
+    } catch (...) {
+        ShowError(this, std::current_exception());
+    }
+}
+
+gui::WindowSettings TForm2::Settings() const {
+    gui::WindowSettings settings;
+    settings.UpdatesFolder = controller_.Folder();
+    settings.GamePaths = controller_.Games().Paths();
+    for (const int width : wanted_) {
+        // The widths chosen, not those a small window gave them.
+        settings.ColumnWidths.push_back(width);
+    }
+    return settings;
+}
+
+void TForm2::SetColumnWidths(const std::vector<int>& widths) {
+    for (int column = 0; column < gui::kWindowColumnCount && column < static_cast<int>(widths.size()); ++column) {
+        const int width = widths[static_cast<std::size_t>(column)];
+        if (width > 0) {
+            wanted_[static_cast<std::size_t>(column)] = std::max(width, MinimumColumnWidth(column));
+        }
+    }
+    FitColumns();
+}
+
 void TForm2::Button2Click() {
     try {
         controller_.Save();
     } catch (...) {
-        ShowError(this, std::current_exception());
+        ShowError(this, std::current_exception(), kDesign.ErrorCaption);
     }
+}
+
+void TForm2::FitColumns() {
+    std::array<int, gui::kWindowColumnCount> least{};
+    std::array<bool, gui::kWindowColumnCount> shown{};
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+        least[static_cast<std::size_t>(column)] = MinimumColumnWidth(column);
+        shown[static_cast<std::size_t>(column)] = !Grid->isColumnHidden(column);
+    }
+    // The room inside the frame, with the vertical scroll bar's place kept for it.
+    const int available = Grid->width() - 2 * Grid->frameWidth() -
+                          Grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid) - 1;
+    const std::array<int, gui::kWindowColumnCount> fitted = gui::FittedColumnWidths(wanted_, least, shown, available);
+    fitting_ = true;
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+        if (shown[static_cast<std::size_t>(column)] && Grid->columnWidth(column) != fitted[static_cast<std::size_t>(column)]) {
+            Grid->setColumnWidth(column, fitted[static_cast<std::size_t>(column)]);
+        }
+    }
+    fitting_ = false;
 }
 
 void TForm2::FormResize() {
     const gui::Layout layout = gui::LayoutFor(width(), height());
     Place(Grid, layout.Grid);
+    FitColumns();
     Place(Button1, layout.ScanButton);
     Place(Button2, layout.SaveButton);
-    Place(Status, layout.Status);
-    Place(Progress, layout.Status);
+    Place(OpenButton, layout.OpenButton);
+    Place(GamesButton, layout.GamesButton);
+    Place(Status, layout.StatusText);
+    Place(Progress, layout.StatusText);
     ShowStatus();  // the folder shortened to the new width
-}
-
-void TForm2::CopySelectedRows() {
-    QModelIndexList selected = Grid->selectionModel()->selectedRows();
-    std::sort(selected.begin(), selected.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    std::vector<int> rows;
-    rows.reserve(static_cast<std::size_t>(selected.size()));
-    for (const QModelIndex& index : selected) {
-        rows.push_back(index.data(kSourceRowRole).toInt());
-    }
-    if (!rows.empty()) {
-        QGuiApplication::clipboard()->setText(QString::fromStdU16String(controller_.CopyText(rows)));
-    }
-}
-
-void TForm2::ExportRows() {
-    const QString csv = QStringLiteral("CSV, UTF-8 (*.csv)");
-    const QString jsonLines = QStringLiteral("JSON Lines (*.jsonl)");
-    QString chosen = csv;
-    const QString start =
-        QFile::decodeName(QByteArray::fromStdString(controller_.Folder())) + QStringLiteral("Title_Update_List.csv");
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), start, csv + QStringLiteral(";;") + jsonLines,
-                                                &chosen);
-    if (path.isEmpty()) {
-        return;
-    }
-    const bool json = chosen == jsonLines;
-    const QString suffix = json ? QStringLiteral(".jsonl") : QStringLiteral(".csv");
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += suffix;
-    }
-    ExportTo(path, json ? gui::ExportFormat::JsonLines : gui::ExportFormat::Csv);
-}
-
-void TForm2::ExportTo(const QString& path, gui::ExportFormat format) {
-    try {
-        controller_.Export(QFile::encodeName(path).toStdString(), format);
-    } catch (...) {
-        ShowError(this, std::current_exception());
-    }
-}
-
-void TForm2::ChooseGame(const std::string& path) { controller_.ChooseGame(path); }
-
-void TForm2::GameChanged() {
-    Grid->setColumnHidden(gui::kColFits, !controller_.ChosenGame());
-    rows_->FitsChanged();
 }
 
 void TForm2::CancelScan() {
@@ -304,6 +346,9 @@ void TForm2::resizeEvent(QResizeEvent* event) {
 
 void TForm2::closeEvent(QCloseEvent* event) {
     controller_.Cancel();
+    if (settings_ != nullptr) {
+        WriteSettings(*settings_, Settings());
+    }
     QWidget::closeEvent(event);
 }
 
@@ -389,7 +434,12 @@ void TForm2::RefreshRows() {
 }
 
 void TForm2::StateChanged() {
-    Button1->setEnabled(controller_.ScanEnabled());
+    // "Scan" is "Stop" while a scan runs.
+    const bool running = controller_.Running();
+    Button1->setText(QString::fromStdString(gui::CaptionWithAccessKey(running ? kDesign.StopCaption : kDesign.ScanCaption,
+                                                                     running ? kDesign.StopAccessKey : kDesign.ScanAccessKey)));
+    Button1->setEnabled(running || controller_.ScanEnabled());
+    GamesButton->setToolTip(QString::fromStdU16String(gui::LibraryText(controller_.Games())));
     Button2->setEnabled(controller_.SaveEnabled());
     if (controller_.Running()) {
         if (!scanning_) {

@@ -6,14 +6,18 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "gui/qt/result_grid.h"
 #include "gui/shared/scan_controller.h"
+#include "gui/shared/window_start.h"
 
 namespace korvane::qt {
 
@@ -29,8 +33,10 @@ public:
     // Shows the window maximised; restored, it is centred on the desktop.
     void ShowAsDesigned();
 
-    QPushButton* Button1;  // "Scan"
+    QPushButton* Button1;  // "Scan"; "Stop" while a scan runs
     ResultView* Grid;
+    QPushButton* OpenButton;   // "Open folder..."
+    QPushButton* GamesButton;  // "Games...": its menu adds and clears games, lists those not read
     QLabel* Status;
     QProgressBar* Progress;  // in the status's place while a scan runs
     QPushButton* Button2;  // "Save list"
@@ -43,28 +49,53 @@ public:
     ResultModel* Rows() const { return rows_; }
     ResultDelegate* Cells() const { return cells_; }
 
-    // Shows what an operation raised in the error box (captioned "KRV04").
-    static void ShowError(QWidget* parent, std::exception_ptr error);
+    // Shows what an operation raised in an error box captioned `caption`: "Korvane", or
+    // "KRV04" for the list file's errors, whose box keeps the caption it always had.
+    static void ShowError(QWidget* parent, std::exception_ptr error,
+                          const char* caption = gui::kForm2Design.BoxCaption);
+
+    // What the window remembers: the folder, the game library and the column widths.
+    gui::WindowSettings Settings() const;
+    // Sets the columns' widths remembered (0: the design's; never below a column's least).
+    void SetColumnWidths(const std::vector<int>& widths);
+    // Where the settings are written when the window closes (none: nowhere).
+    void RememberIn(QSettings* store) { settings_ = store; }
 
 public slots:
+    // "Open folder..." (Ctrl+O): asks for a folder in the folder dialog and lists it.
+    void OpenFolder();
+    // Lists `folder` (the file system's bytes for it), which becomes the window's folder.
+    void OpenFolderAt(const std::string& folder);
     // "Scan": scans the folder on a thread of its own; rows appear as they are read.
     void Button1Click();
     // "Save list": writes the list file into the folder.
     void Button2Click();
     // The layout rule for the current client size.
     void FormResize();
-    // Copies the selected rows, in the order shown, to the clipboard.
+    // Copies the selected rows, in the order shown, with the columns shown and their
+    // titles, to the clipboard.
     void CopySelectedRows();
     // "Export...": asks for a file in the file dialog and writes every row to it, as CSV
     // or JSON Lines by the type chosen.
     void ExportRows();
-    // Writes every row to `path`; the error box tells what went wrong.
+    // The path the save dialog gave: a name without a suffix gets the format's, and when
+    // a file of that name is there the user is asked before it is replaced (the dialog
+    // asked only about the name as typed). Then ExportTo.
+    void ExportChosen(QString path, gui::ExportFormat format);
+    // Writes every row to `path`, the columns shown in their order on screen, the rows
+    // in the order shown; the error box tells what went wrong, the status where it went.
     void ExportTo(const QString& path, gui::ExportFormat format);
     // Escape: stops a running scan; the rows read so far stay.
     void CancelScan();
-    // Matches the rows against the game at `path` (the file system's bytes for it), as a
-    // drop of it does; the status tells the game, or why it is none.
-    void ChooseGame(const std::string& path);
+    // Adds the game or games at `path` (the file system's bytes for it) to the library the
+    // rows are matched against; a path that holds none is listed under "Games...".
+    void AddGames(const std::string& path);
+    // "Games..." > "Add a folder of games..." / "Add a game file...": the folder or file
+    // dialog, then AddGames.
+    void AddGamesFolder();
+    void AddGameFile();
+    // "Games..." > "Clear games".
+    void ClearGames();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -85,6 +116,17 @@ private:
     void DrainScan();
     // The one local path a drag carries that exists, or empty.
     static QString DroppedPath(const class QMimeData* data);
+    // The columns shown, in their order on screen; the rows (controller indexes) in the
+    // order shown, all or the selected ones.
+    std::vector<int> ColumnsShown() const;
+    std::vector<int> RowsShown(bool selectedOnly) const;
+    // Asks whether an existing file is to be replaced; true for yes.
+    bool ConfirmReplace(const QString& path);
+    // Fits the columns shown into the grid (gui::FittedColumnWidths) from the widths
+    // wanted.
+    void FitColumns();
+    // Fills the "Games..." menu and its tooltip from the library.
+    void ShowGames();
     // Shows the progress of a running scan.
     // `ticked`: called by the progress timer rather than as the scan starts.
     void ShowProgress(bool ticked);
@@ -101,6 +143,11 @@ private:
     QTimer progressTimer_;  // while a scan runs
     QElapsedTimer sinceRefresh_;  // since the last refresh or the scan's start
     bool scanning_ = false;      // the scan StateChanged last saw running
+    QSettings* settings_ = nullptr;
+    // The columns' widths as designed or as the user dragged them; those shown are
+    // these, made narrower where the grid is too narrow for them all.
+    std::array<int, gui::kWindowColumnCount> wanted_{};
+    bool fitting_ = false;  // the widths being set are the fit's
 };
 
 }  // namespace korvane::qt

@@ -22,10 +22,10 @@ char16_t FoldedToUpper(char16_t c) {
     return c;
 }
 
-// The Fits column sorts the packages that fit first, then those for another disc or
-// edition, then the rest.
+// The Fits column sorts the packages that fit first ("fits NAME"), then those for
+// another disc or edition, then the rest.
 int FitRank(std::u16string_view text) {
-    if (text == FitText(Fit::Fits)) {
+    if (text.starts_with(FitText(Fit::Fits))) {
         return 0;
     }
     return text == FitText(Fit::OtherDiscOrEdition) ? 1 : 2;
@@ -84,7 +84,11 @@ bool RowBefore(int column, bool descending, const SortKey& a, const SortKey& b) 
     if (column != kColNumber) {
         int order = 0;
         if (column == kColFits) {
+            // The fits first, grouped by the games they fit.
             order = FitRank(a.Text) - FitRank(b.Text);
+            if (order == 0 && FitRank(a.Text) == 0) {
+                order = CompareCellTexts(a.Text, b.Text);
+            }
         } else if (column == kColVersion) {
             order = CompareVersionTexts(a.Text, b.Text);
         } else {

@@ -4,8 +4,11 @@
 
 #include "results/csv_record.h"
 #include "results/json_record.h"
+#include "results/display_text.h"
 #include "results/list_file.h"
+#include "results/tsv.h"
 #include "scan/folder_scan.h"
+#include "scan/package_reader.h"
 
 namespace korvane::gui {
 
@@ -37,15 +40,18 @@ private:
 
 ScanController::ScanController(std::string folder, std::function<void()> wake, ControllerView* view)
     : folder_(std::move(folder)), wake_(std::move(wake)), view_(view) {
-    // A folder that cannot be listed is told at once, not only after "Scan".
-    platform::FolderListing listing;
-    folderError_ = listing.Open(folder_);
+    // A folder that cannot be listed is told at once, not only after "Scan". With no
+    // folder the status shows the hint to open one.
+    if (!folder_.empty()) {
+        platform::FolderListing listing;
+        folderError_ = listing.Open(folder_);
+    }
 }
 
 ScanController::~ScanController() { Cancel(); }
 
 bool ScanController::StartScan() {
-    if (running_) {
+    if (running_ || folder_.empty()) {
         return false;
     }
     const int oldRowCount = RowCount();
@@ -192,54 +198,95 @@ void ScanController::SetNotice(std::string notice) {
     }
 }
 
-bool ScanController::ChooseGame(const std::string& path) {
-    GameRead read = ReadGameAt(path);
-    if (!read.Value) {
-        SetNotice(NotAGameNotice(path, read.Problem));
+bool ScanController::AddGames(const std::string& path) {
+    if (library_.Add(path) == 0) {
+        MatchAllRows(/*gamesChanged=*/false);
+        SetNotice(library_.Problems().back());
         return false;
     }
-    game_ = FoundGame{path, *read.Value};
-    gameIndex_ = FitIndex(std::span<const Game>(&game_->Value, 1));
+    MatchAllRows(/*gamesChanged=*/true);
+    return true;
+}
+
+void ScanController::ClearGames() {
+    library_.Clear();
+    MatchAllRows(/*gamesChanged=*/true);
+}
+
+void ScanController::MatchAllRows(bool gamesChanged) {
     fitting_ = 0;
     for (std::size_t index = 0; index < shown_.size(); ++index) {
         MatchRow(index);
     }
-    notice_.clear();
     if (view_ != nullptr) {
-        view_->GameChanged();
+        if (gamesChanged) {
+            view_->GameChanged();
+        }
         view_->StateChanged();
     }
-    return true;
 }
 
 namespace {
 
-// A folder that is no extracted disc: one to scan.
-bool IsFolderToScan(const std::string& path) {
+bool IsFolder(const std::string& path) {
     const platform::EntryKind kind = platform::StatusOf(path);
-    const bool folder = kind == platform::EntryKind::Folder || kind == platform::EntryKind::FolderLink;
-    return folder && !IsGameFolder(path);
+    return kind == platform::EntryKind::Folder || kind == platform::EntryKind::FolderLink;
+}
+
+// True when a file at the top level of `folder` (with its separator) is a title update
+// package; stops at the first.
+bool HoldsTitleUpdate(const std::string& folder) {
+    platform::FolderNames names;
+    platform::ListFolder(folder, names, true);
+    for (std::size_t i = 0; i < names.Size(); ++i) {
+        const std::string path = folder + std::string(names.Name(i));
+        platform::EntryKind kind = names.Kind(i);
+        if (kind == platform::EntryKind::Unknown) {
+            kind = platform::StatusOf(path);
+        }
+        if (kind != platform::EntryKind::File) {
+            continue;
+        }
+        platform::ReadOnlyFile file;
+        if (file.Open(path) == 0 && ReadPackage(file, false, false)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 bool ScanController::Drop(const std::string& path) {
-    if (IsFolderToScan(path)) {
-        return StartScan(FolderFromArgument(path));
+    if (!IsFolder(path) || IsGameFolder(path)) {
+        return AddGames(path);
     }
-    return ChooseGame(path);
+    const std::string folder = FolderFromArgument(path);
+    if (!HoldsTitleUpdate(folder)) {
+        GameSearch search = FindGames(path);
+        if (!search.Games.empty()) {
+            const std::size_t count = library_.Add(path, std::move(search));
+            MatchAllRows(/*gamesChanged=*/true);
+            SetNotice(DroppedAsGamesNotice(path, count));
+            return true;
+        }
+    }
+    // Taken as updates: the status tells the scan of it ("Scanning FOLDER").
+    return StartScan(folder);
 }
 
-bool ScanController::TakesDrop(const std::string& path) const { return !running_ || !IsFolderToScan(path); }
+bool ScanController::TakesDrop(const std::string& path) const {
+    return !running_ || !IsFolder(path) || IsGameFolder(path) || !HoldsTitleUpdate(FolderFromArgument(path));
+}
 
 Fit ScanController::FitOf(int index) const {
-    return game_ ? gameIndex_.FitOf(results_.Rows[static_cast<std::size_t>(index)].Package) : Fit::None;
+    return library_.FitOf(results_.Rows[static_cast<std::size_t>(index)].Package);
 }
 
 void ScanController::MatchRow(std::size_t index) {
-    const Fit fit = FitOf(static_cast<int>(index));
-    shown_[index][kColFits] = FitText(fit);
-    if (fit == Fit::Fits) {
+    const Package& package = results_.Rows[index].Package;
+    shown_[index][kColFits] = FitsText(package, library_);
+    if (library_.FitOf(package) == Fit::Fits) {
         ++fitting_;
     }
 }
@@ -272,36 +319,131 @@ StatusFacts ScanController::Status() const {
     facts.Damaged = damaged_;
     facts.Skipped = skipped_;
     facts.SavedTo = savedTo_;
-    if (game_) {
-        facts.Game = GameFacts{game_->Value, fitting_};
+    if (!library_.Empty()) {
+        GameFacts game;
+        game.Games = library_.Games().size();
+        game.NotGames = library_.Problems().size();
+        game.Fitting = fitting_;
+        game.Counted = running_ || scanned_ || cancelled_ || !results_.Rows.empty();
+        if (game.Games == 1) {
+            // Named as the rows name it when the game itself tells no title.
+            const FoundGame& only = library_.Games().front();
+            const Package* named = nullptr;
+            for (const ResultRow& row : results_.Rows) {
+                if (row.Package.TitleId == only.Value.TitleId && !row.Package.TitleName.empty()) {
+                    named = &row.Package;
+                    break;
+                }
+            }
+            game.Only = only.Value;
+            if (!only.Value.TitleName.empty() || named != nullptr) {
+                game.OnlyTitle = GameTitle(only, named);
+            }
+        }
+        facts.Game = game;
     }
     return facts;
 }
 
 std::u16string ScanController::CopyText(const std::vector<int>& indexes) const {
-    std::vector<const DisplayRow*> rows;
-    rows.reserve(indexes.size());
+    std::vector<DisplayRow> whole;
+    whole.reserve(indexes.size());
     for (const int index : indexes) {
         if (index >= 0 && index < RowCount()) {
-            rows.push_back(&Row(index));
+            whole.push_back(Row(index));
+            whole.back()[kColXexMediaIds] = CellText(index, kColXexMediaIds);
         }
+    }
+    std::vector<const DisplayRow*> rows;
+    for (const DisplayRow& row : whole) {
+        rows.push_back(&row);
     }
     return gui::CopyText(rows);
 }
 
-}  // namespace korvane::gui
+namespace {
 
-namespace korvane::gui {
+// A cell as copied and exported: the media IDs trimmed as the summary line trims them.
+std::u16string Trimmed(std::u16string cell, int column) {
+    return column == kColXexMediaIds ? std::u16string(TrimExecutableIds(std::u16string_view(cell))) : cell;
+}
 
-std::string ScanController::ExportText(ExportFormat format) const {
-    std::string text = format == ExportFormat::Csv ? CsvHeader() : std::string();
-    std::int32_t number = 0;
-    for (const ResultRow& row : results_.Rows) {
-        text += format == ExportFormat::Csv ? CsvLine(++number, row) : JsonLine(++number, row);
+}  // namespace
+
+std::u16string ScanController::CopyText(const std::vector<int>& indexes, const std::vector<int>& columns) const {
+    std::u16string text;
+    std::vector<std::u16string> cells;
+    for (const int column : columns) {
+        cells.push_back(DisplayText(ExportTitle(column)));
+    }
+    AppendTsvLine(text, cells);
+    for (const int index : indexes) {
+        if (index < 0 || index >= RowCount()) {
+            continue;
+        }
+        cells.clear();
+        for (const int column : columns) {
+            cells.push_back(Trimmed(CellText(index, column), column));
+        }
+        AppendTsvLine(text, cells);
     }
     return text;
 }
 
-void ScanController::Export(const std::string& path, ExportFormat format) const { SaveFile(path, ExportText(format)); }
+std::string ScanController::ExportText(ExportFormat format, const std::vector<int>& indexes,
+                                       const std::vector<int>& columns) const {
+    std::string text;
+    if (format == ExportFormat::Csv) {
+        text = "\xEF\xBB\xBF";
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            text += (i > 0 ? "," : "") + CsvField(ExportTitle(columns[i]));
+        }
+        text += "\r\n";
+    }
+    for (const int index : indexes) {
+        if (index < 0 || index >= RowCount()) {
+            continue;
+        }
+        const ResultRow& row = results_.Rows[static_cast<std::size_t>(index)];
+        if (format == ExportFormat::JsonLines) {
+            std::vector<std::string> fits;
+            for (const std::size_t game : library_.GamesFitted(row.Package)) {
+                fits.push_back(library_.Games()[game].Name);
+            }
+            text += JsonLine(index + 1, row, library_.Empty() ? nullptr : &fits);
+            continue;
+        }
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            text += (i > 0 ? "," : "") + CsvField(Utf16ToUtf8(Trimmed(CellText(index, columns[i]), columns[i])));
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string ScanController::ExportText(ExportFormat format) const {
+    std::vector<int> indexes;
+    for (int index = 0; index < RowCount(); ++index) {
+        indexes.push_back(index);
+    }
+    std::vector<int> columns;
+    for (int column = 0; column < kWindowColumnCount; ++column) {
+        if (column != kColFits || !library_.Empty()) {
+            columns.push_back(column);
+        }
+    }
+    return ExportText(format, indexes, columns);
+}
+
+void ScanController::Export(const std::string& path, ExportFormat format, const std::vector<int>& indexes,
+                            const std::vector<int>& columns) {
+    SaveFile(path, ExportText(format, indexes, columns));
+    SetNotice(ExportedNotice(path, indexes.size()));
+}
+
+void ScanController::Export(const std::string& path, ExportFormat format) {
+    SaveFile(path, ExportText(format));
+    SetNotice(ExportedNotice(path, static_cast<std::size_t>(RowCount())));
+}
 
 }  // namespace korvane::gui

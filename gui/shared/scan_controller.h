@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "gui/shared/game_library.h"
 #include "gui/shared/window_texts.h"
 #include "platform/platform.h"
 #include "results/result_table.h"
@@ -44,7 +45,8 @@ public:
     virtual void RowCountChanged(int oldCount, int newCount) = 0;
     // Whether a scan runs, whether one has run, or the status text changed.
     virtual void StateChanged() = 0;
-    // Another game was chosen: every row's Fits cell may have changed.
+    // The game library's games changed (added or cleared): every row's Fits cell may
+    // have changed.
     virtual void GameChanged() {}
 };
 
@@ -63,6 +65,7 @@ class ScanController {
 public:
     // `wake` may be called on any thread; it must only arrange for Drain to be called
     // on the window's thread. `view` (optional) is told what changed.
+    // An empty `folder` is none: nothing is scanned until one is given (StartScan).
     ScanController(std::string folder, std::function<void()> wake, ControllerView* view = nullptr);
     // Cancels a running scan and waits for its thread.
     ~ScanController();
@@ -73,7 +76,8 @@ public:
     const std::string& Folder() const { return folder_; }
 
     // "Scan": starts a scan of Folder(), or of `folder`, which becomes Folder(). Returns
-    // false (and changes nothing) while a scan runs.
+    // false (and changes nothing) while a scan runs or when there is no folder (an
+    // empty one: the window was started without one to open).
     bool StartScan();
     bool StartScan(std::string folder);
     // "Save list": writes the summary list of the last scan to the list file in
@@ -91,31 +95,35 @@ public:
     // and the status says it was cancelled.
     void Cancel();
     // Something the status adds until the next scan starts (a dropped file that is no
-    // game).
+    // game, what a drop was taken for).
     void SetNotice(std::string notice);
 
-    // Reads the game at `path` (a game file, or a folder whose top level holds
-    // default.xex) and matches the rows against it, in place of any game chosen before.
-    // When it is no game, the status says why and the game chosen stays. Returns whether
-    // it was one. May be called while a scan runs.
-    bool ChooseGame(const std::string& path);
-    // A path dropped on the window: a game is chosen as by ChooseGame; any other folder
-    // is scanned, unless a scan runs (then false); anything else the status reports.
+    // Adds the games at `path` to the library (a game file, an extracted disc, or a
+    // folder of games at any depth) and matches the rows against the whole library.
+    // When it holds no game, the library lists it with the reason and the status says
+    // so. Returns whether it held a game. May be called while a scan runs.
+    bool AddGames(const std::string& path);
+    // Empties the library: the Fits column is empty again.
+    void ClearGames();
+    const GameLibrary& Games() const { return library_; }
+    // A path dropped on the window. A file is added to the library as a game. A folder
+    // is taken as games when it is an extracted disc, or holds games and no title
+    // update package at its top level; otherwise it is scanned as a folder of updates
+    // (unless a scan runs: then false). The status says which it was taken for (the
+    // games read, or the scan of the folder).
     // Raises what StartScan raises.
     bool Drop(const std::string& path);
     // Whether Drop takes `path` now (what a drag over the window is told): anything while
-    // no scan runs; while one runs, what may be a game, not a folder to scan.
+    // no scan runs; while one runs, anything but a folder holding title updates.
     bool TakesDrop(const std::string& path) const;
-    // The game chosen, named by the path it was read from.
-    const std::optional<FoundGame>& ChosenGame() const { return game_; }
-    // How the package of row `index` fits the game chosen.
+    // How the package of row `index` fits the library's games.
     Fit FitOf(int index) const;
 
     bool Running() const { return running_; }
     // A scan has ended (not cancelled) and could list its folder.
     bool Scanned() const { return scanned_; }
     bool Cancelled() const { return cancelled_; }
-    bool ScanEnabled() const { return !running_; }
+    bool ScanEnabled() const { return !running_ && !folder_.empty(); }
     bool SaveEnabled() const { return scanned_ && !running_; }
 
     // How far the running (or last) scan got: entries dealt with of those listed so
@@ -134,13 +142,32 @@ public:
     int RowCount() const { return static_cast<int>(shown_.size()); }
     const DisplayRow& Row(int index) const { return shown_[static_cast<std::size_t>(index)]; }
     const Package& PackageOf(int index) const { return results_.Rows[static_cast<std::size_t>(index)].Package; }
-    // The rows with these indexes as copied text, in the order given.
+    // The rows with these indexes as copied text, in the order given: their six table
+    // cells, whole (window_texts.h CopyText).
     std::u16string CopyText(const std::vector<int>& indexes) const;
-    // Every row, in listing order, as "Export..." writes it.
+    // What you see, as Ctrl+C copies it: a line of the `columns`' titles (ExportTitle),
+    // then the rows with these indexes, each a line of those columns' whole cells, in
+    // the orders given (the order on screen), TAB between the cells, escaped as
+    // korvane-scan --tsv escapes them, each line ending with LF.
+    std::u16string CopyText(const std::vector<int>& indexes, const std::vector<int>& columns) const;
+    // What you see, as "Export..." writes it: CSV (a byte order mark, the columns'
+    // titles, then a record of those columns' whole cells per row, each ending with CR
+    // LF, fields as results/csv_record.h makes them), or JSON Lines (the row's record
+    // as korvane-scan --json writes it, with "fits": the names of the games it fits
+    // while the library is not empty; `columns` do not change a record).
+    std::string ExportText(ExportFormat format, const std::vector<int>& indexes, const std::vector<int>& columns) const;
+    // Every row in listing order, with every column the grid has (Fits while the game
+    // library is not empty).
     std::string ExportText(ExportFormat format) const;
     // "Export...": writes ExportText to `path` whole or not at all, as the list file is
-    // written (and raises what SaveFile raises).
-    void Export(const std::string& path, ExportFormat format) const;
+    // written (and raises what SaveFile raises); the status then says where it went.
+    void Export(const std::string& path, ExportFormat format, const std::vector<int>& indexes,
+                const std::vector<int>& columns);
+    void Export(const std::string& path, ExportFormat format);
+    // The whole text of a cell (window_texts.h WholeCell).
+    std::u16string CellText(int index, int column) const {
+        return WholeCell(Row(index), PackageOf(index), column);
+    }
 
 private:
     struct Event {
@@ -155,8 +182,11 @@ private:
     void Push(Event event);
     void Join();
     void Notify(int oldRowCount);
-    // Adds row `index`'s fit to the game chosen.
+    // Sets row `index`'s Fits cell and counts it among the fitting.
     void MatchRow(std::size_t index);
+    // Matches every row again, after the library changed; tells the view GameChanged
+    // when its games did.
+    void MatchAllRows(bool gamesChanged);
 
     std::string folder_;
     std::function<void()> wake_;
@@ -165,9 +195,8 @@ private:
     // The window's thread only.
     Results results_;
     std::vector<DisplayRow> shown_;
-    std::optional<FoundGame> game_;
-    FitIndex gameIndex_;           // over game_'s value
-    std::size_t fitting_ = 0;      // rows that fit game_
+    GameLibrary library_;
+    std::size_t fitting_ = 0;      // rows that fit a game of library_
     bool running_ = false;
     bool scanned_ = false;
     bool cancelled_ = false;

@@ -47,14 +47,19 @@ Layout LayoutFor(int clientWidth, int clientHeight, int dpi) {
     const int statusLeft = layout.ScanButton.Right() + s(kStatusGap);
     layout.Status = {statusLeft, layout.ScanButton.Top, layout.SaveButton.Left - s(kStatusGap) - statusLeft,
                      s(d.ScanButton.Height)};
+    layout.OpenButton = {statusLeft, layout.Status.Top, s(kOpenButtonWidth), layout.Status.Height};
+    layout.GamesButton = {layout.OpenButton.Right() + s(kStatusGap), layout.Status.Top, s(kGamesButtonWidth),
+                          layout.Status.Height};
+    const int textLeft = layout.GamesButton.Right() + s(kStatusGap);
+    layout.StatusText = {textLeft, layout.Status.Top, layout.Status.Right() - textLeft, layout.Status.Height};
     return layout;
 }
 
 Size MinClientSize(int dpi) {
     const auto s = [dpi](int pixels) { return Scaled(pixels, dpi); };
     const WindowDesign& d = kForm2Design;
-    return {s(d.ScanButton.Left) + s(d.ScanButton.Width) + s(kStatusGap) + s(kMinStatusWidth) + s(kStatusGap) +
-                s(120),
+    return {s(d.ScanButton.Left) + s(d.ScanButton.Width) + s(kStatusGap) + s(kOpenButtonWidth) + s(kStatusGap) +
+                s(kGamesButtonWidth) + s(kStatusGap) + s(kMinStatusWidth) + s(kStatusGap) + s(120),
             s(kMinGridHeight) + s(100)};
 }
 
@@ -69,6 +74,54 @@ int NumberColumnWidth(std::int32_t lastNumber, int digitWidth, int padding) {
         ++digits;
     }
     return std::max(kForm2Design.ColumnWidths[kColNumber], digits * digitWidth + padding);
+}
+
+std::array<int, kWindowColumnCount> FittedColumnWidths(const std::array<int, kWindowColumnCount>& widths,
+                                                       const std::array<int, kWindowColumnCount>& least,
+                                                       const std::array<bool, kWindowColumnCount>& shown,
+                                                       int available) {
+    const auto gives = [](int column) {
+        return column == kColFileName || column == kColPatchName || column == kColXexMediaIds ||
+               column == kColRegions || column == kColGame || column == kColFits;
+    };
+    int total = 0;
+    int spare = 0;  // what the long columns have above their least
+    std::array<int, kWindowColumnCount> floor{};
+    for (int column = 0; column < kWindowColumnCount; ++column) {
+        const auto c = static_cast<std::size_t>(column);
+        if (!shown[c]) {
+            continue;
+        }
+        total += widths[c];
+        if (gives(column)) {
+            floor[c] = std::min(widths[c], std::max(least[c], column == kColFits ? kLeastFitsColumn : kLeastTextColumn));
+            spare += widths[c] - floor[c];
+        }
+    }
+    const int excess = total - available;
+    if (excess <= 0 || spare <= 0) {
+        return widths;
+    }
+    std::array<int, kWindowColumnCount> fitted = widths;
+    const int taken = std::min(excess, spare);
+    int given = 0;
+    int lastGiver = -1;
+    for (int column = 0; column < kWindowColumnCount; ++column) {
+        const auto c = static_cast<std::size_t>(column);
+        if (!shown[c] || !gives(column) || widths[c] == floor[c]) {
+            continue;
+        }
+        const int share = static_cast<int>(static_cast<long long>(widths[c] - floor[c]) * taken / spare);
+        fitted[c] -= share;
+        given += share;
+        lastGiver = column;
+    }
+    // What rounding left goes from the last column that gave, within its room.
+    if (lastGiver >= 0) {
+        const auto c = static_cast<std::size_t>(lastGiver);
+        fitted[c] = std::max(floor[c], fitted[c] - (taken - given));
+    }
+    return fitted;
 }
 
 int MediaIdColumnWidth(int eightDigitsWidth, int padding) {

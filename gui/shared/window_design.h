@@ -57,13 +57,25 @@ struct WindowDesign {
     Rect SaveButton;  // Button2
     const char* SaveCaption;
     char SaveAccessKey;
+    // Added to the design: "Open folder..." (also Ctrl+O) and "Games..." in the band
+    // between the two buttons (Layout), and "Stop", the caption "Scan" takes while a
+    // scan runs.
+    const char* OpenCaption;
+    char OpenAccessKey;
+    const char* GamesCaption;
+    char GamesAccessKey;
+    const char* StopCaption;
+    char StopAccessKey;
 
     std::array<const char*, kWindowColumnCount> ColumnTitles;
     std::array<int, kWindowColumnCount> ColumnWidths;
     int RowHeight;
 
-    // The error box's caption.
+    // The caption of the error box that tells a list file's error (and of every error
+    // box the window showed before it had others).
     const char* ErrorCaption;
+    // The caption of the window's other boxes: questions, help, other errors.
+    const char* BoxCaption;
 };
 
 inline constexpr WindowDesign kForm2Design{
@@ -81,12 +93,19 @@ inline constexpr WindowDesign kForm2Design{
     .SaveButton = {761, 472, 75, 25},
     .SaveCaption = "Save list",
     .SaveAccessKey = 'l',
+    .OpenCaption = "Open folder...",
+    .OpenAccessKey = 'O',
+    .GamesCaption = "Games...",
+    .GamesAccessKey = 'G',
+    .StopCaption = "Stop",
+    .StopAccessKey = 't',
     .ColumnTitles = {kColumnTitles[kColNumber], kColumnTitles[kColFileName], kColumnTitles[kColPatchName],
                      kColumnTitles[kColMediaId], kColumnTitles[kColXexMediaIds], kColumnTitles[kColRegions], "Game",
                      "Version", "Fits"},
     .ColumnWidths = {20, 243, 344, 64, 174, 512, 260, 90, 150},
     .RowHeight = 20,
     .ErrorCaption = "KRV04",
+    .BoxCaption = "Korvane",
 };
 
 // A caption with its access key marked as both toolkits mark it: "&" before the key's
@@ -129,8 +148,14 @@ struct Layout {
     Rect Grid;
     Rect ScanButton;
     Rect SaveButton;
-    // The status text: the band between the two buttons, as high as they are.
+    // The band between the two buttons, as high as they are: the status text's place
+    // where no other control stands in it.
     Rect Status;
+    // "Open folder..." and "Games..." at the band's left end, and the status text in
+    // the rest of the band after them.
+    Rect OpenButton;
+    Rect GamesButton;
+    Rect StatusText;
 };
 
 // The pixels per inch the design's sizes are for.
@@ -147,11 +172,17 @@ Layout LayoutFor(int clientWidth, int clientHeight, int dpi = kDesignDpi);
 
 // The gap between the status text and either button.
 inline constexpr int kStatusGap = 8;
+// The widths of "Open folder..." and "Games..." (at 96 DPI; the captions fit in them
+// in the design's font and the usual system fonts).
+inline constexpr int kOpenButtonWidth = 96;
+inline constexpr int kGamesButtonWidth = 80;
 // The smallest client area at which no control overlaps another and each is whole: the
-// status band keeps kMinStatusWidth, the grid shows its title row and a few rows.
+// status text keeps kMinStatusWidth after the two buttons in its band, the grid shows
+// its title row and a few rows.
 inline constexpr int kMinStatusWidth = 160;
 inline constexpr int kMinGridHeight = 100;
-inline constexpr int kMinClientWidth = 33 + 75 + kStatusGap + kMinStatusWidth + kStatusGap + 120;
+inline constexpr int kMinClientWidth = 33 + 75 + kStatusGap + kOpenButtonWidth + kStatusGap + kGamesButtonWidth +
+                                       kStatusGap + kMinStatusWidth + kStatusGap + 120;
 inline constexpr int kMinClientHeight = kMinGridHeight + 100;
 // That smallest client area on a screen of `dpi` pixels per inch: made of the scaled
 // sizes it is the sum of, so no rounding makes it a pixel too small.
@@ -175,6 +206,20 @@ Point CentredOn(const Rect& desktop, int width, int height);
 // wider when the widest number needs it. `digitWidth` is the widest digit's width in the
 // grid's font, `padding` what the toolkit adds around a cell's text.
 int NumberColumnWidth(std::int32_t lastNumber, int digitWidth, int padding);
+
+// Column widths that fit the grid: when the widths of the columns shown are wider
+// together than `available` pixels, the columns with long texts (file name, patch name,
+// the executables' media IDs, regions, game, fits) give up room in proportion to what
+// they have above their least (`least`, the column's title and sort arrow, at least
+// kLeastTextColumn; kLeastFitsColumn for Fits, so "fits" and a game's name stay
+// readable), never below it; the others keep theirs, and so does a column not shown. Widths that fit are returned unchanged. So at 1280 x 800 and 800 x 600 every
+// column is in sight without scrolling; the user can still drag any border.
+inline constexpr int kLeastTextColumn = 60;
+inline constexpr int kLeastFitsColumn = 120;
+std::array<int, kWindowColumnCount> FittedColumnWidths(const std::array<int, kWindowColumnCount>& widths,
+                                                       const std::array<int, kWindowColumnCount>& least,
+                                                       const std::array<bool, kWindowColumnCount>& shown,
+                                                       int available);
 
 // The media ID column's width: the design width, or wider when its eight hexadecimal
 // digits need it. `eightDigitsWidth` is the widest of "00000000" to "FFFFFFFF" (each

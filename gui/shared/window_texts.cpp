@@ -1,6 +1,8 @@
 #include "gui/shared/window_texts.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -61,7 +63,9 @@ std::u16string FolderWithoutParts(const std::u16string& folder, std::size_t drop
 // The status with the folder shown as `folder`, which may be the shortened form of it.
 std::string StatusWithFolder(const StatusFacts& facts, const std::string& folder) {
     std::string text;
-    if (facts.Scanning) {
+    if (facts.Folder.empty() && !facts.Scanning && !facts.Scanned && !facts.Cancelled) {
+        text = kNoFolderHint;
+    } else if (facts.Scanning) {
         text = "Scanning " + folder + ": " + Count(facts.Packages, "package", "packages") + " so far";
     } else if (facts.Cancelled) {
         text = "Scan of " + folder + " cancelled: " + Count(facts.Packages, "package", "packages") + " found before it stopped";
@@ -103,13 +107,15 @@ std::string StatusWithFolder(const StatusFacts& facts, const std::string& folder
 }  // namespace
 
 DisplayRow MakeDisplayRow(std::int32_t number, const ResultRow& row, Fit fit) {
-    const RowCells cells = MakeCells(number, row);
-    DisplayRow shown;
-    for (int column = 0; column < kColumnCount; ++column) {
-        shown[static_cast<std::size_t>(column)] =
-            column == kColPatchName ? DisplayName(row.Package) : DisplayText(cells[static_cast<std::size_t>(column)]);
-    }
     const Package& package = row.Package;
+    DisplayRow shown;
+    // Cell by cell, so the media IDs' cell is never made whole here.
+    shown[kColNumber] = FromUtf8(std::to_string(number));
+    shown[kColFileName] = DisplayText(row.Name);
+    shown[kColPatchName] = DisplayName(package);
+    shown[kColMediaId] = FromUtf8(HexBytes(package.MediaId));
+    shown[kColXexMediaIds] = ShownExecutableIds(package);
+    shown[kColRegions] = DisplayText(RegionsCell(package));
     shown[kColGame] = DisplayUtf16(package.TitleName);
     // A package cut short before its metadata tells no version: 0.0.0.0 would be a guess.
     if (!(package.Damaged() && package.Version == 0 && package.BaseVersion == 0)) {
@@ -117,6 +123,39 @@ DisplayRow MakeDisplayRow(std::int32_t number, const ResultRow& row, Fit fit) {
     }
     shown[kColFits] = FitText(fit);
     return shown;
+}
+
+namespace {
+
+constexpr std::size_t kIdCellWidth = 9;  // eight digits and a blank
+
+}  // namespace
+
+std::u16string ShownExecutableIds(const Package& package) {
+    const std::size_t count = package.Executables.size();
+    const bool whole = count * kIdCellWidth <= kLongestCellShown;
+    const std::size_t shown = whole ? count : (kLongestCellShown - 32) / kIdCellWidth;
+    std::string text;
+    text.reserve(shown * kIdCellWidth + 32);
+    for (std::size_t i = 0; i < shown; ++i) {
+        text += HexBytes(package.Executables[i].MediaId);
+        text += ' ';
+    }
+    if (!whole) {
+        text += "... (" + std::to_string(count) + " media IDs)";
+    }
+    return FromUtf8(text);
+}
+
+std::u16string WholeCell(const DisplayRow& shown, const Package& package, int column) {
+    if (column == kColXexMediaIds && package.Executables.size() * kIdCellWidth > kLongestCellShown) {
+        return FromUtf8(ExecutableIdsCell(package));
+    }
+    return shown[static_cast<std::size_t>(column)];
+}
+
+std::string ExportTitle(int column) {
+    return column == kColNumber ? "#" : kForm2Design.ColumnTitles[static_cast<std::size_t>(column)];
 }
 
 std::u16string FitText(Fit fit) {
@@ -137,16 +176,22 @@ const std::vector<std::uint8_t>& RowIcon(const Package& package) {
 
 std::optional<WindowArguments> ParseWindowArguments(const std::vector<std::string>& arguments) {
     WindowArguments parsed;
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        parsed.Help = true;
+        return parsed;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        parsed.Version = true;
+        return parsed;
+    }
     bool haveFolder = false;
-    bool haveGame = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--game") {
-            if (haveGame || i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
                 return std::nullopt;
             }
-            parsed.Game = arguments[++i];
-            haveGame = true;
+            parsed.Games.push_back(arguments[++i]);
         } else if (argument.empty() || argument[0] == '-' || haveFolder) {
             return std::nullopt;
         } else {
@@ -157,21 +202,56 @@ std::optional<WindowArguments> ParseWindowArguments(const std::vector<std::strin
     return parsed;
 }
 
+std::string WindowHelpText() {
+    return std::string(kUsageText) +
+           "\n"
+           "Lists the Xbox 360 title update packages in FOLDER in a window and saves the list\n"
+           "to Title_Update_List.txt there.\n"
+           "\n"
+           "  --game PATH   match the packages against the game at PATH, or the games in the\n"
+           "                folder PATH (may be given more than once)\n"
+           "  -h, --help    print this help and exit\n"
+           "  --version     print the version and exit\n"
+           "\n"
+           "Without FOLDER the window opens the folder it was last closed on (a copy of the\n"
+           "program outside the system's folders opens its own folder).\n";
+}
+
 std::string GameStatus(const GameFacts& game) {
-    const Game& value = game.Value;
-    std::string text = "Game: ";
-    if (const std::u16string name = DisplayUtf16(value.TitleName); !name.empty()) {
-        text += Utf16ToUtf8(name) + ", ";
-    }
-    text += "title ID " + HexBytes(value.TitleId) + ", media ID " + HexBytes(value.MediaId);
-    if (value.DiscCount > 0) {
-        text += ", disc " + std::to_string(value.DiscNumber) + " of " + std::to_string(value.DiscCount);
-    }
-    if (game.Fitting == 0) {
-        text += "; no package fits";
+    std::string text;
+    if (game.Only) {
+        const Game& value = *game.Only;
+        text = "Game: ";
+        if (!game.OnlyTitle.empty()) {
+            text += Utf16ToUtf8(game.OnlyTitle) + ", ";
+        }
+        text += "title ID " + HexBytes(value.TitleId) + ", media ID " + HexBytes(value.MediaId);
+        if (value.DiscCount > 0) {
+            text += ", disc " + std::to_string(value.DiscNumber) + " of " + std::to_string(value.DiscCount);
+        }
     } else {
-        text += "; " + Count(game.Fitting, "package fits", "packages fit");
+        text = Count(game.Games, "game", "games");
     }
+    if (game.Counted && game.Games > 0) {
+        text += game.Fitting == 0 ? "; no package fits" : "; " + Count(game.Fitting, "package fits", "packages fit");
+    }
+    if (game.NotGames > 0) {
+        text += ", " + std::to_string(game.NotGames) + (game.NotGames == 1 ? " path" : " paths") +
+                " not a game (see Games...)";
+    }
+    return text;
+}
+
+std::string DroppedAsGamesNotice(const std::string& path, std::size_t games) {
+    std::string text = "\"";
+    text += DisplayTextUtf8(path);
+    text += "\" taken as a folder of games: " + Count(games, "game", "games") + " read";
+    return text;
+}
+
+std::string ExportedNotice(const std::string& path, std::size_t rows) {
+    std::string text = "Exported " + Count(rows, "row", "rows") + " to ";
+    text += DisplayTextUtf8(path);
     return text;
 }
 
@@ -194,8 +274,28 @@ std::string ErrorBoxTextFor(std::exception_ptr error) {
     }
 }
 
+std::u16string WithVisibleControls(std::u16string_view text) {
+    const auto hidden = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || (c >= 0x200B && c <= 0x200F) ||
+               (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) ||
+               c == 0xFEFF;
+    };
+    std::u16string shown;
+    shown.reserve(text.size());
+    for (const char16_t c : text) {
+        if (!hidden(c)) {
+            shown += c;
+            continue;
+        }
+        char escape[16];
+        std::snprintf(escape, sizeof escape, "[U+%04X]", static_cast<unsigned>(c));
+        shown += FromUtf8(escape);
+    }
+    return shown;
+}
+
 std::u16string StatusText(const StatusFacts& facts) {
-    return FromUtf8(StatusWithFolder(facts, FolderShown(facts.Folder)));
+    return WithVisibleControls(FromUtf8(StatusWithFolder(facts, FolderShown(facts.Folder))));
 }
 
 std::u16string FittedStatusText(const StatusFacts& facts, const std::function<int(std::u16string_view)>& width,
@@ -210,7 +310,7 @@ std::u16string FittedStatusText(const StatusFacts& facts, const std::function<in
         if (shortened.empty()) {
             return text;  // as short as it gets; the toolkit clips the rest
         }
-        text = FromUtf8(StatusWithFolder(facts, Utf16ToUtf8(shortened)));
+        text = WithVisibleControls(FromUtf8(StatusWithFolder(facts, Utf16ToUtf8(shortened))));
         if (width(text) <= available) {
             return text;
         }
@@ -248,6 +348,13 @@ std::u16string CellToolTip(const std::u16string& text, bool clipped, const Packa
         tip += DamageNote(package);
     }
     return tip;
+}
+
+std::u16string ProgressText(std::size_t done, std::size_t total) {
+    if (total == 0) {
+        return std::u16string();
+    }
+    return FromUtf8(std::to_string(std::min(done, total)) + " of " + std::to_string(total) + " files");
 }
 
 std::u16string CopyText(const std::vector<const DisplayRow*>& rows) {

@@ -46,25 +46,39 @@ std::string ErrorBoxTextFor(std::exception_ptr error);
 
 // What the window says when it is started with wrong arguments (in the error box, which
 // adds the period), on every platform.
-inline constexpr const char* kUsageText = "Usage: korvane [--game PATH] [FOLDER]";
+inline constexpr const char* kUsageText = "Usage: korvane [--game PATH]... [FOLDER]";
+// `korvane --help`: the usage and what each argument does, each line ending with LF.
+std::string WindowHelpText();
+// `korvane --version`.
+inline constexpr const char* kWindowVersionText = "korvane 0.4";
 
-// What the window is started with: the folder to list (empty: the program's folder) and
-// the game to match (empty: none).
+// What the window is started with: the folder to list (empty: none given) and the
+// paths of games to match against, in the order given; or a request for the help or
+// the version, which the program answers and ends with.
 struct WindowArguments {
     std::string Folder;
-    std::string Game;
+    std::vector<std::string> Games;
+    bool Help = false;
+    bool Version = false;
     friend bool operator==(const WindowArguments&, const WindowArguments&) = default;
 };
-// The arguments after the program's name, as the system gives them: `--game PATH`, then
-// at most one folder. Nothing when they are wrong: an empty argument, another option
-// (a folder whose name begins with "-" is named "./-name"), `--game` without its PATH,
-// or more than one folder.
+// The arguments after the program's name, as the system gives them: `--game PATH` any
+// number of times and at most one folder, in any order; or `--help` (`-h`) or
+// `--version` alone. Nothing when they are wrong: an empty argument, another option (a
+// folder whose name begins with "-" is named "./-name"), `--game` without its PATH, or
+// more than one folder.
 std::optional<WindowArguments> ParseWindowArguments(const std::vector<std::string>& arguments);
 
-// The game chosen in the window, as the status tells it.
+// The game library as the status tells it.
 struct GameFacts {
-    Game Value;
-    std::size_t Fitting = 0;  // the packages listed that fit it
+    std::size_t Games = 0;     // games read
+    std::size_t NotGames = 0;  // paths added that held none
+    std::size_t Fitting = 0;   // the packages listed that fit one
+    bool Counted = false;      // packages have been listed, so Fitting tells something
+    // The one game, when the library holds exactly one, with its title when it or a
+    // package with its title ID tells one.
+    std::optional<Game> Only;
+    std::u16string OnlyTitle;
 };
 
 // What the status line tells.
@@ -78,12 +92,21 @@ struct StatusFacts {
     std::size_t Damaged = 0;
     std::size_t Skipped = 0;
     std::string SavedTo;  // the list file written since the last scan, if any
-    // The game the rows are matched against, if one is chosen.
+    // The game library the rows are matched against, unless it is empty.
     std::optional<GameFacts> Game;
     // Said after the rest until the next scan starts: a dropped file that is no game.
     std::string Notice;
 };
+// `text` with every character that could reorder or hide the text around it shown as a
+// visible escape "[U+XXXX]": the controls (C0, DEL, C1) and the Unicode format
+// controls of direction and width (U+061C, U+200B-U+200F, U+202A-U+202E,
+// U+2060-U+2064, U+2066-U+2069, U+FEFF). The status applies it, so a folder or game
+// name can never turn the program's own words around.
+std::u16string WithVisibleControls(std::u16string_view text);
+// The status text. With no folder (StatusFacts::Folder empty) and no scan, the hint
+// kNoFolderHint.
 std::u16string StatusText(const StatusFacts& facts);
+inline constexpr const char* kNoFolderHint = "Open a folder of title updates, or drop one here";
 // The status text as it fits in `available` pixels, `width` measuring a text: when the
 // whole text is too wide, the folder is shortened in the middle ("/home/me/.../packages"),
 // down to its last part, so the counts and "Saved to" stay readable. The whole text goes
@@ -92,10 +115,16 @@ std::u16string FittedStatusText(const StatusFacts& facts, const std::function<in
                                 int available);
 // A path dropped or named as a game that is none, for StatusFacts::Notice.
 std::string NotAGameNotice(const std::string& path, const std::string& why);
-// What the status says of the game chosen: "Game: NAME, title ID T, media ID M, disc n
-// of m; N packages fit" (the name only when the game tells it, the disc only when it
-// tells how many there are).
+// What the status says of the game library. One game: "Game: NAME, title ID T, media
+// ID M, disc n of m; N packages fit" (the disc only when it tells how many there are);
+// several: "N games; M packages fit". "; ..." only once packages have been listed;
+// then ", K not games (see Games...)" when paths held none.
 std::string GameStatus(const GameFacts& game);
+// A dropped folder taken as games, for StatusFacts::Notice (one taken as updates is
+// told by the status of its scan).
+std::string DroppedAsGamesNotice(const std::string& path, std::size_t games);
+// Where an export went: "Exported N rows to PATH".
+std::string ExportedNotice(const std::string& path, std::size_t rows);
 
 // The note shown for a damaged package's row.
 std::u16string DamageNote(const Package& package);
@@ -103,6 +132,26 @@ std::u16string DamageNote(const Package& package);
 // applies to for the Version column, then the damage note of a damaged package; empty
 // when there is nothing to tell.
 std::u16string CellToolTip(const std::u16string& text, bool clipped, const Package& package, int column = -1);
+
+// A cell longer than this many characters is shown shortened in the grid (only the
+// patch executables' media IDs grow that long, with the package's file table); copy
+// and export take the whole text (WholeCell). A grid cell of megabytes would cost the
+// toolkit far more memory and time to lay out than the package itself.
+inline constexpr std::size_t kLongestCellShown = 4096;
+// The patch executables' media IDs as the grid shows them: the whole cell when it has
+// at most kLongestCellShown characters, else the whole IDs that fit in that many
+// followed by "... (N media IDs)", made without building the whole text.
+std::u16string ShownExecutableIds(const Package& package);
+// The whole text of `column` of a row (as the grid shows it, `shown`): the shown
+// text, but for a shortened media ID cell the whole list, made again from the package.
+std::u16string WholeCell(const DisplayRow& shown, const Package& package, int column);
+
+// The title copy and export give a column: the grid's title, "#" for the number column.
+std::string ExportTitle(int column);
+
+// The progress bar's text while a scan runs: "N of M files", the files dealt with of
+// those listed so far; empty while the listing has not told how many there are.
+std::u16string ProgressText(std::size_t done, std::size_t total);
 
 // The rows' six table cells as tab-separated text, one line per row ending with LF, in
 // the order given.

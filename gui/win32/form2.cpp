@@ -31,6 +31,12 @@ enum MenuId : UINT { kCopyCommand = 201, kExportCommand = 202 };
 
 const gui::WindowDesign& Design() { return gui::kForm2Design; }
 
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(std::max(0, GetWindowTextLengthW(window))) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(std::max(0, GetWindowTextW(window, text.data(), static_cast<int>(text.size())))));
+    return text;
+}
+
 void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof existing;
@@ -102,6 +108,9 @@ void TForm2::Release() {
         if (ListView != nullptr) {
             RemoveWindowSubclass(ListView, ListViewProc, kListViewSubclass);
         }
+        if (Progress != nullptr) {
+            RemoveWindowSubclass(Progress, ProgressProc, kProgressSubclass);
+        }
         // The window procedure leaves the rest to the system; the tooltip, owned by the
         // window, goes with it.
         SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
@@ -134,7 +143,8 @@ void TForm2::CreateControls() {
     const gui::WindowDesign& d = Design();
     font_ = MakeFont();
     const gui::Layout layout = gui::LayoutFor(Scaled(d.ClientWidth), Scaled(d.ClientHeight), dpi_);
-    // Created in tab order: "Scan", the list, the status text, "Save list".
+    // Created in tab order, which is the order they are seen in: the list, then the row
+    // below it from left to right.
     const auto create = [&](const wchar_t* windowClass, const std::wstring& text, DWORD style, DWORD exStyle,
                             int id, const gui::Rect& at) {
         HWND control = CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, at.Left,
@@ -147,15 +157,16 @@ void TForm2::CreateControls() {
         return control;
     };
     // "&" marks the access keys (Alt+S, Alt+L); the captions show without it.
-    Button1 = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.ScanCaption, d.ScanAccessKey)),
-                     WS_TABSTOP | BS_PUSHBUTTON, 0, kScanId, layout.ScanButton);
     ListView = create(WC_LISTVIEWW, L"",
                       WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
                       WS_EX_CLIENTEDGE, kListViewId, layout.Grid);
+    Button1 = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.ScanCaption, d.ScanAccessKey)),
+                     WS_TABSTOP | BS_PUSHBUTTON, 0, kScanId, layout.ScanButton);
     Status = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE | SS_NOTIFY, 0, kStatusId,
                     layout.Status);
     Progress = create(PROGRESS_CLASSW, L"", 0, 0, kProgressId, layout.Status);
     ShowWindow(Progress, SW_HIDE);
+    SetWindowSubclass(Progress, ProgressProc, kProgressSubclass, reinterpret_cast<DWORD_PTR>(this));
     Button2 = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.SaveCaption, d.SaveAccessKey)),
                      WS_TABSTOP | BS_PUSHBUTTON, 0, kSaveId, layout.SaveButton);
 
@@ -181,7 +192,7 @@ void TForm2::Button2Click() { controller_.Save(); }
 
 void TForm2::ScanFolder(std::string folder) { controller_.StartScan(std::move(folder)); }
 
-bool TForm2::ChooseGame(const std::string& path) { return controller_.ChooseGame(path); }
+bool TForm2::ChooseGame(const std::string& path) { return controller_.AddGames(path); }
 
 // ---- The status ---------------------------------------------------------------------
 
@@ -199,6 +210,9 @@ void TForm2::StateChanged() {
     const bool running = controller_.Running();
     if (running != IsWindowVisible(Progress)) {
         if (running) {
+            // Focus cues are hidden until a key is used; a scan started with Return has
+            // handed the keyboard on, and where it went shows.
+            SendMessageW(Window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
             SendMessageW(Progress, PBM_SETPOS, 0, 0);
             ShowProgress();
             SetTimer(Window, kProgressTimer, kProgressIntervalMs, nullptr);
@@ -241,6 +255,66 @@ void TForm2::ShowProgress() {
     // Before the listing has told its size the bar stays at its start.
     SendMessageW(Progress, PBM_SETRANGE32, 0, std::max(1, clamp(progress.Total)));
     SendMessageW(Progress, PBM_SETPOS, clamp(std::min(progress.Done, progress.Total)), 0);
+    // The bar's text, as the window text of the bar, drawn over it by PaintProgress.
+    const std::wstring text = FromUtf16(gui::ProgressText(progress.Done, progress.Total));
+    if (WindowText(Progress) != text) {
+        SetWindowTextW(Progress, text.c_str());
+        InvalidateRect(Progress, nullptr, FALSE);
+    }
+}
+
+LRESULT CALLBACK TForm2::ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR data) {
+    auto* form = reinterpret_cast<TForm2*>(data);
+    switch (message) {
+        case WM_ERASEBKGND:
+            return 1;  // painted whole in WM_PAINT
+        case WM_PAINT: {
+            PAINTSTRUCT paint{};
+            if (HDC dc = BeginPaint(window, &paint); dc != nullptr) {
+                form->PaintProgress(dc);
+                EndPaint(window, &paint);
+            }
+            return 0;
+        }
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(window, ProgressProc, kProgressSubclass);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void TForm2::PaintProgress(HDC dc) {
+    // The bar as it paints itself, then its text in the middle, drawn off screen and
+    // copied in one go so it never flickers.
+    RECT box{};
+    GetClientRect(Progress, &box);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<LONG>(1, box.right), std::max<LONG>(1, box.bottom));
+    if (memory == nullptr || bitmap == nullptr) {
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        DefSubclassProc(Progress, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+        return;
+    }
+    const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    FillRect(memory, &box, GetSysColorBrush(COLOR_BTNFACE));
+    DefSubclassProc(Progress, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+    const std::wstring text = WindowText(Progress);
+    if (!text.empty()) {
+        const HGDIOBJ oldFont = SelectObject(memory, font_);
+        SetBkMode(memory, TRANSPARENT);
+        SetTextColor(memory, GetSysColor(COLOR_WINDOWTEXT));
+        DrawTextW(memory, text.c_str(), static_cast<int>(text.size()), &box,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(memory, oldFont);
+    }
+    BitBlt(dc, 0, 0, box.right, box.bottom, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
 }
 
 // ---- Dropping ---------------------------------------------------------------------

@@ -113,8 +113,12 @@ private:
     void Drop(HDROP drop);
     // Shows the status text fitted to its width, and whole in its tooltip.
     void ShowStatus();
-    // Shows how far a running scan is.
+    // Shows how far a running scan is: the bar, and "N of M files" on it.
     void ShowProgress();
+    // The progress bar draws its text over itself.
+    static LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR data);
+    void PaintProgress(HDC dc);
     void ShowContextMenu(LPARAM at);
 
     // Layout and DPI (form2_layout.cpp).
@@ -132,8 +136,12 @@ private:
     void LoadIcons();
     // WM_DPICHANGED: the font, images, column widths and layout follow the new DPI.
     void DpiChanged(int dpi, const RECT& suggested);
-    // WM_GETMINMAXINFO: the smallest size at which the controls still fit.
+    // The window's smallest outer size: the controls still fit in it.
+    SIZE SmallestOuterSize() const;
+    // WM_GETMINMAXINFO: the smallest size when the user sizes the window.
     void LimitTrackSize(MINMAXINFO& limits) const;
+    // WM_WINDOWPOSCHANGING: a restored window is never made smaller than that.
+    void KeepSmallestSize(WINDOWPOS& position) const;
 
     // The list view (form2_list.cpp).
     static LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,

@@ -128,10 +128,24 @@ void TForm2::FormResize() {
     ShowStatus();  // the folder shortened to the new width
 }
 
-void TForm2::LimitTrackSize(MINMAXINFO& limits) const {
+SIZE TForm2::SmallestOuterSize() const {
     const gui::Size client = gui::MinClientSize(dpi_);
-    const SIZE smallest = OuterSize(client.Width, client.Height, dpi_);
+    return OuterSize(client.Width, client.Height, dpi_);
+}
+
+void TForm2::LimitTrackSize(MINMAXINFO& limits) const {
+    const SIZE smallest = SmallestOuterSize();
     limits.ptMinTrackSize = {smallest.cx, smallest.cy};
+}
+
+void TForm2::KeepSmallestSize(WINDOWPOS& position) const {
+    // Minimised and maximised windows take the sizes the system gives them.
+    if ((position.flags & SWP_NOSIZE) != 0 || IsIconic(Window) || IsZoomed(Window) || Button1 == nullptr) {
+        return;
+    }
+    const SIZE smallest = SmallestOuterSize();
+    position.cx = std::max(position.cx, static_cast<int>(smallest.cx));
+    position.cy = std::max(position.cy, static_cast<int>(smallest.cy));
 }
 
 int TForm2::DesignWidth(int column) const {

@@ -364,8 +364,9 @@ void TForm2::DrawGameCell(HDC dc, int viewIndex) {
     // the colour the list gives the row's text.
     if (const SmallPicture* icon = IconOf(row)) {
         icons_.Draw(dc, left, cell.top + (cell.bottom - cell.top - icon->Size) / 2, *icon);
-        left += icon->Size + Scaled(kIconGap);
     }
+    // The icon's room is kept where a row has none, so the names stand in one line.
+    left += IconSize() + Scaled(kIconGap);
     const bool selected = (ListView_GetItemState(ListView, viewIndex, LVIS_SELECTED) & LVIS_SELECTED) != 0;
     SetTextColor(dc, GetSysColor(selected && GetFocus() == ListView ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     SetBkMode(dc, TRANSPARENT);

@@ -92,6 +92,11 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_GETMINMAXINFO:
             LimitTrackSize(*reinterpret_cast<MINMAXINFO*>(lParam));
             return 0;
+        case WM_WINDOWPOSCHANGING:
+            // A size set from outside the system's own sizing (a window manager under
+            // Wine, SetWindowPos) is held at the smallest size too.
+            KeepSmallestSize(*reinterpret_cast<WINDOWPOS*>(lParam));
+            return DefWindowProcW(Window, message, wParam, lParam);
         case WM_DPICHANGED:
             // The window moved to a screen of another DPI (or the screen's scale changed).
             if (ListView != nullptr) {

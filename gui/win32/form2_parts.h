@@ -24,6 +24,7 @@ inline constexpr int kIconGap = 4;
 // The tooltip waits for the mouse to rest on a cell (the system's tooltip delay).
 inline constexpr UINT_PTR kToolTipTimer = 0x4B56;
 inline constexpr UINT_PTR kListViewSubclass = 1;
+inline constexpr UINT_PTR kProgressSubclass = 2;
 // How often the progress of a running scan is shown.
 inline constexpr UINT_PTR kProgressTimer = 0x4B57;
 inline constexpr UINT kProgressIntervalMs = 100;

@@ -85,8 +85,8 @@ std::wstring TForm2::ToolTipText(int viewIndex, int column) const {
     const std::u16string& text = controller_.Row(row)[static_cast<std::size_t>(column)];
     const std::wstring shown = FromUtf16(text);
     int padding = column == kColNumber ? NumberPadding() : Scaled(kCellPadding);
-    if (column == kColGame && IconOf(row) != nullptr) {
-        padding += IconSize() + Scaled(kIconGap);
+    if (column == kColGame) {
+        padding += IconSize() + Scaled(kIconGap);  // the icon's room, with or without one
     }
     const bool clipped =
         ListView_GetStringWidth(ListView, shown.c_str()) + padding > ListView_GetColumnWidth(ListView, column);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <string>
 
 #include "gui/win32/form2.h"
 #include "gui/win32/win32_texts.h"
@@ -18,8 +19,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
     try {
         TForm2 form(instance, std::move(arguments.Folder), true);
-        if (!arguments.Game.empty()) {
-            form.ChooseGame(arguments.Game);  // a path that is no game is told in the status
+        for (const std::string& game : arguments.Games) {
+            form.ChooseGame(game);  // a path that is no game is told in the status
         }
         form.Show();
         return RunMessageLoop(form);
