@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/qt/game_grid.h"
 #include "gui/qt/result_grid.h"
 #include "gui/qt/status_part.h"
 #include "gui/shared/scan_controller.h"
@@ -37,6 +38,8 @@ public:
 
     QPushButton* Button1;  // "Scan"; "Stop" while a scan runs
     ResultView* Grid;
+    // The "Games" view, in the grid's place while it is chosen: one row per game.
+    QTableView* GamesGrid;
     QPushButton* OpenButton;   // "Open folder..."
     QPushButton* GamesButton;  // "Games...": its menu adds and clears games, lists those not read
     // The status in parts (gui::StatusParts): the folder, the game library and the
@@ -56,6 +59,9 @@ public:
     // The narrowest a column may be made: its title and the sort arrow.
     int MinimumColumnWidth(int column) const;
     ResultModel* Rows() const { return rows_; }
+    GameModel* GameRows() const { return games_; }
+    bool NewestOnly() const { return newestOnly_; }
+    bool GamesViewShown() const { return !GamesGrid->isHidden(); }
     ResultDelegate* Cells() const { return cells_; }
 
     // Shows what an operation raised in an error box captioned `caption`: "Korvane", or
@@ -105,6 +111,11 @@ public slots:
     void AddGameFile();
     // "Games..." > "Clear games".
     void ClearGames();
+    // "Games..." > "Newest only": the grid shows only the newest update that fits each
+    // game (without games, the newest of each title and media ID).
+    void SetNewestOnly(bool on);
+    // "Games..." > "Games view": one row per game of the library instead of the updates.
+    void ShowGamesView(bool on);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -136,14 +147,20 @@ private:
     void FitColumns();
     // Fills the "Games..." menu and its tooltip from the library.
     void ShowGames();
+    // Makes the newest rule's marks, the rows "Newest only" keeps and the "Games" view
+    // again from the rows finished and the library.
+    void RefreshStandings();
     // Shows the progress of a running scan.
     // `ticked`: called by the progress timer rather than as the scan starts.
     void ShowProgress(bool ticked);
 
     gui::ScanController controller_;
     ResultModel* rows_;
-    QSortFilterProxyModel* sorted_;
+    ResultSortProxy* sorted_;
     ResultDelegate* cells_;
+    GameModel* games_;
+    bool newestOnly_ = false;
+    int standingRows_ = -1;  // the rows the standings were made for; -1: made again next time
     // While a scan runs, the rows it adds are shown at most once per refresh interval
     // (the first time one interval after it started); the rest of the time at once.
     // Single shot: the next refresh, while rows wait for it or while the grid still

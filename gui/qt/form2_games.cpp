@@ -47,6 +47,14 @@ void TForm2::ShowGames() {
     QAction* clear = menu->addAction(QStringLiteral("Clear games"), this, &TForm2::ClearGames);
     const gui::GameLibrary& library = controller_.Games();
     clear->setEnabled(!library.Empty());
+    menu->addSeparator();
+    QAction* newest = menu->addAction(QStringLiteral("Newest only"), this, &TForm2::SetNewestOnly);
+    newest->setCheckable(true);
+    newest->setChecked(newestOnly_);
+    QAction* view = menu->addAction(QStringLiteral("Games view"), this, &TForm2::ShowGamesView);
+    view->setCheckable(true);
+    view->setChecked(GamesViewShown());
+    view->setEnabled(!library.Games().empty() || GamesViewShown());
     const QStringList lines = QString::fromStdU16String(gui::LibraryText(library)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!lines.isEmpty()) {
         menu->addSeparator();
@@ -66,6 +74,33 @@ void TForm2::GameChanged() {
         FitColumns();
     }
     rows_->FitsChanged();
+    if (hide && GamesViewShown()) {
+        ShowGamesView(false);  // no game left to show
+    }
+    RefreshStandings();
+}
+
+void TForm2::RefreshStandings() {
+    // Only the rows shown: a running scan's rows not yet refreshed come with the next.
+    standingRows_ = controller_.RowCount();
+    const Results& results = controller_.CurrentResults();
+    rows_->SetStandings(gui::RowStandings(results, controller_.Games()));
+    sorted_->SetKept(newestOnly_ ? gui::NewestOnlyRows(results, controller_.Games()) : std::vector<bool>());
+    games_->Refresh(Grid->iconSize().height() - 2, devicePixelRatioF());
+}
+
+void TForm2::SetNewestOnly(bool on) {
+    newestOnly_ = on;
+    RefreshStandings();
+}
+
+void TForm2::ShowGamesView(bool on) {
+    if (on) {
+        RefreshStandings();
+        GamesGrid->resizeColumnsToContents();
+    }
+    GamesGrid->setVisible(on);
+    Grid->setVisible(!on);
 }
 
 }  // namespace korvane::qt
