@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "cli/copy_to.h"
 #include "cli/games.h"
 #include "cli/options.h"
 #include "cli/output.h"
@@ -13,6 +14,7 @@
 #include "cli/save.h"
 #include "cli/scan_run.h"
 #include "cli/terminal.h"
+#include "cli/whole_list.h"
 #include "platform/platform.h"
 #include "scan/folder_scan.h"
 
@@ -34,8 +36,19 @@ int Run(const korvane::cli::Options& options, korvane::cli::Output& out) {
     // The scan joins the folder and each entry name directly, so the folder ends with
     // its separator; no folder means the current one.
     const std::string folder = korvane::platform::FolderWithSeparator(options.folder.value_or(""));
-    const std::unique_ptr<RowSink> sink = MakeRowSink(options, match, out);
-    ScanRun scan = RunScan(folder, options, *sink, out);
+    // --newest, --by-game and --copy-to wait for the whole list; the other outputs stream.
+    std::unique_ptr<WholeList> whole;
+    std::unique_ptr<RowSink> streamed;
+    if (NeedsWholeList(options)) {
+        whole = std::make_unique<WholeList>(options, match, out);
+    } else {
+        streamed = MakeRowSink(options, match, out);
+    }
+    ScanRun scan = RunScan(folder, options, whole ? *whole : *streamed, out);
+    // Only a whole list is copied from: one missing packages could pick an older one.
+    if (scan.failure.empty() && options.copyTo && CopyNewest(options, match, folder, whole->Rows(), out) != 0) {
+        status = 1;
+    }
     if (out.Finish() != 0) {
         status = 1;
     }

@@ -105,6 +105,14 @@ std::string AddGame(Options& options, const std::string& value) {
     return {};
 }
 
+std::string SetCopyTo(Options& options, const std::string& value) {
+    if (value.empty()) {
+        return "cannot access '': the folder name is empty";
+    }
+    options.copyTo = value;
+    return {};
+}
+
 ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const OptionSpec> table) {
     ParseResult result;
     const auto fail = [&result](const std::string& message) {
@@ -201,15 +209,24 @@ ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const O
         return fail("extra operand '" + operands[1] + "'");
     }
     // The outputs exclude each other; the first two asked for are named.
+    // --by-game prints its lines or, with --json, its objects.
     std::vector<const char*> outputs;
-    for (const auto& [set, name] : {std::pair{result.options.tsv, "--tsv"}, std::pair{result.options.json, "--json"},
-                                    std::pair{result.options.csv, "--csv"}}) {
+    const Options& o = result.options;
+    for (const auto& [set, name] : {std::pair{o.tsv, "--tsv"}, std::pair{o.json && !o.byGame, "--json"},
+                                    std::pair{o.csv, "--csv"}, std::pair{o.byGame, "--by-game"},
+                                    std::pair{o.copyTo.has_value(), "--copy-to"}}) {
         if (set) {
             outputs.push_back(name);
         }
     }
     if (outputs.size() > 1) {
         return fail(std::string(outputs[0]) + " and " + outputs[1] + " cannot be used together");
+    }
+    if (o.byGame && o.games.empty()) {
+        return fail("--by-game needs a game: add --game PATH");
+    }
+    if (o.dryRun && !o.copyTo) {
+        return fail("--dry-run needs --copy-to DIR");
     }
     if (!operands.empty() && operands.front().empty()) {
         // As other tools treat "": no name, not the current folder (a script's unset

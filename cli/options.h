@@ -26,6 +26,10 @@ struct Options {
     unsigned jobs = 0;  // 0: the scan's default
     std::vector<std::string> games;  // --game PATH, in the order given
     bool fitting = false;
+    bool newest = false;                 // --newest
+    bool byGame = false;                 // --by-game
+    std::optional<std::string> copyTo;   // --copy-to DIR
+    bool dryRun = false;                 // --dry-run
     std::optional<std::string> folder;
 };
 
@@ -50,6 +54,9 @@ std::string SetJobs(Options& options, const std::string& value);
 // --game: one more game (or folder of games) to match the packages against.
 std::string AddGame(Options& options, const std::string& value);
 
+// --copy-to: the folder the newest updates are copied into.
+std::string SetCopyTo(Options& options, const std::string& value);
+
 template <bool Options::*Flag>
 std::string SetFlag(Options& options, const std::string& /*value*/) {
     options.*Flag = true;
@@ -72,6 +79,16 @@ inline constexpr OptionSpec kOptions[] = {
      AddGame},
     {'\0', "fitting", nullptr, "print only the packages that fit a game given with --game",
      SetFlag<&Options::fitting>},
+    {'\0', "newest", nullptr,
+     "print only the newest packages: of each game given with --game, else of each title ID and media ID",
+     SetFlag<&Options::newest>},
+    {'\0', "by-game", nullptr, "print one line (with --json one object) per game given with --game instead",
+     SetFlag<&Options::byGame>},
+    {'\0', "copy-to", "DIR",
+     "copy the newest packages (as --newest picks them) to DIR/Content/0000000000000000/<TITLE ID>/000B0000/",
+     SetCopyTo},
+    {'\0', "dry-run", nullptr, "with --copy-to, print what would be copied and copy nothing",
+     SetFlag<&Options::dryRun>},
     {'j', "jobs", "N", "read N files at once (1 to 64, default 64); the output stays the same", SetJobs},
     {'h', "help", nullptr, "show this help and exit", SetFlag<&Options::help>},
     {'\0', "version", nullptr, "show the version and exit", SetFlag<&Options::version>},
@@ -87,7 +104,9 @@ struct ParseResult {
 
 // Parses the arguments after the program name. "--help" and "--version" end the
 // parsing where they stand, so whatever follows them is not looked at. Options that
-// exclude each other (--tsv, --json and --csv) are refused after the parsing.
+// exclude each other (--tsv, --json and --csv; --by-game and --copy-to with the other
+// outputs) and options that need another (--fitting and --by-game need --game,
+// --dry-run needs --copy-to) are refused after the parsing.
 ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const OptionSpec> table = kOptions);
 ParseResult ParseOptions(int argc, const char* const* argv);
 

@@ -7,7 +7,7 @@
 
 namespace korvane::cli {
 
-void ProgressLine::Update(std::size_t done, std::size_t total) {
+void ProgressLine::Update(std::uint64_t done, std::uint64_t total) {
     if (!shown_) {
         return;
     }
@@ -17,7 +17,7 @@ void ProgressLine::Update(std::size_t done, std::size_t total) {
     }
     last_ = now;
     std::string line = std::string(kProgramName) + ": " + std::to_string(done) +
-                       (total > 0 ? " of " + std::to_string(total) : std::string()) + " files";
+                       (total > 0 ? " of " + std::to_string(total) : std::string()) + " " + unit_;
     const std::size_t width = line.size();
     if (line.size() < width_) {
         line.append(width_ - line.size(), ' ');

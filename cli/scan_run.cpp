@@ -105,13 +105,17 @@ ScanRun RunScan(const std::string& folder, const Options& options, RowSink& sink
     ScanRun run;
     ProgressLine progress(IsTerminal(Stream::Err));
     std::atomic<bool> cancel{false};
-    RowStream stream(sink, out, progress, !options.json, options.save ? &run.lines : nullptr, cancel);
+    // The JSON records say which packages are damaged; --by-game's do not.
+    const bool reportDamage = !options.json || options.byGame;
+    RowStream stream(sink, out, progress, reportDamage, options.save ? &run.lines : nullptr, cancel);
     ScanOptions scanOptions;
     scanOptions.Jobs = options.jobs;
     scanOptions.Recursive = options.recursive;
     scanOptions.Cancel = &cancel;
     scanOptions.Icons = false;            // no output of ours shows them
-    scanOptions.Metadata = options.json;  // only the JSON record shows the metadata
+    // The JSON record shows the metadata; the newest rule needs the versions and
+    // --by-game the title names, which are read with it.
+    scanOptions.Metadata = options.json || options.newest || options.byGame || options.copyTo.has_value();
     platform::ErrorCode listError = 0;
     try {
         sink.Begin();

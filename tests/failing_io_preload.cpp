@@ -12,11 +12,17 @@
 //                                   signal can come during a copy)
 //   KORVANE_TEST_HOLD_OPEN=NAME:PATH  opening a file whose last name is NAME waits until
 //                                   a file at PATH exists (a file that is slow to come)
+//   KORVANE_TEST_FREE_BYTES=N       statvfs tells N bytes free (a small drive)
+//   KORVANE_TEST_FAT                statfs tells a FAT file system (a drive for the
+//                                   console, where no FAT can be mounted)
 //
 // Without these variables it changes nothing.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -131,9 +137,49 @@ void HoldOpen(const char* path) {
     }
 }
 
+// The free space KORVANE_TEST_FREE_BYTES tells, in blocks of one byte.
+template <typename Status>
+int FakeFree(int result, Status* status) {
+    const char* setting = std::getenv("KORVANE_TEST_FREE_BYTES");
+    if (result == 0 && setting != nullptr) {
+        status->f_frsize = 1;
+        status->f_bavail = std::strtoull(setting, nullptr, 10);
+    }
+    return result;
+}
+
+// The FAT file system KORVANE_TEST_FAT tells.
+template <typename Status>
+int FakeFat(int result, Status* status) {
+    if (result == 0 && std::getenv("KORVANE_TEST_FAT") != nullptr) {
+        status->f_type = MSDOS_SUPER_MAGIC;
+    }
+    return result;
+}
+
 }  // namespace
 
 extern "C" {
+
+int statvfs(const char* path, struct statvfs* status) {
+    static const auto real = Real<int (*)(const char*, struct statvfs*)>("statvfs");
+    return FakeFree(real(path, status), status);
+}
+
+int statvfs64(const char* path, struct statvfs64* status) {
+    static const auto real = Real<int (*)(const char*, struct statvfs64*)>("statvfs64");
+    return FakeFree(real(path, status), status);
+}
+
+int statfs(const char* path, struct statfs* status) {
+    static const auto real = Real<int (*)(const char*, struct statfs*)>("statfs");
+    return FakeFat(real(path, status), status);
+}
+
+int statfs64(const char* path, struct statfs64* status) {
+    static const auto real = Real<int (*)(const char*, struct statfs64*)>("statfs64");
+    return FakeFat(real(path, status), status);
+}
 
 dirent* readdir(DIR* dir) {
     static const auto real = Real<dirent* (*)(DIR*)>("readdir");

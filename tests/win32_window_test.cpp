@@ -524,10 +524,11 @@ TEST_F(Win32Window, ScanRunsOffTheWindowsThreadAndSaveListWritesTheListFile) {
     testing::WriteTwoExecutablePackage(folder_, "a.bin", "Patch a");
 
     SendMessageW(form_->Button1, BM_CLICK, 0, 0);
-    // The click returns at once; both buttons stay off until the scan has ended, and
-    // the list shows each row as the window takes it.
+    // The click returns at once; "Scan" is "Stop" and "Save list" stays off until the
+    // scan has ended, and the list shows each row as the window takes it.
     EXPECT_TRUE(form_->Controller().Running());
-    EXPECT_FALSE(IsWindowEnabled(form_->Button1));
+    EXPECT_TRUE(IsWindowEnabled(form_->Button1));
+    EXPECT_EQ(WindowText(form_->Button1), L"S&top");
     EXPECT_FALSE(IsWindowEnabled(form_->Button2));
     bool listFollows = true;
     ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); },
@@ -684,6 +685,18 @@ TEST_F(Win32Window, TheProgressBarTellsTheFilesDoneOfThoseListed) {
     EXPECT_TRUE(IsWindowVisible(form_->Progress));
     ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
     EXPECT_FALSE(IsWindowVisible(form_->Progress));
+}
+
+TEST_F(Win32Window, StopStopsARunningScanAndTurnsBackIntoScan) {
+    WritePackages(20);
+    SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+    ASSERT_TRUE(form_->Controller().Running());
+    SendMessageW(form_->Button1, BM_CLICK, 0, 0);  // "Stop"
+    EXPECT_FALSE(form_->Controller().Running());
+    EXPECT_TRUE(form_->Controller().Cancelled());
+    EXPECT_EQ(WindowText(form_->Button1), L"&Scan");
+    EXPECT_FALSE(IsWindowEnabled(form_->Button2)) << "a stopped scan is no list to save";
+    EXPECT_EQ(StatusTipText().rfind(L"Scan of " + FromUtf8(folder_.Path()) + L" cancelled: ", 0), 0u) << StatusTipText();
 }
 
 TEST_F(Win32Window, ClosingTheWindowDuringAScanStopsTheScan) {

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "gui/qt/window_settings.h"
+#include "gui/shared/status_parts.h"
 #include "gui/shared/window_design.h"
 #include "results/display_text.h"
 
@@ -151,9 +152,19 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     GamesButton->setMenu(games);
     connect(games, &QMenu::aboutToShow, this, &TForm2::ShowGames);
 
-    Status = new QLabel(this);
-    Status->setTextFormat(Qt::PlainText);
-    Status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Status = new QStatusBar(this);
+    Status->setSizeGripEnabled(false);  // the window's edges resize it
+    StatusFolder = new StatusPart(Status);
+    StatusGames = new StatusPart(Status);
+    StatusMessage = new StatusPart(Status);
+    Status->addWidget(StatusFolder, 3);
+    Status->addWidget(StatusGames, 2);
+    Status->addWidget(StatusMessage, 3);
+    // A permanent widget keeps the width its text wants: the others give way first.
+    StatusCounts = new QLabel(Status);
+    StatusCounts->setTextFormat(Qt::PlainText);
+    StatusCounts->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    Status->addPermanentWidget(StatusCounts);
     Progress = new QProgressBar(this);
     Progress->setTextVisible(true);
     Progress->hide();
@@ -467,17 +478,22 @@ void TForm2::StateChanged() {
 }
 
 void TForm2::ShowStatus() {
-    // The folder is shortened in the middle so the counts fit; the tooltip has it whole.
     const gui::StatusFacts facts = controller_.Status();
-    const QFontMetrics metrics = Status->fontMetrics();
-    const std::u16string fitted = gui::FittedStatusText(
-        facts,
-        [&metrics](std::u16string_view text) {
-            return metrics.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-        },
-        Status->width());
-    // What still does not fit ends with an ellipsis, never cut off in the middle of a word.
-    Status->setText(metrics.elidedText(QString::fromStdU16String(fitted), Qt::ElideRight, std::max(0, Status->width())));
+    const gui::StatusParts parts = gui::MakeStatusParts(facts);
+    StatusCounts->setText(QString::fromStdU16String(parts.Counts));
+    StatusCounts->setVisible(!parts.Counts.empty());
+    // The folder is shortened in the middle, by its parts first, to the room it gets.
+    StatusFolder->SetWhole(QString::fromStdU16String(parts.Folder), [facts](const QFontMetrics& metrics, int width) {
+        return QString::fromStdU16String(gui::FittedFolderPart(
+            facts,
+            [&metrics](std::u16string_view text) {
+                return metrics.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+            },
+            width));
+    });
+    StatusGames->SetWhole(QString::fromStdU16String(parts.Games), Qt::ElideRight);
+    // A message names a path or a file at its end as often as at its start.
+    StatusMessage->SetWhole(QString::fromStdU16String(parts.Message), Qt::ElideMiddle);
     Status->setToolTip(QString::fromStdU16String(gui::StatusText(facts)));
     // While a scan runs the bar stands in the status's place; its tooltip tells the rest.
     Progress->setToolTip(Status->toolTip());

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "gui/qt/result_grid.h"
+#include "gui/qt/status_part.h"
 #include "gui/shared/scan_controller.h"
 #include "gui/shared/window_start.h"
 
@@ -37,7 +39,14 @@ public:
     ResultView* Grid;
     QPushButton* OpenButton;   // "Open folder..."
     QPushButton* GamesButton;  // "Games...": its menu adds and clears games, lists those not read
-    QLabel* Status;
+    // The status in parts (gui::StatusParts): the folder, the game library and the
+    // messages share the room left by the counts, which are always shown whole. Its
+    // tooltip is the whole status in one sentence.
+    QStatusBar* Status;
+    StatusPart* StatusFolder;
+    StatusPart* StatusGames;
+    StatusPart* StatusMessage;
+    QLabel* StatusCounts;
     QProgressBar* Progress;  // in the status's place while a scan runs
     QPushButton* Button2;  // "Save list"
 
@@ -110,7 +119,7 @@ private:
     // Shows in the grid every row the controller has finished (and lets the grid paint
     // again if a new scan had kept it from it).
     void RefreshRows();
-    // Shows the controller's status text, which counts the rows.
+    // Shows the controller's status in its parts, which count the rows.
     void ShowStatus();
     // Finishes what the scan's thread queued (woken by a queued invocation).
     void DrainScan();

@@ -180,7 +180,14 @@ void TForm2::CreateControls() {
     CreateToolTips();
 }
 
-void TForm2::Button1Click() { controller_.StartScan(); }
+void TForm2::Button1Click() {
+    // "Stop" while a scan runs.
+    if (controller_.Running()) {
+        CancelScan();
+    } else {
+        controller_.StartScan();
+    }
+}
 
 void TForm2::CancelScan() {
     if (controller_.Running()) {
@@ -188,7 +195,14 @@ void TForm2::CancelScan() {
     }
 }
 
-void TForm2::Button2Click() { controller_.Save(); }
+void TForm2::Button2Click() {
+    // The list file's errors keep the box their callers know.
+    try {
+        controller_.Save();
+    } catch (...) {
+        ShowErrorBox(Window, std::current_exception(), Design().ErrorCaption);
+    }
+}
 
 void TForm2::ScanFolder(std::string folder) { controller_.StartScan(std::move(folder)); }
 
@@ -197,8 +211,16 @@ bool TForm2::ChooseGame(const std::string& path) { return controller_.AddGames(p
 // ---- The status ---------------------------------------------------------------------
 
 void TForm2::StateChanged() {
-    const bool scanOn = controller_.ScanEnabled();
+    const bool running = controller_.Running();
+    // While a scan runs "Scan" is "Stop" (as Escape is).
+    const bool scanOn = running || controller_.ScanEnabled();
     const bool saveOn = controller_.SaveEnabled();
+    const gui::WindowDesign& d = Design();
+    const std::wstring caption = FromUtf8(running ? gui::CaptionWithAccessKey(d.StopCaption, d.StopAccessKey)
+                                                  : gui::CaptionWithAccessKey(d.ScanCaption, d.ScanAccessKey));
+    if (WindowText(Button1) != caption) {
+        SetWindowTextW(Button1, caption.c_str());
+    }
     // A button about to be switched off hands the keyboard to the list.
     const HWND focus = GetFocus();
     if ((focus == Button1 && !scanOn) || (focus == Button2 && !saveOn)) {
@@ -207,7 +229,6 @@ void TForm2::StateChanged() {
     EnableWindow(Button1, scanOn);
     EnableWindow(Button2, saveOn);
     // While a scan runs its progress stands in the status's place.
-    const bool running = controller_.Running();
     if (running != IsWindowVisible(Progress)) {
         if (running) {
             // Focus cues are hidden until a key is used; a scan started with Return has

@@ -230,9 +230,11 @@ private:
     gui::ScanController controller_;
 };
 
-// Shows the error box "KRV04" for what an operation raised, modal to `owner` (or to
-// the program when it is null).
-void ShowErrorBox(HWND owner, std::exception_ptr error);
+// Shows the error box for what an operation raised, modal to `owner` (or to the program
+// when it is null), captioned "Korvane" or, for the list file's errors, "KRV04".
+void ShowErrorBox(HWND owner, std::exception_ptr error, const char* caption = gui::kForm2Design.BoxCaption);
+// Shows an information box captioned "Korvane" (the help, the version).
+void ShowInformationBox(HWND owner, const std::string& text);
 
 // Runs the message loop until the window of a form made with `endsProgram` is
 // destroyed; returns the exit status.

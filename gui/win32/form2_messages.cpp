@@ -14,15 +14,20 @@
 
 namespace korvane::win32 {
 
-void ShowErrorBox(HWND owner, std::exception_ptr error) {
+void ShowErrorBox(HWND owner, std::exception_ptr error, const char* caption) {
     try {
         const std::string text = gui::ErrorBoxTextFor(error);
         // Modal to the window; without one, to the program.
-        MessageBoxW(owner, FromUtf8(text).c_str(), FromUtf8(gui::kForm2Design.ErrorCaption).c_str(),
+        MessageBoxW(owner, FromUtf8(text).c_str(), FromUtf8(caption).c_str(),
                     MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL));
     } catch (...) {
         // Nothing more can be told.
     }
+}
+
+void ShowInformationBox(HWND owner, const std::string& text) {
+    MessageBoxW(owner, FromUtf8(text).c_str(), FromUtf8(gui::kForm2Design.BoxCaption).c_str(),
+                MB_OK | MB_ICONINFORMATION | (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL));
 }
 
 LRESULT CALLBACK TForm2::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -17,6 +17,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         ShowErrorBox(nullptr, std::current_exception());
         return 2;
     }
+    if (arguments.Help || arguments.Version) {
+        // There is no console to print on: the answer in an information box, and the
+        // program ends as asked.
+        ShowInformationBox(nullptr, arguments.Help ? korvane::gui::WindowHelpText()
+                                                   : std::string(korvane::gui::kWindowVersionText));
+        return 0;
+    }
     try {
         TForm2 form(instance, std::move(arguments.Folder), true);
         for (const std::string& game : arguments.Games) {

@@ -8,8 +8,9 @@
 #      write the same list file; a list file that cannot be created brings up the
 #      error box captioned "KRV04" and the window goes on;
 #   3. korvane.exe started elsewhere with the folder as its argument scans that folder
-#      and writes the list file there; with two arguments it shows the error box and
-#      ends with status 2;
+#      and writes the list file there; with two arguments it shows the error box
+#      captioned "Korvane" and ends with status 2; --help and --version show an
+#      information box captioned "Korvane" and end with status 0;
 #   4. names in Japanese, Cyrillic, Greek and accented Latin are listed by both.
 # The expected lines come from the Linux korvane-scan (the same core, built natively),
 # in its order.
@@ -226,27 +227,40 @@ cmp "$expected" "$folder/Title_Update_List.txt" || fail "korvane.exe FOLDER wrot
 close_window
 pass "korvane.exe FOLDER scans FOLDER and writes the list file there"
 
+# Starts korvane.exe with the arguments after $1, waits for its box (captioned
+# "Korvane", not the window), closes it with Return and checks the program's exit
+# status is $1.
+box_then_exit() {
+    local wanted_status=$1 box status
+    shift
+    (cd "$work" && exec wine "$(winpath "$gui_exe")" "$@") >/dev/null 2>&1 &
+    wine_pid=$!
+    box=$(wait_for_window '^Korvane$') || fail "korvane.exe $* showed no box captioned Korvane"
+    # Return closes the box; the box takes keys once it has the focus.
+    for _ in $(seq 25); do
+        xdotool windowfocus "$box" key Return 2>/dev/null || true
+        xdotool search --onlyvisible --name '^Korvane$' >/dev/null 2>&1 || break
+        sleep 0.2
+    done
+    for _ in $(seq 100); do
+        kill -0 "$wine_pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$wine_pid" 2>/dev/null && fail "korvane.exe $* did not end after its box"
+    status=0
+    wait "$wine_pid" || status=$?
+    wine_pid=""
+    [ "$status" -eq "$wanted_status" ] || fail "korvane.exe $* ended with status $status, not $wanted_status"
+}
+
 rm -f "$folder/Title_Update_List.txt"
-(cd "$work" && exec wine "$(winpath "$gui_exe")" one two) >/dev/null 2>&1 &
-wine_pid=$!
-box=$(wait_for_window '^KRV04$') || fail "korvane.exe one two showed no error box"
-pass "korvane.exe with two arguments shows the error box"
-# Return closes the box; the box takes keys once it has the focus.
-for _ in $(seq 25); do
-    xdotool windowfocus "$box" key Return 2>/dev/null || true
-    xdotool search --onlyvisible --name '^KRV04$' >/dev/null 2>&1 || break
-    sleep 0.2
-done
-for _ in $(seq 100); do
-    kill -0 "$wine_pid" 2>/dev/null || break
-    sleep 0.2
-done
-kill -0 "$wine_pid" 2>/dev/null && fail "korvane.exe one two did not end after its error box"
-status=0
-wait "$wine_pid" || status=$?
-wine_pid=""
-[ "$status" -eq 2 ] || fail "korvane.exe one two ended with status $status, not 2"
-pass "closing that box ends korvane.exe with status 2"
+box_then_exit 2 one two
+pass "korvane.exe with two arguments shows the error box captioned Korvane and ends with status 2"
+box_then_exit 0 --help
+pass "korvane.exe --help shows its box captioned Korvane and ends with status 0"
+box_then_exit 0 --version
+pass "korvane.exe --version shows its box captioned Korvane and ends with status 0"
+[ ! -e "$folder/Title_Update_List.txt" ] || fail "a box's run wrote a list file"
 
 # ---- 4. Names in any script ----------------------------------------------------
 # A folder named in Japanese and accented Latin, holding packages named in Japanese,
