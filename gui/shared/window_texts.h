@@ -73,13 +73,13 @@ std::optional<WindowArguments> ParseWindowArguments(const std::vector<std::strin
 struct GameFacts {
     std::size_t Games = 0;     // games read
     std::size_t NotGames = 0;  // paths added that held none
-    std::size_t Unsearched = 0;  // folders below the paths added that could not be read
     std::size_t Fitting = 0;   // the packages listed that fit one
     bool Counted = false;      // packages have been listed, so Fitting tells something
     // The one game, when the library holds exactly one, with its title when it or a
     // package with its title ID tells one.
     std::optional<Game> Only;
     std::u16string OnlyTitle;
+    std::size_t Unsearched = 0;  // folders below the paths added that could not be read
 };
 
 // What the status line tells.
