@@ -826,8 +826,8 @@ TEST_F(Form2Test, TheGameColumnsShowIconsVersionsAndTheFitsOfADroppedGame) {
     EXPECT_FALSE(form_->Grid->isColumnHidden(gui::kColFits));
     EXPECT_EQ(form_->Settings().ColumnWidths[gui::kColFits], 150);  // as wanted; shown narrower to fit
     EXPECT_EQ(ShownColumn(gui::kColFits),
-              (std::vector<std::string>{"fits Lantern Run, disc 1", "other disc or edition", "other disc or edition",
-                                        "other disc or edition"}));
+              (std::vector<std::string>{"fits Lantern Run, disc 1 (newest)", "other disc or edition",
+                                        "other disc or edition", "other disc or edition"}));
     const std::string game = "Game: Lantern Run, title ID 4D5307E6, media ID 22222222, disc 1 of 2; 1 package fits";
     EXPECT_NE(form_->Status->toolTip().toStdString().find(game), std::string::npos)
         << form_->Status->toolTip().toStdString();
@@ -840,7 +840,7 @@ TEST_F(Form2Test, TheGameColumnsShowIconsVersionsAndTheFitsOfADroppedGame) {
     ASSERT_TRUE(tools::WriteBytes(games.File("disc2.xex"), tools::BuildXex(xex)));
     EXPECT_TRUE(DragAndDrop(games.File("disc2.xex")));
     EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"d.tu", "a.tu", "b.tu", "c.tu"}));  // by the games' names
-    EXPECT_EQ(Shown(0, gui::kColFits), "fits disc2.xex, disc 1");
+    EXPECT_EQ(Shown(0, gui::kColFits), "fits disc2.xex, disc 1 (newest)");
 
     // A file that is no game is told in the status and listed under "Games..."; the
     // games stay. Clearing them hides the column.

@@ -82,7 +82,7 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     sorted_ = new ResultSortProxy(controller_, this);
     sorted_->setSourceModel(rows_);
     Grid->setModel(sorted_);
-    cells_ = new ResultDelegate(controller_, Grid);
+    cells_ = new ResultDelegate(controller_, *rows_, Grid);
     Grid->setItemDelegate(cells_);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -133,6 +133,20 @@ TForm2::TForm2(std::string folder, QWidget* parent)
         wanted_[static_cast<std::size_t>(column)] = Grid->columnWidth(column);
     }
     wanted_[gui::kColFits] = std::max(kDesign.ColumnWidths[gui::kColFits], MinimumColumnWidth(gui::kColFits));
+    GamesGrid = new QTableView(this);
+    games_ = new GameModel(controller_, this);
+    GamesGrid->setModel(games_);
+    GamesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GamesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GamesGrid->setWordWrap(false);
+    GamesGrid->setTabKeyNavigation(false);
+    GamesGrid->verticalHeader()->hide();
+    GamesGrid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    GamesGrid->horizontalHeader()->setFixedHeight(rowHeight);
+    GamesGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    GamesGrid->horizontalHeader()->setStretchLastSection(true);
+    GamesGrid->setIconSize(QSize(rowHeight, rowHeight));
+    GamesGrid->hide();
     QHeaderView* rowHeads = Grid->verticalHeader();
     rowHeads->hide();  // the number column numbers the rows
     rowHeads->setMinimumSectionSize(1);
@@ -187,7 +201,8 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     });
 
     // The tab order follows the window from top to bottom, left to right.
-    setTabOrder(Grid, Button1);
+    setTabOrder(Grid, GamesGrid);
+    setTabOrder(GamesGrid, Button1);
     setTabOrder(Button1, OpenButton);
     setTabOrder(OpenButton, GamesButton);
     setTabOrder(GamesButton, Button2);
@@ -312,6 +327,7 @@ void TForm2::FitColumns() {
 void TForm2::FormResize() {
     const gui::Layout layout = gui::LayoutFor(width(), height());
     Place(Grid, layout.Grid);
+    Place(GamesGrid, layout.Grid);
     FitColumns();
     Place(Button1, layout.ScanButton);
     Place(Button2, layout.SaveButton);
@@ -357,6 +373,10 @@ void TForm2::resizeEvent(QResizeEvent* event) {
 
 void TForm2::closeEvent(QCloseEvent* event) {
     controller_.Cancel();
+    // A copy ends with the file it is copying: none is left part-written.
+    copyJob_.Stop();
+    copyJob_.Finish();
+    copyTimer_.stop();
     if (settings_ != nullptr) {
         WriteSettings(*settings_, Settings());
     }
@@ -472,6 +492,9 @@ void TForm2::StateChanged() {
         Status->show();
         if (refresh_.isActive()) {
             RefreshRows();  // ended or cancelled before the next refresh
+        }
+        if (standingRows_ != controller_.RowCount()) {
+            RefreshStandings();  // the rows the scan left
         }
     }
     ShowStatus();
