@@ -10,7 +10,11 @@
 // patch executable. No stdio: the lines go out through one
 // buffer and write().
 //
-//   korvane-baseline [--threads N] [FOLDER]
+//   korvane-baseline [--threads N | --name-order] [FOLDER]
+//
+// With --name-order one thread lists the whole folder first, sorts the names (bytes
+// with ASCII letters folded to upper case, ties by the bytes: the order korvane-scan
+// prints in) and then opens, reads and closes each file in that order.
 //
 // With N > 1 the main thread lists the folder and hands the entries, as each listing
 // buffer comes in, to N reader threads; each file is read by one of them, with exactly
@@ -22,6 +26,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -266,6 +271,42 @@ void ScanInOneThread(int folder) {
         [] {});
 }
 
+// The whole listing first, then every file in name order.
+void ScanInNameOrder(int folder) {
+    static Scratch scratch;
+    std::vector<std::pair<std::string, unsigned char>> entries;
+    ListFolder(
+        folder, [&](const char* name, unsigned char type) { entries.emplace_back(name, type); }, [] {});
+    const auto key = [](const std::string& name) {
+        std::string upper = name;
+        for (char& c : upper) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        return upper;
+    };
+    std::vector<std::string> keys;
+    std::vector<std::size_t> order(entries.size());
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        keys.push_back(key(entries[i].first));
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return keys[a] != keys[b] ? keys[a] < keys[b] : entries[a].first < entries[b].first;
+    });
+    std::string line;
+    for (const std::size_t i : order) {
+        if (IsFile(folder, entries[i].first.c_str(), entries[i].second)) {
+            line.clear();
+            if (ScanFile(folder, entries[i].first.c_str(), scratch, line)) {
+                Emit(line);
+            }
+        }
+    }
+}
+
 // The entries listed so far, in blocks that never move once written: the lister appends
 // and publishes the count; readers claim the next index with one atomic increment.
 class Entries {
@@ -361,7 +402,7 @@ void ScanInThreads(int folder, unsigned threads) {
 }  // namespace
 
 int Usage() {
-    static const char kMessage[] = "usage: korvane-baseline [--threads N] [FOLDER]\n";
+    static const char kMessage[] = "usage: korvane-baseline [--threads N | --name-order] [FOLDER]\n";
     return write(2, kMessage, sizeof kMessage - 1) < 0 ? 2 : 2;
 }
 
@@ -369,6 +410,7 @@ int main(int argc, char** argv) {
     const char* path = ".";
     unsigned threads = 1;
     bool havePath = false;
+    bool nameOrder = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
             char* end = nullptr;
@@ -377,6 +419,8 @@ int main(int argc, char** argv) {
                 return Usage();
             }
             threads = static_cast<unsigned>(n);
+        } else if (std::strcmp(argv[i], "--name-order") == 0) {
+            nameOrder = true;
         } else if (argv[i][0] == '-' || havePath) {
             return Usage();
         } else {
@@ -389,7 +433,12 @@ int main(int argc, char** argv) {
         static const char kMessage[] = "korvane-baseline: cannot list the folder\n";
         return write(2, kMessage, sizeof kMessage - 1) < 0 ? 1 : 1;
     }
-    if (threads == 1) {
+    if (nameOrder && threads != 1) {
+        return Usage();
+    }
+    if (nameOrder) {
+        ScanInNameOrder(folder);
+    } else if (threads == 1) {
         ScanInOneThread(folder);
     } else {
         ScanInThreads(folder, threads);

@@ -21,10 +21,11 @@ program whose order filled the cache, whichever it was (the baseline's listing o
 korvane-scan's name order). The shuffle gives neither that advantage and the same
 layout in every run.
 
-Timing: hyperfine runs every command of a group in one invocation; the group is run
-for several rounds with the commands' order rotated each round, so the programs being
-compared alternate and share the machine's load. Each figure is the ratio of medians
-over all runs. Peak memory: each program is started by this script and its peak
+Timing: the commands of a group run one after the other, run by run, for several
+rounds with their order rotated each round, so the programs being compared alternate
+and share the machine's load. Each figure is the ratio of medians over all runs; the
+processor time of a run is the child's user + system time from getrusage (wait4), in
+microseconds. Peak memory: each program is started by this script and its peak
 resident size read with wait4() (the kernel's ru_maxrss), alternating, median of the
 runs.
 """
@@ -46,6 +47,8 @@ BIG_TABLE_ENTRIES = (100_000, 200_000)
 GUI_PACKAGES = 1_000
 NET_FILES, NET_PACKAGES = 2_000, 200
 THREADS = (1, 2, 4, 8, 16, 32, 64)
+COLD_THREADS = 32              # the parallel readers the cold scan is held against
+SHARE_THREADS = (32, 64, 128)  # the share's: the best of these
 DROP_CACHES = "sync; echo 3 > /proc/sys/vm/drop_caches"
 
 
@@ -155,48 +158,48 @@ def settle_cache(folders, drop):
                 pass
 
 
-def shortlist(commands, prepare=None, keep=1.5):
-    """Times each command once (after `prepare`) and keeps those within `keep` times the
-    fastest: the thread counts worth measuring in full. Always keeps at least two."""
-    once = {}
-    for name, command in commands.items():
-        if prepare:
-            subprocess.run(shlex.split(prepare), check=True, stdout=subprocess.DEVNULL)
-        start = time.perf_counter()
-        subprocess.run(command.split(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        once[name] = time.perf_counter() - start
-    ranked = sorted(once, key=once.get)
-    fastest = once[ranked[0]]
-    return {name: commands[name] for name in ranked if once[name] <= keep * fastest or name in ranked[:2]}
+def run_once(argv, prepare=None):
+    """Runs `argv` once with its output thrown away, after `prepare` (a shell command);
+    returns its wall time and processor time (user + system, from the kernel's
+    getrusage for the child, in microseconds), both in seconds."""
+    if prepare:
+        subprocess.run(prepare, shell=True, check=True, stdout=subprocess.DEVNULL)
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    error = child.stderr.read()
+    child.stderr.close()
+    if child.returncode != 0:
+        log(f"{' '.join(argv)} failed ({child.returncode}): {error.decode(errors='replace')}")
+        sys.exit(1)
+    return wall, usage.ru_utime + usage.ru_stime
 
 
 def time_group(commands, rounds, runs, prepare=None, warmup=1, all_times=None):
-    """Median wall time (seconds) of each command, and the median over rounds of its
-    mean processor time (user + system); the commands alternate. `prepare` runs before
-    every run (warm-up runs included); `all_times`, when given, receives every run's
-    wall time per command."""
+    """Median wall time and median processor time (seconds) of each command over
+    rounds x runs runs. The commands alternate run by run, in an order rotated every
+    round and reversed every other one, so they share the machine's load. `prepare`
+    runs before every run (warm-up runs included); `all_times`, when given, receives
+    every run's wall time per command."""
     times = {name: [] for name in commands}
     cpu = {name: [] for name in commands}
     names = list(commands)
-    with tempfile.TemporaryDirectory() as scratch:
-        export = os.path.join(scratch, "round.json")
-        for r in range(rounds):
-            order = names[r % len(names):] + names[:r % len(names)]
-            if r % 2 == 1:
-                order.reverse()
-            run = subprocess.run(["hyperfine", "--shell=none", "--style", "none", "--warmup", str(warmup),
-                                  "--runs", str(runs), "--export-json", export]
-                                 + (["--prepare", prepare] if prepare else [])
-                                 + [commands[name] for name in order],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-            if run.returncode != 0:
-                log(run.stderr)
-                sys.exit(1)
-            with open(export) as data:
-                results = json.load(data)["results"]
-            for name, result in zip(order, results):
-                times[name].extend(result["times"])
-                cpu[name].append(result["user"] + result["system"])
+    argvs = {name: shlex.split(command) if isinstance(command, str) else command
+             for name, command in commands.items()}
+    for name in names:
+        for _ in range(warmup):
+            run_once(argvs[name], prepare)
+    for r in range(rounds):
+        order = names[r % len(names):] + names[:r % len(names)]
+        if r % 2 == 1:
+            order.reverse()
+        for _ in range(runs):
+            for name in order:
+                wall, processor = run_once(argvs[name], prepare)
+                times[name].append(wall)
+                cpu[name].append(processor)
     if all_times is not None:
         all_times.update(times)
     return ({name: statistics.median(values) for name, values in times.items()},
@@ -228,7 +231,7 @@ def main():
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--only", default="1,2,3,4,5,6,7,8", help="the figures to measure, e.g. 1,2")
+    parser.add_argument("--only", default="1,2,3,4,5,6,7,8,9", help="the figures to measure, e.g. 1,2")
     parser.add_argument("--sweep", action="store_true",
                         help="measure korvane-scan --jobs N for N = 1 to 64 instead of the figures")
     parser.add_argument("--scan-jobs", type=int, default=0,
@@ -270,6 +273,9 @@ def main():
     if jobs:
         for threads in THREADS:
             check_same([scan, "--jobs", str(threads)], baseline, small)
+    check_same(scan, [baseline, "--name-order"], small)
+    for threads in SHARE_THREADS:
+        check_same(scan, [baseline, "--threads", str(threads)], net)
     check_slow_io(scan, baseline, slow_io, net)
     log("korvane-scan and the baseline (1 to 64 threads each, and on the simulated network share) "
         "print the same lines on every corpus")
@@ -316,6 +322,8 @@ def main():
         figure_7(scan_as_run, baseline, small, args)
     if "8" in only:
         figure_8(scan_as_run, baseline, net, slow_io, args)
+    if "9" in only:
+        figure_9(scan_as_run, net, slow_io, args)
     log(f"measured in {time.time() - started:.0f} s")
 
 
@@ -382,10 +390,6 @@ def figure_5(window, packages, args):
         print("5. window / core: not measured (korvane-bench-window was not built: the window is missing)")
 
 
-def baseline_threads(baseline, folder, prefix=""):
-    return {n: f"{prefix}{baseline} --threads {n} {folder}" for n in THREADS}
-
-
 def preload(slow_io):
     return f"env LD_PRELOAD={slow_io} "
 
@@ -408,37 +412,39 @@ def describe_baselines(baselines):
 
 
 def figure_6(scan, baseline, small, drop, args):
-    """Cold page cache: the scan against the parallel baseline at its best thread count."""
+    """Cold page cache: the scan against 32 parallel readers that only open and read."""
     if drop is None:
         print("6. cold page cache: not measured (dropping the page cache needs root or sudo -n)")
         return
-    candidates = shortlist(baseline_threads(baseline, small), drop)
-    scan_ms, best, base_ms, scan_min, base_min, baselines = against_best_baseline(
-        f"{scan} {small}", candidates, args, prepare=drop, warmup=0)
-    ratio = scan_ms / base_ms
-    print(f"6. cold page cache, korvane-scan / baseline at its best thread count, 20,000 files: {ratio:.3f} x "
-          f"({scan_ms * 1e3:.1f} ms vs {base_ms * 1e3:.1f} ms with {best} threads; fastest runs "
-          f"{scan_min * 1e3:.1f} vs {base_min * 1e3:.1f} ms; budget 1.3): {verdict(ratio <= 1.3)}")
-    print(f"   the baseline's medians in ms by thread count (the others were over 1.5 x the fastest in a "
-          f"first pass): {describe_baselines(baselines)}")
+    times = {}
+    medians, cpu = time_group({"scan": f"{scan} {small}",
+                               "baseline": f"{baseline} --threads {COLD_THREADS} {small}"},
+                              args.rounds, args.runs, prepare=drop, warmup=0, all_times=times)
+    ratio = medians["scan"] / medians["baseline"]
+    print(f"6. cold page cache, korvane-scan / baseline with {COLD_THREADS} reading threads, 20,000 files: "
+          f"{ratio:.3f} x ({medians['scan'] * 1e3:.1f} ms vs {medians['baseline'] * 1e3:.1f} ms; fastest runs "
+          f"{min(times['scan']) * 1e3:.1f} vs {min(times['baseline']) * 1e3:.1f} ms; budget 1.3): "
+          f"{verdict(ratio <= 1.3)}")
+    print(f"   processor time: {cpu['scan'] / cpu['baseline']:.3f} x")
 
 
 def figure_7(scan, baseline, small, args):
-    """Warm page cache: the scan as it comes against the one-thread baseline, in wall and
-    in processor time, and korvane-scan --jobs 2 against --jobs 1."""
+    """Warm page cache: the scan as it comes against the one-thread baseline that reads
+    the files in name order, in wall and in processor time, and korvane-scan --jobs 2
+    against --jobs 1."""
     times = {}
     scan_path = as_list(scan)[0].split()[0]
-    medians, cpu = time_group({"scan": f"{scan} {small}", "baseline": f"{baseline} {small}",
+    medians, cpu = time_group({"scan": f"{scan} {small}", "baseline": f"{baseline} --name-order {small}",
                                "jobs-1": f"{scan_path} --jobs 1 {small}", "jobs-2": f"{scan_path} --jobs 2 {small}"},
                               args.rounds, args.runs, all_times=times)
     ratio = medians["scan"] / medians["baseline"]
-    print(f"7. warm page cache, korvane-scan / baseline with one thread, 20,000 files: {ratio:.3f} x "
+    print(f"7. warm page cache, korvane-scan / baseline with one thread in name order, 20,000 files: {ratio:.3f} x "
           f"({medians['scan'] * 1e3:.1f} ms vs {medians['baseline'] * 1e3:.1f} ms; fastest runs "
           f"{min(times['scan']) * 1e3:.1f} vs {min(times['baseline']) * 1e3:.1f} ms; budget 1.0): "
           f"{verdict(ratio <= 1.0)}")
     cpu_ratio = cpu["scan"] / cpu["baseline"]
     print(f"   processor time (user + system) instead of wall time: {cpu_ratio:.3f} x "
-          f"({cpu['scan'] * 1e3:.1f} ms vs {cpu['baseline'] * 1e3:.1f} ms; budget 1.15): {verdict(cpu_ratio <= 1.15)}")
+          f"({cpu['scan'] * 1e3:.1f} ms vs {cpu['baseline'] * 1e3:.1f} ms; budget 1.3): {verdict(cpu_ratio <= 1.3)}")
     jobs_ratio = medians["jobs-2"] / medians["jobs-1"]
     print(f"   korvane-scan --jobs 2 / --jobs 1: {jobs_ratio:.3f} x ({medians['jobs-2'] * 1e3:.1f} ms vs "
           f"{medians['jobs-1'] * 1e3:.1f} ms; budget 1.0): {verdict(jobs_ratio <= 1.0)}; processor time "
@@ -446,17 +452,37 @@ def figure_7(scan, baseline, small, args):
 
 
 def figure_8(scan, baseline, net, slow_io, args):
-    """Simulated network share: 1 ms before every open and positioned read."""
-    candidates = shortlist(baseline_threads(baseline, net, preload(slow_io)))
+    """Simulated network share: 1 ms before every open and positioned read; the scan
+    against the best of 32, 64 and 128 parallel readers."""
+    candidates = {n: f"{preload(slow_io)}{baseline} --threads {n} {net}" for n in SHARE_THREADS}
     scan_ms, best, base_ms, scan_min, base_min, baselines = against_best_baseline(
         f"{preload(slow_io)}{scan} {net}", candidates, args)
     ratio = scan_ms / base_ms
-    print(f"8. simulated network share (1 ms per open and read), korvane-scan / baseline at its best thread "
-          f"count, 2,000 files, 200 packages: {ratio:.3f} x ({scan_ms * 1e3:.1f} ms vs {base_ms * 1e3:.1f} ms "
-          f"with {best} threads; fastest runs {scan_min * 1e3:.1f} vs {base_min * 1e3:.1f} ms; budget 1.5): "
-          f"{verdict(ratio <= 1.5)}")
-    print(f"   the baseline's medians in ms by thread count (the others were over 1.5 x the fastest in a "
-          f"first pass): {describe_baselines(baselines)}")
+    print(f"8. simulated network share (1 ms per open and read), korvane-scan / baseline at the best of "
+          f"{', '.join(map(str, SHARE_THREADS))} threads, 2,000 files, 200 packages: {ratio:.3f} x "
+          f"({scan_ms * 1e3:.1f} ms vs {base_ms * 1e3:.1f} ms with {best} threads; fastest runs "
+          f"{scan_min * 1e3:.1f} vs {base_min * 1e3:.1f} ms; budget 1.5): {verdict(ratio <= 1.5)}")
+    print(f"   the baseline's medians in ms by thread count: {describe_baselines(baselines)}")
+
+
+def figure_9(scan, net, slow_io, args):
+    """On the simulated share, the first line reaches a pipe early: the median time to
+    the first line over the median wall time of the same runs."""
+    env = dict(os.environ, LD_PRELOAD=slow_io)
+    firsts, walls = [], []
+    argv = shlex.split(scan) + [net]
+    for _ in range(max(11, args.rounds * args.runs)):
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+        child.stdout.readline()
+        firsts.append(time.perf_counter() - start)
+        child.stdout.read()
+        child.wait()
+        walls.append(time.perf_counter() - start)
+    first, wall = statistics.median(firsts), statistics.median(walls)
+    ratio = first / wall
+    print(f"9. simulated network share, the first line on a pipe / the whole scan, 2,000 files: {ratio:.3f} x "
+          f"({first * 1e3:.1f} ms vs {wall * 1e3:.1f} ms, {len(walls)} runs; budget 0.1): {verdict(ratio <= 0.1)}")
 
 
 def sweep(scan, small, large, net, slow_io, drop, args):

@@ -53,7 +53,10 @@ HandOver::~HandOver() {
         const std::lock_guard lock(mutex_);
         stop_.store(true);
     }
-    put_.notify_all();
+    stopped_.notify_all();
+    for (Entry& entry : slots_) {
+        entry.put.notify_all();
+    }
     readEnded_.notify_all();
     for (std::thread& thread : threads_) {
         thread.join();
@@ -72,7 +75,7 @@ void HandOver::Put(platform::ErrorCode listError, std::size_t listedSoFar) {
     ++tail_;
     if (sleepers_.load() != 0) {
         { const std::lock_guard lock(mutex_); }
-        put_.notify_all();
+        entry.put.notify_all();
     }
 }
 
@@ -178,7 +181,7 @@ void HandOver::ReaderLoop(EntryReader& reader) {
     while (!stop_.load()) {
         if (Cancelled()) {
             std::unique_lock lock(mutex_);
-            put_.wait(lock, [this] { return stop_.load(); });
+            stopped_.wait(lock, [this] { return stop_.load(); });
             return;
         }
         const std::uint64_t index = next_.fetch_add(1);
@@ -186,7 +189,7 @@ void HandOver::ReaderLoop(EntryReader& reader) {
         if (entry.turn.load() != 2 * index + 1) {
             std::unique_lock lock(mutex_);
             sleepers_.fetch_add(1);
-            put_.wait(lock, [&] { return stop_.load() || entry.turn.load() == 2 * index + 1; });
+            entry.put.wait(lock, [&] { return stop_.load() || entry.turn.load() == 2 * index + 1; });
             sleepers_.fetch_sub(1);
             if (stop_.load()) {
                 return;

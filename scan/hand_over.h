@@ -47,6 +47,9 @@ public:
         std::exception_ptr error;  // what the reader raised, for the calling thread
         std::atomic<std::uint64_t> turn{0};  // 2i+1 once entry i is put, 2i+2 once Done
         bool toRead = false;
+        // The readers whose tickets fall in this slot sleep here until their entry is
+        // put: a put wakes them alone, not every reader ahead of the listing.
+        std::condition_variable put;
     };
 
     // Up to `readers` reader threads (0: the calling thread reads every entry).
@@ -99,7 +102,7 @@ private:
     // Sleeps are made under one mutex, with the predicate looked at under it: the same on
     // every system (atomic waits miss wake-ups on some, mingw-w64's among them).
     std::mutex mutex_;
-    std::condition_variable put_;   // readers waiting for their entry, or for the end
+    std::condition_variable stopped_;  // readers of a cancelled scan, waiting for the end
     std::condition_variable done_;  // the calling thread
     std::condition_variable readEnded_;  // readers whose open met our own limits
 };

@@ -129,6 +129,19 @@ protected:
 
     QAbstractItemModel* View() const { return form_->Grid->model(); }
     std::string Shown(int row, int column) const { return View()->index(row, column).data().toString().toStdString(); }
+    // The status's parts as shown, without the isolates around names, joined by " | ".
+    std::string StatusShown() const {
+        std::string shown;
+        for (const QLabel* part : std::initializer_list<const QLabel*>{form_->StatusFolder, form_->StatusGames,
+                                                                         form_->StatusMessage, form_->StatusCounts}) {
+            if (part->isVisibleTo(form_->Status)) {
+                QString text = part->text();
+                text.remove(QChar(0x2068)).remove(QChar(0x2069));
+                shown += (shown.empty() ? "" : " | ") + text.toStdString();
+            }
+        }
+        return shown;
+    }
     std::vector<std::string> ShownColumn(int column) const {
         std::vector<std::string> texts;
         for (int row = 0; row < View()->rowCount(); ++row) {
@@ -333,8 +346,7 @@ TEST_F(Form2Test, SaveListIsOffUntilAScanHasRunAndThenWritesEvenTheEmptyList) {
     EXPECT_EQ(View()->rowCount(), 0);
     EXPECT_TRUE(form_->Button1->isEnabled());
     EXPECT_FALSE(form_->Button2->isEnabled());
-    EXPECT_EQ(form_->Status->text().toStdString(),
-              "Press \"Scan\" to list the title update packages in " + folder_.Path());
+    EXPECT_EQ(StatusShown(), "Press \"Scan\" to list the title update packages in " + folder_.Path());
     Press(form_->Button2);
     QTest::keyClick(form_->Button2, Qt::Key_Return);
     EXPECT_EQ(testing::ReadFileText(ListFile()), "a list the user kept\r\n");
@@ -401,7 +413,7 @@ TEST_F(Form2Test, ScanFillsTheGridAsRowsArriveAndSaveListWritesTheList) {
                 << name << " column " << column;
         }
     }
-    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + folder_.Path() + ": 3 packages");
+    EXPECT_EQ(StatusShown(), "Scanned " + folder_.Path() + " | 3 packages");
 
     Press(form_->Button2);
     EXPECT_EQ(testing::ReadFileText(ListFile()), CoreList());  // bytes as in the packages
@@ -448,7 +460,7 @@ TEST_F(Form2Test, AListFileThatCannotBeCreatedShowsTheErrorBoxAndTheWindowGoesOn
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(seen.modality, Qt::ApplicationModal);
-    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + folder_.Path() + ": 1 package");
+    EXPECT_EQ(StatusShown(), "Scanned " + folder_.Path() + " | 1 package");
 
     // "Scan" and "Save list" still work.
     std::filesystem::remove(ListFile());
@@ -485,7 +497,7 @@ TEST_F(Form2Test, AListFileThatIsAPipeIsRefusedWithTheErrorBoxAndTheWindowGoesOn
             close(fd);
         }
     }
-    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + folder_.Path() + ": 600 packages");
+    EXPECT_EQ(StatusShown(), "Scanned " + folder_.Path() + " | 600 packages");
 
     std::filesystem::remove(ListFile());
     Press(form_->Button2);
@@ -814,8 +826,8 @@ TEST_F(Form2Test, TheGameColumnsShowIconsVersionsAndTheFitsOfADroppedGame) {
     EXPECT_FALSE(form_->Grid->isColumnHidden(gui::kColFits));
     EXPECT_EQ(form_->Settings().ColumnWidths[gui::kColFits], 150);  // as wanted; shown narrower to fit
     EXPECT_EQ(ShownColumn(gui::kColFits),
-              (std::vector<std::string>{"fits Lantern Run, disc 1", "other disc or edition", "other disc or edition",
-                                        "other disc or edition"}));
+              (std::vector<std::string>{"fits Lantern Run, disc 1 (newest)", "other disc or edition",
+                                        "other disc or edition", "other disc or edition"}));
     const std::string game = "Game: Lantern Run, title ID 4D5307E6, media ID 22222222, disc 1 of 2; 1 package fits";
     EXPECT_NE(form_->Status->toolTip().toStdString().find(game), std::string::npos)
         << form_->Status->toolTip().toStdString();
@@ -828,7 +840,7 @@ TEST_F(Form2Test, TheGameColumnsShowIconsVersionsAndTheFitsOfADroppedGame) {
     ASSERT_TRUE(tools::WriteBytes(games.File("disc2.xex"), tools::BuildXex(xex)));
     EXPECT_TRUE(DragAndDrop(games.File("disc2.xex")));
     EXPECT_EQ(ShownColumn(1), (std::vector<std::string>{"d.tu", "a.tu", "b.tu", "c.tu"}));  // by the games' names
-    EXPECT_EQ(Shown(0, gui::kColFits), "fits disc2.xex, disc 1");
+    EXPECT_EQ(Shown(0, gui::kColFits), "fits disc2.xex, disc 1 (newest)");
 
     // A file that is no game is told in the status and listed under "Games..."; the
     // games stay. Clearing them hides the column.
@@ -873,14 +885,14 @@ TEST_F(Form2Test, WhileAScanRunsTheStatusCountsTheRowsShownAndACancelShowsEveryF
 
     // The second scan takes the first one's rows away, and until its first rows are
     // finished the count shown is that of the rows shown.
-    const std::string scanning = "Scanning " + folder_.Path() + ": ";
+    const std::string scanning = "Scanning " + folder_.Path() + " | ";
     Press(form_->Button1);
     while (form_->Controller().Running() && form_->Controller().RowCount() == 0) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const std::string status = form_->Status->text().toStdString();
+        const std::string status = StatusShown();
         if (form_->Controller().Running()) {
             ASSERT_EQ(status.rfind(scanning, 0), 0U) << status;
-            EXPECT_EQ(std::stoi(status.substr(scanning.size())), View()->rowCount()) << status;
+            EXPECT_EQ(std::stoi(form_->StatusCounts->text().toStdString()), View()->rowCount()) << status;
         }
     }
     // Rows finished but not yet shown when the scan is cancelled are shown then, and
@@ -904,7 +916,7 @@ TEST_F(Form2Test, AScanThatFindsNothingAfterOneThatFoundRowsLeavesTheGridEmptyAn
     ScanAndWait();
     EXPECT_EQ(View()->rowCount(), 0);
     EXPECT_TRUE(form_->Grid->updatesEnabled());
-    EXPECT_EQ(form_->Status->text().toStdString(), "Scanned " + folder_.Path() + ": 0 packages");
+    EXPECT_EQ(StatusShown(), "Scanned " + folder_.Path() + " | 0 packages");
 }
 
 TEST_F(Form2Test, ClosingTheWindowDuringAScanCancelsIt) {
@@ -972,19 +984,26 @@ TEST_F(Form2Test, ALongFolderIsShortenedInTheMiddleSoTheCountsStayAndTheTooltipH
     Press(form_->Button2);
     const std::string whole = "Scanned " + path + ": 1 package. Saved to " + path + "/" + kListFileName;
     EXPECT_EQ(form_->Status->toolTip().toStdString(), whole);
-    const std::string shown = form_->Status->text().toStdString();
-    EXPECT_NE(shown.find("/.../packages: 1 package. Saved to "), std::string::npos) << shown;
-    EXPECT_LE(form_->Status->fontMetrics().horizontalAdvance(form_->Status->text()), form_->Status->width());
+    const std::string shown = StatusShown();
+    EXPECT_NE(shown.find("/.../packages | Saved to "), std::string::npos) << shown;
+    EXPECT_EQ(form_->StatusCounts->text().toStdString(), "1 package");  // never cut
+    for (const QLabel* part :
+         std::initializer_list<const QLabel*>{form_->StatusFolder, form_->StatusMessage, form_->StatusCounts}) {
+        EXPECT_LE(part->fontMetrics().horizontalAdvance(part->text()), part->contentsRect().width()) << shown;
+        EXPECT_TRUE(form_->Status->rect().contains(part->geometry())) << shown;
+    }
 
     // Wide enough again, the folder is whole.
     ShowWithClientSize(2400, 522);
-    EXPECT_EQ(form_->Status->text().toStdString(), whole);
+    EXPECT_EQ(StatusShown(), "Scanned " + path + " | Saved to " + path + "/" + kListFileName + " | 1 package");
 }
 
 TEST_F(Form2Test, AFolderThatCannotBeListedIsToldAtStartUp) {
     form_ = std::make_unique<TForm2>(folder_.File("nope") + "/");
-    const std::string status = form_->Status->text().toStdString();
-    EXPECT_EQ(status.rfind("Cannot list " + folder_.File("nope") + ": ", 0), 0u) << status;
+    const std::string status = StatusShown();
+    EXPECT_EQ(status.rfind(folder_.File("nope") + " | ", 0), 0u) << status;
+    // The message stays whole in its tooltip, however narrow its part.
+    EXPECT_EQ(form_->StatusMessage->toolTip().toStdString(), "Cannot list the folder: " + platform::SystemErrorText(ENOENT));
     EXPECT_FALSE(form_->Button2->isEnabled());
 }
 

@@ -26,6 +26,12 @@ TEST(SaveList, WritesEveryLineFollowedByCrLfBytesUnchanged) {
         {"CR and LF inside a name stay inside the line", ListOf({"a\rb\nc", "\r\n"}), "a\rb\nc\r\n\r\n\r\n"},
         {"high bytes and zero bytes as they are", ListOf({std::string("\xE9\x00\xFF", 3)}),
          std::string("\xE9\x00\xFF\r\n", 5)},
+        // The text goes out in pieces of up to 64 KiB: lines longer than a piece, and
+        // lines whose ends fall on a piece's edge, come out whole and in order.
+        {"a line longer than a piece between short ones", ListOf({"a", std::string(70000, 'L'), "b"}),
+         "a\r\n" + std::string(70000, 'L') + "\r\nb\r\n"},
+        {"a line and its CR LF across a piece's edge", ListOf({std::string(65534, 'x'), "y"}),
+         std::string(65534, 'x') + "\r\ny\r\n"},
     };
     for (const Case& c : cases) {
         TempFolder folder;

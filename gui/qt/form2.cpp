@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "gui/qt/window_settings.h"
+#include "gui/shared/status_parts.h"
 #include "gui/shared/window_design.h"
 #include "results/display_text.h"
 
@@ -81,7 +82,7 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     sorted_ = new ResultSortProxy(controller_, this);
     sorted_->setSourceModel(rows_);
     Grid->setModel(sorted_);
-    cells_ = new ResultDelegate(controller_, Grid);
+    cells_ = new ResultDelegate(controller_, *rows_, Grid);
     Grid->setItemDelegate(cells_);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -132,6 +133,20 @@ TForm2::TForm2(std::string folder, QWidget* parent)
         wanted_[static_cast<std::size_t>(column)] = Grid->columnWidth(column);
     }
     wanted_[gui::kColFits] = std::max(kDesign.ColumnWidths[gui::kColFits], MinimumColumnWidth(gui::kColFits));
+    GamesGrid = new QTableView(this);
+    games_ = new GameModel(controller_, this);
+    GamesGrid->setModel(games_);
+    GamesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GamesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GamesGrid->setWordWrap(false);
+    GamesGrid->setTabKeyNavigation(false);
+    GamesGrid->verticalHeader()->hide();
+    GamesGrid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    GamesGrid->horizontalHeader()->setFixedHeight(rowHeight);
+    GamesGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    GamesGrid->horizontalHeader()->setStretchLastSection(true);
+    GamesGrid->setIconSize(QSize(rowHeight, rowHeight));
+    GamesGrid->hide();
     QHeaderView* rowHeads = Grid->verticalHeader();
     rowHeads->hide();  // the number column numbers the rows
     rowHeads->setMinimumSectionSize(1);
@@ -151,9 +166,19 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     GamesButton->setMenu(games);
     connect(games, &QMenu::aboutToShow, this, &TForm2::ShowGames);
 
-    Status = new QLabel(this);
-    Status->setTextFormat(Qt::PlainText);
-    Status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Status = new QStatusBar(this);
+    Status->setSizeGripEnabled(false);  // the window's edges resize it
+    StatusFolder = new StatusPart(Status);
+    StatusGames = new StatusPart(Status);
+    StatusMessage = new StatusPart(Status);
+    Status->addWidget(StatusFolder, 3);
+    Status->addWidget(StatusGames, 2);
+    Status->addWidget(StatusMessage, 3);
+    // A permanent widget keeps the width its text wants: the others give way first.
+    StatusCounts = new QLabel(Status);
+    StatusCounts->setTextFormat(Qt::PlainText);
+    StatusCounts->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    Status->addPermanentWidget(StatusCounts);
     Progress = new QProgressBar(this);
     Progress->setTextVisible(true);
     Progress->hide();
@@ -176,7 +201,8 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     });
 
     // The tab order follows the window from top to bottom, left to right.
-    setTabOrder(Grid, Button1);
+    setTabOrder(Grid, GamesGrid);
+    setTabOrder(GamesGrid, Button1);
     setTabOrder(Button1, OpenButton);
     setTabOrder(OpenButton, GamesButton);
     setTabOrder(GamesButton, Button2);
@@ -301,6 +327,7 @@ void TForm2::FitColumns() {
 void TForm2::FormResize() {
     const gui::Layout layout = gui::LayoutFor(width(), height());
     Place(Grid, layout.Grid);
+    Place(GamesGrid, layout.Grid);
     FitColumns();
     Place(Button1, layout.ScanButton);
     Place(Button2, layout.SaveButton);
@@ -346,6 +373,10 @@ void TForm2::resizeEvent(QResizeEvent* event) {
 
 void TForm2::closeEvent(QCloseEvent* event) {
     controller_.Cancel();
+    // A copy ends with the file it is copying: none is left part-written.
+    copyJob_.Stop();
+    copyJob_.Finish();
+    copyTimer_.stop();
     if (settings_ != nullptr) {
         WriteSettings(*settings_, Settings());
     }
@@ -462,22 +493,30 @@ void TForm2::StateChanged() {
         if (refresh_.isActive()) {
             RefreshRows();  // ended or cancelled before the next refresh
         }
+        if (standingRows_ != controller_.RowCount()) {
+            RefreshStandings();  // the rows the scan left
+        }
     }
     ShowStatus();
 }
 
 void TForm2::ShowStatus() {
-    // The folder is shortened in the middle so the counts fit; the tooltip has it whole.
     const gui::StatusFacts facts = controller_.Status();
-    const QFontMetrics metrics = Status->fontMetrics();
-    const std::u16string fitted = gui::FittedStatusText(
-        facts,
-        [&metrics](std::u16string_view text) {
-            return metrics.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-        },
-        Status->width());
-    // What still does not fit ends with an ellipsis, never cut off in the middle of a word.
-    Status->setText(metrics.elidedText(QString::fromStdU16String(fitted), Qt::ElideRight, std::max(0, Status->width())));
+    const gui::StatusParts parts = gui::MakeStatusParts(facts);
+    StatusCounts->setText(QString::fromStdU16String(parts.Counts));
+    StatusCounts->setVisible(!parts.Counts.empty());
+    // The folder is shortened in the middle, by its parts first, to the room it gets.
+    StatusFolder->SetWhole(QString::fromStdU16String(parts.Folder), [facts](const QFontMetrics& metrics, int width) {
+        return QString::fromStdU16String(gui::FittedFolderPart(
+            facts,
+            [&metrics](std::u16string_view text) {
+                return metrics.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+            },
+            width));
+    });
+    StatusGames->SetWhole(QString::fromStdU16String(parts.Games), Qt::ElideRight);
+    // A message names a path or a file at its end as often as at its start.
+    StatusMessage->SetWhole(QString::fromStdU16String(parts.Message), Qt::ElideMiddle);
     Status->setToolTip(QString::fromStdU16String(gui::StatusText(facts)));
     // While a scan runs the bar stands in the status's place; its tooltip tells the rest.
     Progress->setToolTip(Status->toolTip());

@@ -4,10 +4,14 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -15,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "gui/qt/game_grid.h"
 #include "gui/qt/result_grid.h"
+#include "gui/qt/status_part.h"
+#include "gui/shared/copy_job.h"
 #include "gui/shared/scan_controller.h"
 #include "gui/shared/window_start.h"
 
@@ -35,9 +42,18 @@ public:
 
     QPushButton* Button1;  // "Scan"; "Stop" while a scan runs
     ResultView* Grid;
+    // The "Games" view, in the grid's place while it is chosen: one row per game.
+    QTableView* GamesGrid;
     QPushButton* OpenButton;   // "Open folder..."
     QPushButton* GamesButton;  // "Games...": its menu adds and clears games, lists those not read
-    QLabel* Status;
+    // The status in parts (gui::StatusParts): the folder, the game library and the
+    // messages share the room left by the counts, which are always shown whole. Its
+    // tooltip is the whole status in one sentence.
+    QStatusBar* Status;
+    StatusPart* StatusFolder;
+    StatusPart* StatusGames;
+    StatusPart* StatusMessage;
+    QLabel* StatusCounts;
     QProgressBar* Progress;  // in the status's place while a scan runs
     QPushButton* Button2;  // "Save list"
 
@@ -47,6 +63,14 @@ public:
     // The narrowest a column may be made: its title and the sort arrow.
     int MinimumColumnWidth(int column) const;
     ResultModel* Rows() const { return rows_; }
+    GameModel* GameRows() const { return games_; }
+    bool Copying() const { return copyJob_.Running(); }
+    // While copying: the progress, whose "Stop" ends the copying before the next file.
+    QPointer<QProgressDialog> CopyProgress;
+    // The last copy's report, open until the user closes it.
+    QPointer<QMessageBox> CopyReportBox;
+    bool NewestOnly() const { return newestOnly_; }
+    bool GamesViewShown() const { return !GamesGrid->isHidden(); }
     ResultDelegate* Cells() const { return cells_; }
 
     // Shows what an operation raised in an error box captioned `caption`: "Korvane", or
@@ -96,6 +120,20 @@ public slots:
     void AddGameFile();
     // "Games..." > "Clear games".
     void ClearGames();
+    // "Games..." > "Newest only": the grid shows only the newest update that fits each
+    // game (without games, the newest of each title and media ID).
+    void SetNewestOnly(bool on);
+    // "Games..." > "Games view": one row per game of the library instead of the updates.
+    void ShowGamesView(bool on);
+    // "Games..." > "Copy newest to...": asks for a folder, then CopyNewestTo.
+    void CopyNewest();
+    // Plans copying the newest updates into `target` (the file system's bytes for it)
+    // where the console looks for them, shows the plan and, when the user agrees,
+    // StartCopy. What keeps anything from being copied is shown in an error box.
+    void CopyNewestTo(const std::string& target);
+    // Copies on a thread of its own, with a progress bar and "Stop"; the report box
+    // (CopyReportBox) tells what was copied, already there, in conflict or failed.
+    void StartCopy(CopyPlan plan);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -110,7 +148,7 @@ private:
     // Shows in the grid every row the controller has finished (and lets the grid paint
     // again if a new scan had kept it from it).
     void RefreshRows();
-    // Shows the controller's status text, which counts the rows.
+    // Shows the controller's status in its parts, which count the rows.
     void ShowStatus();
     // Finishes what the scan's thread queued (woken by a queued invocation).
     void DrainScan();
@@ -127,14 +165,25 @@ private:
     void FitColumns();
     // Fills the "Games..." menu and its tooltip from the library.
     void ShowGames();
+    // Makes the newest rule's marks, the rows "Newest only" keeps and the "Games" view
+    // again from the rows finished and the library.
+    void RefreshStandings();
+    // The copy's progress, and its end: the report box.
+    void ShowCopyProgress();
     // Shows the progress of a running scan.
     // `ticked`: called by the progress timer rather than as the scan starts.
     void ShowProgress(bool ticked);
 
     gui::ScanController controller_;
     ResultModel* rows_;
-    QSortFilterProxyModel* sorted_;
+    ResultSortProxy* sorted_;
     ResultDelegate* cells_;
+    GameModel* games_;
+    bool newestOnly_ = false;
+    gui::CopyJob copyJob_;
+    QTimer copyTimer_;  // polls the copy while it runs
+    std::string copyTarget_;
+    int standingRows_ = -1;  // the rows the standings were made for; -1: made again next time
     // While a scan runs, the rows it adds are shown at most once per refresh interval
     // (the first time one interval after it started); the rest of the time at once.
     // Single shot: the next refresh, while rows wait for it or while the grid still

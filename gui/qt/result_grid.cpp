@@ -79,6 +79,19 @@ void ResultModel::FitsChanged() {
     }
 }
 
+void ResultModel::SetStandings(std::vector<gui::RowStanding> standings) {
+    standings_ = std::move(standings);
+    if (shownRows_ > 0) {
+        emit dataChanged(index(0, 0), index(shownRows_ - 1, gui::kWindowColumnCount - 1),
+                         {Qt::DisplayRole, Qt::ForegroundRole});
+    }
+}
+
+const gui::RowStanding* ResultModel::StandingOf(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < standings_.size() ? &standings_[static_cast<std::size_t>(row)]
+                                                                          : nullptr;
+}
+
 const QPixmap& ResultModel::IconOf(int row) const {
     const auto at = static_cast<std::size_t>(row);
     if (icons_.size() <= at) {
@@ -98,7 +111,17 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     switch (role) {
         case Qt::DisplayRole:
+            if (const gui::RowStanding* standing = StandingOf(row); standing != nullptr && column == gui::kColFits) {
+                return ToQString(gui::MarkedFitsText(controller_.Row(row)[gui::kColFits], standing->Mark));
+            }
             return ToQString(controller_.Row(row)[static_cast<std::size_t>(column)]);
+        case Qt::ForegroundRole:
+            // A superseded update is dimmed: the newest that fits its game is another.
+            if (const gui::RowStanding* standing = StandingOf(row);
+                standing != nullptr && standing->Mark == gui::RowMark::Superseded) {
+                return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+            }
+            return {};
         case kSourceRowRole:
             return row;
         case Qt::TextAlignmentRole:
@@ -162,6 +185,16 @@ bool ResultSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right
     return gui::RowBefore(column, false, key(left), key(right));
 }
 
+void ResultSortProxy::SetKept(std::vector<bool> kept) {
+    kept_ = std::move(kept);
+    invalidateRowsFilter();
+}
+
+bool ResultSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    const auto at = static_cast<std::size_t>(sourceRow);
+    return kept_.empty() || at >= kept_.size() || kept_[at];
+}
+
 bool ResultDelegate::Clipped(const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget* view) const {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
@@ -178,8 +211,13 @@ QString ResultDelegate::ToolTip(const QStyleOptionViewItem& option, const QModel
         return {};
     }
     const int row = source.toInt();
-    const std::u16string& text = controller_.Row(row)[static_cast<std::size_t>(index.column())];
-    return ToQString(gui::CellToolTip(text, Clipped(option, index, view), controller_.PackageOf(row), index.column()));
+    const std::u16string text = index.data(Qt::DisplayRole).toString().toStdU16String();
+    std::u16string tip = gui::CellToolTip(text, Clipped(option, index, view), controller_.PackageOf(row), index.column());
+    // A superseded row names the update that supersedes it, whatever cell is pointed at.
+    if (const gui::RowStanding* standing = rows_.StandingOf(row); standing != nullptr && !standing->ToolTip.empty()) {
+        tip += (tip.empty() ? u"" : u"\n") + standing->ToolTip;
+    }
+    return ToQString(tip);
 }
 
 bool ResultDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

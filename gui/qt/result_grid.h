@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "gui/shared/newest_view.h"
 #include "gui/shared/scan_controller.h"
 
 namespace korvane::qt {
@@ -37,6 +38,11 @@ public:
     void SetIconSize(int side, qreal pixelRatio);
     // Another game was chosen: the Fits column changed.
     void FitsChanged();
+    // The rows' standings by the newest rule (one per row, or none): the Fits column
+    // marks the newest and the superseded, which are dimmed.
+    void SetStandings(std::vector<gui::RowStanding> standings);
+    // Row `row`'s standing (none past those given).
+    const gui::RowStanding* StandingOf(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -52,6 +58,7 @@ private:
     const QPixmap& IconOf(int row) const;
 
     const gui::ScanController& controller_;
+    std::vector<gui::RowStanding> standings_;
     int shownRows_ = 0;
     int iconSide_ = 16;
     qreal pixelRatio_ = 1.0;
@@ -67,19 +74,25 @@ public:
     explicit ResultSortProxy(const gui::ScanController& controller, QObject* parent = nullptr)
         : QSortFilterProxyModel(parent), controller_(controller) {}
 
+    // "Newest only": the rows to show, one flag per row; rows past the flags (added
+    // since) are shown. Empty: every row.
+    void SetKept(std::vector<bool> kept);
+
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
     const gui::ScanController& controller_;
+    std::vector<bool> kept_;
 };
 
 // Draws the cells as the default delegate does; its tooltips show a clipped cell's whole
 // text and a damaged package's reason.
 class ResultDelegate final : public QStyledItemDelegate {
 public:
-    ResultDelegate(const gui::ScanController& controller, QObject* parent)
-        : QStyledItemDelegate(parent), controller_(controller) {}
+    ResultDelegate(const gui::ScanController& controller, const ResultModel& rows, QObject* parent)
+        : QStyledItemDelegate(parent), controller_(controller), rows_(rows) {}
 
     // The tooltip of the cell at `index` (of the view's model) as laid out in `option`.
     QString ToolTip(const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget* view) const;
@@ -91,6 +104,7 @@ public:
 
 private:
     const gui::ScanController& controller_;
+    const ResultModel& rows_;
 };
 
 // The view: copies the selected rows with the copy key (Ctrl+C); its context menu holds

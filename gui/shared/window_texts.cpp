@@ -37,10 +37,10 @@ std::string FolderShown(std::string folder) {
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
-// The shown folder with `dropped` of its parts before the last replaced by "...":
-// "/home/me/a/packages" with 1 dropped is "/home/me/.../packages". Parts are the texts
-// between separators; the first (a root, a drive, or nothing before a leading "/") is
-// always kept, as is the last. Empty when there are not that many parts to drop.
+}  // namespace
+
+// Parts are the texts between separators; the first (a root, a drive, or nothing before
+// a leading "/") is always kept, as is the last.
 std::u16string FolderWithoutParts(const std::u16string& folder, std::size_t dropped) {
     std::vector<std::size_t> separators;
     for (std::size_t i = 0; i < folder.size(); ++i) {
@@ -59,6 +59,10 @@ std::u16string FolderWithoutParts(const std::u16string& folder, std::size_t drop
     shortened += folder.substr(lastSeparator);
     return shortened;
 }
+
+std::u16string FolderAsShown(const std::string& folder) { return FromUtf8(FolderShown(folder)); }
+
+namespace {
 
 // The status with the folder shown as `folder`, which may be the shortened form of it.
 std::string StatusWithFolder(const StatusFacts& facts, const std::string& folder) {

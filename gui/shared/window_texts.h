@@ -113,6 +113,13 @@ inline constexpr const char* kNoFolderHint = "Open a folder of title updates, or
 // into the status's tooltip.
 std::u16string FittedStatusText(const StatusFacts& facts, const std::function<int(std::u16string_view)>& width,
                                 int available);
+// The folder as the status shows it: decoded, without the separator the scan keeps at
+// its end (a root keeps it); "the current folder" for an empty one.
+std::u16string FolderAsShown(const std::string& folder);
+// `folder` (as shown) with `dropped` of its parts before the last replaced by "...":
+// "/home/me/a/packages" with 1 dropped is "/home/me/.../packages"; empty when there are
+// not that many parts to drop.
+std::u16string FolderWithoutParts(const std::u16string& folder, std::size_t dropped);
 // A path dropped or named as a game that is none, for StatusFacts::Notice.
 std::string NotAGameNotice(const std::string& path, const std::string& why);
 // What the status says of the game library. One game: "Game: NAME, title ID T, media
