@@ -139,6 +139,9 @@ CopyCounts CarryOutCopyPlan(const CopyPlan& plan, CopyTargetView& view, CopyRunL
     CopyCounts counts;
     std::uint64_t copiedBefore = 0;  // the bytes of the copies done
     for (const CopyStep& step : plan.Steps) {
+        if (listener.StopRequested()) {
+            break;
+        }
         CopyOutcome outcome = CopyOutcome::Failed;
         std::string problem = step.Problem;
         switch (step.Action) {

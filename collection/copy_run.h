@@ -47,6 +47,9 @@ public:
     virtual void StepDone(const CopyStep& step, CopyOutcome outcome, const std::string& problem) = 0;
     // Bytes copied so far of all the plan's copies, and their total.
     virtual void Progress(std::uint64_t /*copied*/, std::uint64_t /*total*/) {}
+    // Asked before each step: true ends the run there (the window's "Stop"); the steps
+    // not begun are neither done nor told.
+    virtual bool StopRequested() { return false; }
 };
 
 // "needs N bytes, M free" when the plan's copies do not fit into `freeBytes`; empty

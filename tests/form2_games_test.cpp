@@ -5,11 +5,16 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <algorithm>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/qt/form2.h"
+#include "gui/shared/copy_job.h"
 #include "gui/shared/newest_view.h"
 #include "gui/shared/window_design.h"
 #include "tests/test_fixtures.h"
@@ -148,6 +153,33 @@ TEST_F(Form2GamesTest, TheGamesViewHasARowPerGameInTheGridsPlace) {
     form_->ClearGames();
     EXPECT_FALSE(form_->GamesViewShown());
     EXPECT_FALSE(form_->Grid->isHidden());
+}
+
+TEST_F(Form2GamesTest, CopyNewestCopiesWithAProgressAndStopAndReportsInABox) {
+    form_->AddGames(games_.File("default.xex"));
+    TempFolder usb;
+    const auto copy = [&] {
+        gui::CopyPreparation preparation = gui::PrepareCopy(form_->Controller().CurrentResults(),
+                                                            form_->Controller().Games(), folder_.Folder(), usb.Path());
+        EXPECT_EQ(preparation.Problem, "");
+        form_->StartCopy(std::move(preparation.Plan));
+        EXPECT_TRUE(form_->Copying());
+        EXPECT_NE(form_->CopyProgress, nullptr);
+        const auto* stop = form_->CopyProgress->findChild<QPushButton*>();
+        EXPECT_TRUE(stop != nullptr && stop->text() == QStringLiteral("Stop"));
+        while (form_->CopyReportBox == nullptr) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        EXPECT_FALSE(form_->Copying());
+        const std::string report = form_->CopyReportBox->text().toStdString();
+        form_->CopyReportBox->close();
+        QCoreApplication::processEvents();
+        return report;
+    };
+    EXPECT_EQ(copy(), "Copied 1, already there 0, conflicts 0, failed 0");
+    EXPECT_TRUE(std::filesystem::exists(usb.File("Content/0000000000000000/4D5307E6/000B0000/b_new.tu")));
+    EXPECT_FALSE(std::filesystem::exists(usb.File("Content/0000000000000000/4D5307E6/000B0000/a_old.tu")));
+    EXPECT_EQ(copy(), "Copied 0, already there 1, conflicts 0, failed 0");
 }
 
 }  // namespace

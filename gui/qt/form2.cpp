@@ -373,6 +373,10 @@ void TForm2::resizeEvent(QResizeEvent* event) {
 
 void TForm2::closeEvent(QCloseEvent* event) {
     controller_.Cancel();
+    // A copy ends with the file it is copying: none is left part-written.
+    copyJob_.Stop();
+    copyJob_.Finish();
+    copyTimer_.stop();
     if (settings_ != nullptr) {
         WriteSettings(*settings_, Settings());
     }

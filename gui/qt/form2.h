@@ -4,7 +4,10 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSortFilterProxyModel>
@@ -19,6 +22,7 @@
 #include "gui/qt/game_grid.h"
 #include "gui/qt/result_grid.h"
 #include "gui/qt/status_part.h"
+#include "gui/shared/copy_job.h"
 #include "gui/shared/scan_controller.h"
 #include "gui/shared/window_start.h"
 
@@ -60,6 +64,11 @@ public:
     int MinimumColumnWidth(int column) const;
     ResultModel* Rows() const { return rows_; }
     GameModel* GameRows() const { return games_; }
+    bool Copying() const { return copyJob_.Running(); }
+    // While copying: the progress, whose "Stop" ends the copying before the next file.
+    QPointer<QProgressDialog> CopyProgress;
+    // The last copy's report, open until the user closes it.
+    QPointer<QMessageBox> CopyReportBox;
     bool NewestOnly() const { return newestOnly_; }
     bool GamesViewShown() const { return !GamesGrid->isHidden(); }
     ResultDelegate* Cells() const { return cells_; }
@@ -116,6 +125,15 @@ public slots:
     void SetNewestOnly(bool on);
     // "Games..." > "Games view": one row per game of the library instead of the updates.
     void ShowGamesView(bool on);
+    // "Games..." > "Copy newest to...": asks for a folder, then CopyNewestTo.
+    void CopyNewest();
+    // Plans copying the newest updates into `target` (the file system's bytes for it)
+    // where the console looks for them, shows the plan and, when the user agrees,
+    // StartCopy. What keeps anything from being copied is shown in an error box.
+    void CopyNewestTo(const std::string& target);
+    // Copies on a thread of its own, with a progress bar and "Stop"; the report box
+    // (CopyReportBox) tells what was copied, already there, in conflict or failed.
+    void StartCopy(CopyPlan plan);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -150,6 +168,8 @@ private:
     // Makes the newest rule's marks, the rows "Newest only" keeps and the "Games" view
     // again from the rows finished and the library.
     void RefreshStandings();
+    // The copy's progress, and its end: the report box.
+    void ShowCopyProgress();
     // Shows the progress of a running scan.
     // `ticked`: called by the progress timer rather than as the scan starts.
     void ShowProgress(bool ticked);
@@ -160,6 +180,9 @@ private:
     ResultDelegate* cells_;
     GameModel* games_;
     bool newestOnly_ = false;
+    gui::CopyJob copyJob_;
+    QTimer copyTimer_;  // polls the copy while it runs
+    std::string copyTarget_;
     int standingRows_ = -1;  // the rows the standings were made for; -1: made again next time
     // While a scan runs, the rows it adds are shown at most once per refresh interval
     // (the first time one interval after it started); the rest of the time at once.
