@@ -842,9 +842,10 @@ TEST_F(Win32WindowRows, CtrlCCopiesTheSelectedRowsAsTabSeparatedText) {
     EXPECT_EQ(ClipboardText(), L"before") << "C alone copies nothing";
 
     pressC(true);
+    // What is seen: the titles of the columns shown, then the rows in the order shown.
     const auto line = [&](int viewIndex) {
         std::wstring text;
-        for (int column = 0; column < kColumnCount; ++column) {
+        for (int column = 0; column < form_->ColumnCount(); ++column) {
             std::wstring cell = CellText(form_->ListView, viewIndex, column);
             if (column == kColXexMediaIds) {
                 cell.pop_back();  // the trailing blank after the last ID
@@ -853,8 +854,18 @@ TEST_F(Win32WindowRows, CtrlCCopiesTheSelectedRowsAsTabSeparatedText) {
         }
         return text + L"\r\n";
     };
-    EXPECT_EQ(ClipboardText(), line(0) + line(2));
-    EXPECT_NE(ClipboardText().find(L"a.bin\tBravo\t10000000\tEFFF0000\t000000FF - NTSC/U\r\n"), std::wstring::npos);
+    const std::wstring titles = L"#\tFilename\tPatch Name\tMediaID\tMediaID (XEXs)\tRegion (XEXs)\tGame\tVersion\r\n";
+    EXPECT_EQ(ClipboardText(), titles + line(0) + line(2));
+    EXPECT_NE(ClipboardText().find(L"a.bin\tBravo\t10000000\tEFFF0000\t000000FF - NTSC/U\t"), std::wstring::npos);
+
+    // Sorted the other way, the copy follows the screen.
+    ClickHeader(form_->ListView, kColFileName);
+    ListView_SetItemState(form_->ListView, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(form_->ListView, 0, LVIS_SELECTED, LVIS_SELECTED);  // c.bin
+    ListView_SetItemState(form_->ListView, 2, LVIS_SELECTED, LVIS_SELECTED);  // a.bin
+    pressC(true);
+    EXPECT_EQ(ClipboardText(), titles + line(0) + line(2));
+    EXPECT_LT(ClipboardText().find(L"\tc.bin\t"), ClipboardText().find(L"\ta.bin\t"));
 }
 
 TEST_F(Win32WindowRows, ReturnPressesOnlyTheFocusedButtonTabMovesOnAndTypingFindsAFileName) {
@@ -1185,15 +1196,20 @@ TEST_F(Win32Window, TheContextMenuCopiesAndExportsTheRowsAsCsvOrJsonLines) {
     DestroyMenu(menu);
     EXPECT_EQ(items, (std::vector<std::wstring>{L"Copy\tCtrl+C", L"Export..."}));
 
-    // Sorted or not, the export keeps the listing order, as the list file does.
+    // The export is what is seen: the rows in the order on screen (the patch names
+    // sorted descending: b.bin first), the columns shown with their titles.
+    ClickHeader(form_->ListView, kColPatchName);
     ClickHeader(form_->ListView, kColPatchName);
     const std::string csv = folder_.File("rows.csv");
     form_->ExportTo(csv, gui::ExportFormat::Csv);
-    EXPECT_EQ(testing::ReadFileText(csv), form_->Controller().ExportText(gui::ExportFormat::Csv));
-    EXPECT_EQ(testing::ReadFileText(csv).rfind("\xEF\xBB\xBF#,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs),Game,Version\r\n", 0), 0u);
+    const std::string header = "\xEF\xBB\xBF#,Filename,Patch Name,MediaID,MediaID (XEXs),Region (XEXs),Game,Version\r\n";
+    const std::string exported = testing::ReadFileText(csv);
+    EXPECT_EQ(exported.rfind(header + "2,b.bin,\"Racer, \"\"GOTY\"\"\",", 0), 0u) << exported;
+    EXPECT_NE(exported.find("\r\n1,a.bin,Alpha,"), std::string::npos) << exported;
     const std::string json = folder_.File("rows.jsonl");
     form_->ExportTo(json, gui::ExportFormat::JsonLines);
-    EXPECT_EQ(testing::ReadFileText(json), form_->Controller().ExportText(gui::ExportFormat::JsonLines));
+    const std::string records = testing::ReadFileText(json);
+    EXPECT_LT(records.find("\"file\":\"b.bin\""), records.find("\"file\":\"a.bin\"")) << records;
     EXPECT_THROW(form_->ExportTo(folder_.File("missing\\rows.csv"), gui::ExportFormat::Csv), SaveError);
 }
 

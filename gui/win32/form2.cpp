@@ -457,6 +457,9 @@ void TForm2::ShowContextMenu(LPARAM at) {
     }
 }
 
-void TForm2::ExportTo(const std::string& path, gui::ExportFormat format) { controller_.Export(path, format); }
+void TForm2::ExportTo(const std::string& path, gui::ExportFormat format) {
+    // What the list shows: its rows in their order on screen, its columns.
+    controller_.Export(path, format, order_, ShownColumns());
+}
 
 }  // namespace korvane::win32

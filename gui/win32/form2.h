@@ -92,8 +92,11 @@ public:
     bool HasIcon(int viewIndex) const;
     // Sorts the view by a column; the same column again turns the order around.
     void SortByColumn(int column);
-    // Puts the selected rows on the clipboard as tab-separated text.
+    // Puts the selected rows on the clipboard as tab-separated text: the titles of the
+    // columns shown, then the rows' cells, in the order on screen.
     void CopySelection();
+    // The columns the list shows, in their order on screen.
+    std::vector<int> ShownColumns() const;
     // Selects every row (Ctrl+A).
     void SelectAll();
     // Escape: stops a running scan; the rows read so far stay.
@@ -101,7 +104,8 @@ public:
     // "Export...": asks for a file in the common item dialog and writes every row to it,
     // as CSV or JSON Lines by the type chosen.
     void ExportRows();
-    // Writes every row to `path` (a path as the core's file calls take it).
+    // Writes every row to `path` (a path as the core's file calls take it), in the order
+    // on screen, with the columns shown.
     void ExportTo(const std::string& path, gui::ExportFormat format);
     // The grid's context menu (Copy, "Export..."), made for showing; the caller destroys it.
     HMENU MakeContextMenu() const;

@@ -296,6 +296,15 @@ void TForm2::SelectRows(const std::vector<int>& rows) {
     }
 }
 
+std::vector<int> TForm2::ShownColumns() const {
+    // The list's columns keep the design's order (their titles cannot be dragged).
+    std::vector<int> columns(static_cast<std::size_t>(columns_));
+    for (int column = 0; column < columns_; ++column) {
+        columns[static_cast<std::size_t>(column)] = column;
+    }
+    return columns;
+}
+
 void TForm2::SelectAll() { ListView_SetItemState(ListView, -1, LVIS_SELECTED, LVIS_SELECTED); }
 
 void TForm2::CopySelection() {
@@ -303,7 +312,7 @@ void TForm2::CopySelection() {
     if (rows.empty()) {
         return;
     }
-    PutOnClipboard(Window, WithCrLf(FromUtf16(controller_.CopyText(rows))));
+    PutOnClipboard(Window, WithCrLf(FromUtf16(controller_.CopyText(rows, ShownColumns()))));
 }
 
 // ---- Drawing ----------------------------------------------------------------------
