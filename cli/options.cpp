@@ -267,8 +267,8 @@ std::string UsageText(std::span<const OptionSpec> table) {
     text +=
         "\n"
         "Exit status: 0 on success; 1 when the folder cannot be listed, a --game PATH\n"
-        "is no game, the list file cannot be written or the output fails; 2 for wrong\n"
-        "arguments.\n";
+        "is no game, the list file cannot be written, the output fails or a --copy-to\n"
+        "copy fails or meets another file; 2 for wrong arguments.\n";
     return text;
 }
 

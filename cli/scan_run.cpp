@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "scan/folder_scan.h"
 
@@ -65,8 +66,16 @@ public:
         Complain("skipped folder \"" + entryName + "\": " + platform::SystemErrorText(error));
     }
 
+    // A subfolder that could not be listed whole fails the run as the folder's own
+    // listing does: named once the output is finished.
+    void FolderFailed(const std::string& entryName, platform::ErrorCode error) override {
+        folderFailures_.push_back({entryName, error});
+    }
+
     // Why the scan was ended before its end, or empty.
     const std::string& Failure() const { return failure_; }
+    // The subfolders that could not be listed whole, in listing order.
+    const std::vector<std::pair<std::string, platform::ErrorCode>>& FolderFailures() const { return folderFailures_; }
 
 private:
     RowSink& sink_;
@@ -77,7 +86,18 @@ private:
     std::atomic<bool>& cancel_;
     std::int32_t number_ = 0;
     std::string failure_;
+    std::vector<std::pair<std::string, platform::ErrorCode>> folderFailures_;
 };
+
+// A subfolder's path as the user would name it: the folder given, "/" and its path
+// below it; only its path below the current folder when none was given.
+std::string SubfolderPath(const Options& options, const std::string& below) {
+    if (!options.folder || options.folder->empty()) {
+        return below;
+    }
+    const std::string& folder = *options.folder;
+    return folder + (folder.back() == '/' || platform::FolderOfPath(folder) == folder ? "" : "/") + below;
+}
 
 }  // namespace
 
@@ -110,11 +130,25 @@ ScanRun RunScan(const std::string& folder, const Options& options, RowSink& sink
         run.failure = "out of memory";
         return run;
     }
+    // Each folder that could not be listed whole is named as the folder given is; the
+    // last message is the run's failure.
+    std::vector<std::string> failures;
+    for (const auto& [name, error] : stream.FolderFailures()) {
+        failures.push_back("cannot list folder \"" + SubfolderPath(options, name) +
+                           "\": " + platform::SystemErrorText(error));
+    }
     if (!stream.Failure().empty()) {
-        run.failure = stream.Failure();
+        failures.push_back(stream.Failure());
     } else if (listError != 0) {
-        run.failure = "cannot list folder \"" + (options.folder ? *options.folder : std::string(".")) +
-                      "\": " + platform::SystemErrorText(listError);
+        failures.push_back("cannot list folder \"" + (options.folder ? *options.folder : std::string(".")) +
+                           "\": " + platform::SystemErrorText(listError));
+    }
+    if (!failures.empty()) {
+        run.failure = failures.back();
+        failures.pop_back();
+        for (const std::string& failure : failures) {
+            Complain(failure);
+        }
     }
     return run;
 }

@@ -73,23 +73,43 @@ void FolderNames::Clear() {
     starts_.clear();
 }
 
-ErrorCode ListFolder(const std::string& folder, FolderNames& names, bool noLink) {
-    names.Clear();
-    FolderListing listing;
-    if (const ErrorCode error = listing.Open(folder, noLink); error != 0) {
-        return error;
-    }
+namespace {
+
+// Reads the rest of an open listing into `names` and closes it; the error that cut it
+// short, or 0.
+ErrorCode ReadNames(FolderListing& listing, FolderNames& names, bool askKinds) {
     std::string name;
     EntryKind kind = EntryKind::Unknown;
     while (listing.Next(name, kind)) {
         if (name != "." && name != "..") {
-            names.Add(name, kind);
+            names.Add(name, askKinds && kind == EntryKind::Unknown ? listing.KindOf(name) : kind);
         }
     }
     const ErrorCode error = listing.Error();
     listing.Close();
     names.Sort();
     return error;
+}
+
+}  // namespace
+
+ErrorCode ListFolder(const std::string& folder, FolderNames& names, bool noLink) {
+    names.Clear();
+    FolderListing listing;
+    if (const ErrorCode error = listing.Open(folder, noLink); error != 0) {
+        return error;
+    }
+    return ReadNames(listing, names, false);
+}
+
+ErrorCode ListFolderBelow(const ScanRoot& root, const std::string& below, const std::string& folder,
+                          FolderNames& names, bool askKinds) {
+    names.Clear();
+    FolderListing listing;
+    if (const ErrorCode error = listing.Open(root, below, folder); error != 0) {
+        return error;
+    }
+    return ReadNames(listing, names, askKinds);
 }
 
 }  // namespace korvane::platform

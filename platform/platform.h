@@ -44,6 +44,8 @@ std::string CodePageText(const std::string& text);
 // scan go round in circles.
 enum class EntryKind { Unknown, File, Folder, FolderLink, Other };
 
+class ScanRoot;
+
 // An open enumeration of every entry of one folder, in the file system's order.
 // "." and ".." are yielded too (as folders) where the file system yields them.
 // Belongs to one thread.
@@ -58,6 +60,13 @@ public:
     // the current working folder. With `noLink`, a folder that is itself a link to a
     // folder fails to open.
     ErrorCode Open(const std::string& folder, bool noLink = false);
+    // Opens the listing of the folder whose path below `root` is `below` (ScanRoot's
+    // rule: "/" between its names, no final one; empty for the root itself), whose
+    // whole path is `folder` (ending with its separator). Below the root the folder
+    // itself is never a link followed, as with `noLink`.
+    ErrorCode Open(const ScanRoot& root, const std::string& below, const std::string& folder);
+    // The kind of the entry `name` of the open listing, as StatusOf tells it.
+    EntryKind KindOf(const std::string& name) const;
     // The next entry; false once the listing is exhausted or reading it failed.
     bool Next(std::string& name, EntryKind& kind);
     // Why the last Next returned false: 0 at the end of the listing, otherwise the
@@ -67,6 +76,9 @@ public:
     bool IsOpen() const { return handle_ != nullptr; }
 
 private:
+    // POSIX: takes the folder handle `fd` (or the errno of its open when negative).
+    ErrorCode OpenHandle(int fd);
+
     void* handle_ = nullptr;
     ErrorCode error_ = 0;
 };
@@ -111,6 +123,12 @@ private:
 // being listed: `names` then holds, sorted, those read before the failure (none when
 // the folder could not be opened). No folder handle stays open.
 ErrorCode ListFolder(const std::string& folder, FolderNames& names, bool noLink = false);
+// ListFolder for the folder whose path below `root` is `below` (FolderListing's Open
+// for a folder below a root). With `askKinds`, an entry whose kind the listing does not
+// tell is given the kind its file status tells (StatusOf) while the listing is open,
+// so no entry is left Unknown.
+ErrorCode ListFolderBelow(const ScanRoot& root, const std::string& below, const std::string& folder,
+                          FolderNames& names, bool askKinds);
 
 // The error that tells that memory could not be had.
 ErrorCode OutOfMemoryError();
@@ -119,22 +137,32 @@ ErrorCode OutOfMemoryError();
 // too many files open in the process or the system, or memory that could not be had.
 bool IsOwnLimit(ErrorCode error);
 
+// True for an error that tells that the user may not open or list the file or folder
+// (its permissions, or the system's rules), rather than that reading it failed.
+bool IsPermissionDenied(ErrorCode error);
+
 // Gives the calling thread a table of open files of its own (Linux; elsewhere nothing
 // is done), holding what the process had open: files it opens are its alone, and the
 // threads of a scan that open and close files at once do not take turns on one table.
 // For a thread that closes every file it opens before it hands anything on.
 void OwnFileTable();
 
-// The folder a scan reads, held so that its files are opened by their paths below it.
-// On POSIX a handle of the folder that reads and locks nothing of it (O_PATH): opening
-// a file then looks up the names below the folder only, not the folder's own path once
-// more for every file. On Windows nothing is held, as a handle would keep the folder
-// from being renamed or removed, and files are opened by their whole paths; so too
-// where the handle could not be had.
+// The folder a scan reads (or searches for games), held so that what lies below it is
+// opened by its path below it, whatever its depth and however long that path is.
+// The rule, on POSIX: the root is one handle that reads and locks nothing of the
+// folder (O_PATH). Every folder and file below it is opened from that handle by its
+// path below it ("/" between the names). A path longer than about 1 KiB is walked in
+// steps of whole names under 1 KiB each: each step's folder is held (O_PATH) only
+// until the next step is open, so an open holds at most two handles besides the
+// root's, at any depth, and the kernel's limit on a path's length never applies. The
+// walk's own listing holds one handle more, and only while it reads the names.
+// On Windows nothing is held, as a handle would keep the folder from being renamed or
+// removed: folders and files are opened by their whole paths, which the system takes
+// at any length (in the "\\?\" form); so too where the handle could not be had.
 class ScanRoot {
 public:
     // `folder` as ScanFolder takes it: ending with its separator, or empty for the
-    // current folder.
+    // current folder. A link to a folder is followed: the user named it.
     explicit ScanRoot(const std::string& folder);
     ~ScanRoot();
     ScanRoot(const ScanRoot&) = delete;
@@ -142,6 +170,7 @@ public:
 
 private:
     friend class ReadOnlyFile;
+    friend class FolderListing;
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t handle_ = kNoHandle;
 };
@@ -155,8 +184,8 @@ public:
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     ErrorCode Open(const std::string& path);
-    // Opens the file whose path below `root` is `below` ("/" between its names), the
-    // one whose whole path is `path`.
+    // Opens the file whose path below `root` is `below` ("/" between its names, at any
+    // length), the one whose whole path is `path`.
     ErrorCode Open(const ScanRoot& root, const std::string& below, const std::string& path);
     void Close();
     bool IsOpen() const { return handle_ != kNoHandle; }

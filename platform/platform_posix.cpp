@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/name_key.h"
 #include "platform/platform.h"
@@ -38,6 +39,63 @@ EntryKind KindOfMode(mode_t mode) {
 }
 
 int AsFd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+// The most bytes of a path opened in one step below a handle: well under PATH_MAX, also
+// with a longest name (255 bytes) past it.
+constexpr std::size_t kPathStep = 1024;
+
+// Opens `below` ("/" between its names) relative to the folder handle `base` with
+// `flags`, at any length (ScanRoot's rule): a path longer than kPathStep is walked in
+// steps of whole names up to kPathStep bytes, each step's folder held (O_PATH) only
+// until the next one is open. Returns the new handle, or -1 with errno set.
+int OpenBelow(int base, std::string_view below, int flags) {
+    int at = base;
+    const auto release = [&at, base] {
+        if (at != base) {
+            const int error = errno;
+            close(at);
+            errno = error;
+        }
+    };
+    while (below.size() > kPathStep) {
+        // The longest beginning of whole names that fits in a step; a name longer than
+        // a step (no file system here has one) is a step of its own.
+        std::size_t cut = below.rfind('/', kPathStep);
+        if (cut == std::string_view::npos || cut == 0) {
+            cut = below.find('/', 1);
+            if (cut == std::string_view::npos) {
+                break;
+            }
+        }
+        const std::string step(below.substr(0, cut));
+        const int next = openat(at, step.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        release();
+        if (next < 0) {
+            return -1;
+        }
+        at = next;
+        below.remove_prefix(cut + 1);
+    }
+    const std::string rest(below);
+    const int fd = openat(at, rest.c_str(), flags);
+    release();
+    return fd;
+}
+
+// The kind of the entry `name` in the folder `folder` as StatusOf tells it.
+EntryKind KindAt(int folder, const char* name) {
+    struct stat status {};
+    if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return EntryKind::File;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+        return KindOfMode(status.st_mode);
+    }
+    if (fstatat(folder, name, &status, 0) != 0) {
+        return EntryKind::File;
+    }
+    return S_ISDIR(status.st_mode) ? EntryKind::FolderLink : KindOfMode(status.st_mode);
+}
 
 }  // namespace
 
@@ -72,7 +130,25 @@ ErrorCode FolderListing::Open(const std::string& folder, bool noLink) {
         }
         flags |= O_NOFOLLOW;
     }
-    const int fd = open(path.c_str(), flags);
+    return OpenHandle(open(path.c_str(), flags));
+}
+
+ErrorCode FolderListing::Open(const ScanRoot& root, const std::string& below, const std::string& folder) {
+    if (root.handle_ == ScanRoot::kNoHandle) {
+        return Open(folder, !below.empty());
+    }
+    Close();
+    error_ = 0;
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+    const int base = AsFd(root.handle_);
+    return OpenHandle(below.empty() ? openat(base, ".", kFlags) : OpenBelow(base, below, kFlags | O_NOFOLLOW));
+}
+
+EntryKind FolderListing::KindOf(const std::string& name) const {
+    return handle_ == nullptr ? EntryKind::File : KindAt(dirfd(AsDir(handle_)), name.c_str());
+}
+
+ErrorCode FolderListing::OpenHandle(int fd) {
     if (fd < 0) {
         return errno;
     }
@@ -118,19 +194,7 @@ void FolderListing::Close() {
     }
 }
 
-EntryKind StatusOf(const std::string& path) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0) {
-        return EntryKind::File;
-    }
-    if (!S_ISLNK(status.st_mode)) {
-        return KindOfMode(status.st_mode);
-    }
-    if (stat(path.c_str(), &status) != 0) {
-        return EntryKind::File;
-    }
-    return S_ISDIR(status.st_mode) ? EntryKind::FolderLink : KindOfMode(status.st_mode);
-}
+EntryKind StatusOf(const std::string& path) { return KindAt(AT_FDCWD, path.c_str()); }
 
 namespace {
 
@@ -209,6 +273,8 @@ ErrorCode OutOfMemoryError() { return ENOMEM; }
 
 bool IsOwnLimit(ErrorCode error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
 
+bool IsPermissionDenied(ErrorCode error) { return error == EACCES || error == EPERM; }
+
 #if defined(__SANITIZE_THREAD__)
 #define KORVANE_UNDER_TSAN 1
 #elif defined(__has_feature)
@@ -265,7 +331,7 @@ ErrorCode ReadOnlyFile::Open(const ScanRoot& root, const std::string& below, con
         return Open(path);
     }
     Close();
-    const int fd = openat(AsFd(root.handle_), below.c_str(), kReadFlags);
+    const int fd = OpenBelow(AsFd(root.handle_), below, kReadFlags);
     if (fd < 0) {
         return errno;
     }

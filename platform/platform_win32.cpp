@@ -27,9 +27,34 @@ struct FindState {
     HANDLE find = INVALID_HANDLE_VALUE;
     WIN32_FIND_DATAW data{};
     bool pending = false;
+    std::string folder;  // the folder listed, ending with its separator
 };
 
-std::wstring Wide(const std::string& path) { return WideFromUtf8(path); }
+// A path as the system's wide functions take it at any length: one of MAX_PATH
+// characters or more is made whole (GetFullPathNameW, which also turns "/" into "\")
+// and given the "\\?\" form ("\\?\UNC\" for a share), which no length limit
+// applies to; a shorter one goes as it is.
+std::wstring Wide(const std::string& path) {
+    std::wstring wide = WideFromUtf8(path);
+    // 12 characters under MAX_PATH: the most a folder's path may have without the form.
+    if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) {
+        return wide;
+    }
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return wide;
+    }
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) {
+        return wide;
+    }
+    full.resize(length);
+    if (full.rfind(L"\\\\", 0) == 0) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
 
 FindState* AsFind(void* handle) { return static_cast<FindState*>(handle); }
 
@@ -178,6 +203,7 @@ ErrorCode FolderListing::Open(const std::string& folder, bool noLink) {
         }
     }
     auto* state = new FindState;
+    state->folder = folder;
     // "*.*" matches every name, also those without a dot.
     state->find = FindFirstFileW(Wide(folder + "*.*").c_str(), &state->data);
     if (state->find == INVALID_HANDLE_VALUE) {
@@ -212,6 +238,16 @@ bool FolderListing::Next(std::string& name, EntryKind& kind) {
     // scan asks for it, not from the listing's own attributes.
     kind = EntryKind::Unknown;
     return true;
+}
+
+ErrorCode FolderListing::Open(const ScanRoot& root, const std::string& below, const std::string& folder) {
+    static_cast<void>(root);
+    return Open(folder, !below.empty());
+}
+
+EntryKind FolderListing::KindOf(const std::string& name) const {
+    const FindState* state = AsFind(handle_);
+    return state == nullptr ? EntryKind::File : StatusOf(state->folder + name);
 }
 
 EntryKind StatusOf(const std::string& path) {
@@ -265,6 +301,8 @@ int CompareNames(std::string_view a, std::string_view b) {
 }
 
 ErrorCode OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
+
+bool IsPermissionDenied(ErrorCode error) { return error == ERROR_ACCESS_DENIED; }
 
 bool IsOwnLimit(ErrorCode error) {
     switch (error) {

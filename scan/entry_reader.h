@@ -32,7 +32,7 @@ struct EntryOutcome {
     // Why the file could not be read whole into memory (FileFailed): the memory for
     // what it holds could not be had. Or 0.
     platform::ErrorCode ReadError = 0;
-    // Why the subfolder could not be listed (FolderSkipped), or 0.
+    // Why the subfolder could not be listed (FolderSkipped or FolderFailed), or 0.
     platform::ErrorCode ListError = 0;
 };
 

@@ -24,18 +24,25 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 
 // Walks the folder and, when recursive, its subfolders depth first: a subfolder is
 // listed right after its own entry is taken. Each folder's names are read whole and
-// its listing closed first, so the walk holds no folder handle whatever the depth.
+// its listing closed first, so the walk holds no folder handle of its own whatever the
+// depth; every folder is opened through the root by its path below it (ScanRoot's
+// rule), so neither depth nor path length limit it. The paths of the folders being
+// walked are kept once, in below_ and path_, each level holding only where its own
+// ends, so memory grows with the depth and not with its square.
 // Runs on the scan's calling thread only.
 class FolderWalk {
 public:
-    explicit FolderWalk(bool recursive) : recursive_(recursive) {}
+    FolderWalk(const platform::ScanRoot& root, bool recursive) : root_(root), recursive_(recursive) {}
 
     // Lists the scanned folder. On an error the entries read before it stay, to be
     // walked.
     ErrorCode Open(const std::string& folder) {
+        path_ = folder;
         Level level;
-        level.path = folder;
-        const ErrorCode error = platform::ListFolder(folder, level.names);
+        level.pathEnd = path_.size();
+        // Whether to walk into an entry must be known when it is taken: a recursive
+        // walk has every kind told by the listing.
+        const ErrorCode error = platform::ListFolderBelow(root_, "", folder, level.names, recursive_);
         listed_ = level.names.Size();
         levels_.push_back(std::move(level));
         return error;
@@ -49,28 +56,29 @@ public:
             Level& level = levels_.back();
             if (level.next == level.names.Size()) {
                 levels_.pop_back();
+                if (!levels_.empty()) {
+                    below_.resize(levels_.back().belowEnd);
+                    path_.resize(levels_.back().pathEnd);
+                }
                 continue;
             }
             const std::size_t index = level.next++;
             const std::string_view name = level.names.Name(index);
-            entry.Name.assign(level.prefix).append(name);
-            entry.Path.assign(level.path).append(name);
+            entry.Name.assign(below_).append(name);
+            entry.Path.assign(path_).append(name);
             entry.Kind = level.names.Kind(index);
-            if (recursive_) {
-                // Whether to walk into it must be known now; a link to a folder reads as
-                // FolderLink and is passed over.
-                if (entry.Kind == EntryKind::Unknown) {
-                    entry.Kind = platform::StatusOf(entry.Path);
-                }
-                if (entry.Kind == EntryKind::Folder) {
-                    Level subfolder;
-                    subfolder.path = entry.Path + platform::PathSeparator();
-                    subfolder.prefix = entry.Name + "/";
-                    listError = platform::ListFolder(subfolder.path, subfolder.names, /*noLink=*/true);
-                    if (listError == 0) {
-                        listed_ += subfolder.names.Size();
-                        levels_.push_back(std::move(subfolder));
-                    }
+            // A link to a folder reads as FolderLink and is passed over.
+            if (recursive_ && entry.Kind == EntryKind::Folder) {
+                Level subfolder;
+                listError = platform::ListFolderBelow(root_, entry.Name, entry.Path + platform::PathSeparator(),
+                                                      subfolder.names, true);
+                if (listError == 0) {
+                    below_.assign(entry.Name).append("/");
+                    path_.assign(entry.Path).append(platform::PathSeparator());
+                    subfolder.belowEnd = below_.size();
+                    subfolder.pathEnd = path_.size();
+                    listed_ += subfolder.names.Size();
+                    levels_.push_back(std::move(subfolder));
                 }
             }
             return true;
@@ -85,11 +93,16 @@ private:
     struct Level {
         platform::FolderNames names;
         std::size_t next = 0;
-        std::string path;    // the folder's path, ending with the separator
-        std::string prefix;  // the path below the scanned folder, ending with "/"
+        std::size_t belowEnd = 0;  // where the folder's path ends in below_
+        std::size_t pathEnd = 0;   // where the folder's path ends in path_
     };
+    const platform::ScanRoot& root_;
     bool recursive_;
     std::vector<Level> levels_;
+    // The deepest folder's path below the scanned folder, ending with "/" (empty for
+    // the scanned folder), and its whole path, ending with the separator.
+    std::string below_;
+    std::string path_;
     std::size_t listed_ = 0;
 };
 
@@ -104,7 +117,13 @@ public:
             if (Cancelled(cancel_)) {
                 return false;
             }
-            listener_.FolderSkipped(name, outcome.ListError);
+            // A folder the user may not list is passed over like a file they may not
+            // open; any other failure leaves the result short of what the folder holds.
+            if (platform::IsPermissionDenied(outcome.ListError)) {
+                listener_.FolderSkipped(name, outcome.ListError);
+            } else {
+                listener_.FolderFailed(name, outcome.ListError);
+            }
         }
         if (platform::IsOwnLimit(outcome.OpenError)) {
             // Our own limits are no skipped file: the scan ends, a failure.
@@ -150,9 +169,11 @@ private:
 
 }  // namespace
 
-ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, const ScanOptions& options,
-                         const EntryReaderFactory& makeReader) {
-    FolderWalk walk(options.Recursive);
+namespace {
+
+ErrorCode ScanBelow(const platform::ScanRoot& root, const std::string& folder, ScanListener& listener,
+                    const ScanOptions& options, const EntryReaderFactory& makeReader) {
+    FolderWalk walk(root, options.Recursive);
     const ErrorCode folderError = walk.Open(folder);
     if (folderError != 0 && walk.Listed() == 0) {
         return folderError;
@@ -192,12 +213,20 @@ ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, cons
     return reporter.Failure() != 0 ? reporter.Failure() : folderError;
 }
 
+}  // namespace
+
+ErrorCode ScanFolderWith(const std::string& folder, ScanListener& listener, const ScanOptions& options,
+                         const EntryReaderFactory& makeReader) {
+    const platform::ScanRoot root(folder);
+    return ScanBelow(root, folder, listener, options, makeReader);
+}
+
 ErrorCode ScanFolder(const std::string& folder, ScanListener& listener, const ScanOptions& options) {
     const platform::ScanRoot root(folder);
-    return ScanFolderWith(folder, listener, options,
-                          [icons = options.Icons, metadata = options.Metadata, &root] {
-                              return std::make_unique<FileEntryReader>(icons, metadata, &root);
-                          });
+    return ScanBelow(root, folder, listener, options,
+                     [icons = options.Icons, metadata = options.Metadata, &root] {
+                         return std::make_unique<FileEntryReader>(icons, metadata, &root);
+                     });
 }
 
 }  // namespace korvane

@@ -37,9 +37,19 @@ public:
         static_cast<void>(entryName);
         static_cast<void>(error);
     }
-    // A subfolder that could not be listed, or not to its end (recursive scans only);
-    // none of its entries are taken, and the scan went on with the next entry.
+    // A subfolder that could not be opened for want of permission (recursive scans
+    // only; platform::IsPermissionDenied): none of its entries are taken, and the scan
+    // went on with the next entry, as with a file that could not be opened.
     virtual void FolderSkipped(const std::string& entryName, platform::ErrorCode error) {
+        static_cast<void>(entryName);
+        static_cast<void>(error);
+    }
+    // A subfolder that could not be opened for another reason, or not listed to its end
+    // (recursive scans only): none of its entries are taken. The scan goes on with the
+    // next entry, but what it found is not the whole folder: a failure, as the scanned
+    // folder's own listing failing is, which the listener must not take for a whole
+    // result. ScanFolder's result does not tell it.
+    virtual void FolderFailed(const std::string& entryName, platform::ErrorCode error) {
         static_cast<void>(entryName);
         static_cast<void>(error);
     }
@@ -98,9 +108,11 @@ struct ScanOptions {
 // tells `listener` about every package, every file that could not be opened or read,
 // and every subfolder that could not be listed. A folder's names are read whole, and
 // its listing closed, before any of its files is read or any subfolder listed: the
-// scan holds no listing open while it reads, at any depth. Files are opened by their
-// paths below `folder` through one platform::ScanRoot (on POSIX a handle of `folder`
-// that reads nothing of it; on Windows nothing).
+// scan holds no listing open while it reads, at any depth. Folders and files are
+// opened by their paths below `folder` through one platform::ScanRoot (on POSIX a
+// handle of `folder` that reads nothing of it, from which a path of any length is
+// opened in steps; on Windows nothing), so neither depth nor path length limit a
+// recursive scan, and the handles held do not grow with either.
 // Returns 0, or the error that kept `folder` from being listed: when it could not be
 // opened, before any listener call; when its listing failed part-way, after the
 // entries read before the failure have been reported. Or the error of ScanFailed.

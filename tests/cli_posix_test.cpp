@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/deep_tree.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/game_writer.h"
@@ -370,21 +371,64 @@ TEST(KorvaneScan, ListingThatFailsPartWayIsReportedAndSavesNothing) {
     }
 }
 
-TEST(KorvaneScan, SubfolderWhoseListingFailsIsSkippedAndTheScanGoesOn) {
+// A subfolder whose listing fails part-way fails the run as the folder's own listing
+// does: what could be read is printed, the subfolder is named, the exit status is 1
+// and the earlier list file stays.
+TEST(KorvaneScan, SubfolderWhoseListingFailsPartWayFailsTheRunAndSavesNothing) {
     TempFolder folder;
     ASSERT_EQ(mkdir(folder.File("failing-listing").c_str(), 0755), 0);
     for (const char* name : {"a.pkg", "failing-listing/x.pkg", "failing-listing/y.pkg", "z.pkg"}) {
         ASSERT_TRUE(tools::WritePackage(folder.File(name), testing::SamplePackage(0x200, name)));
     }
+    testing::WriteFileText(folder.File("Title_Update_List.txt"), "the earlier list\r\n");
     const FailingIo failing("KORVANE_TEST_LIST_FAILS", "failing-listing:1");
     for (const unsigned jobs : {1u, 8u}) {
         const auto result = RunCommand({kScan, "-r", "-j", std::to_string(jobs), "--save", folder.Path()});
-        EXPECT_EQ(result.exitCode, 0) << jobs;
-        EXPECT_EQ(result.err, "korvane-scan: skipped folder \"failing-listing\": Input/output error\n") << jobs;
+        EXPECT_EQ(result.exitCode, 1) << jobs;
+        EXPECT_EQ(result.err,
+                  "korvane-scan: cannot list folder \"" + folder.File("failing-listing") + "\": Input/output error\n")
+            << jobs;
         EXPECT_EQ(result.out,
                   "a.pkg - a.pkg [00000200] [FFFF0200] - 000000FF - NTSC/U\n"
                   "z.pkg - z.pkg [00000200] [FFFF0200] - 000000FF - NTSC/U\n")
             << jobs;
+        EXPECT_EQ(testing::ReadFileText(folder.File("Title_Update_List.txt")), "the earlier list\r\n") << jobs;
+    }
+}
+
+// Folders nested deeper than one path can name (1,200 levels of 28-character names,
+// 34,800 bytes) are walked like any other: every package is listed by its path below
+// the folder, and the handles the scan holds do not grow with the depth: it runs
+// allowed 32 open files.
+TEST(KorvaneScan, RecursiveListsEveryPackageOfFoldersNestedBeyondAPathsLength) {
+    TempFolder folder;
+    const std::string name = "a-folder-name-of-28-letters-";
+    ASSERT_EQ(name.size(), 28u);
+    constexpr int kDepth = 1200;
+    const std::vector<std::uint8_t> bytes = tools::BuildPackage(testing::SamplePackage(0x200, "Deep"));
+    ASSERT_TRUE(tools::WriteBytes(folder.File("top.pkg"), bytes));
+    testing::MakeFolderChain(folder.Path(), name, kDepth,
+                             [&](int fd, int) { testing::WriteFileAt(fd, "p.pkg", bytes); });
+    struct Removal {
+        std::string path;
+        ~Removal() { testing::RemoveTree(path); }
+    } removal{folder.File(name)};
+    std::string deepest;
+    for (int level = 0; level < kDepth; ++level) {
+        deepest += name + "/";
+    }
+    const std::string tail = " - Deep [00000200] [FFFF0200] - 000000FF - NTSC/U";
+    for (const unsigned jobs : {1u, 8u}) {
+        const auto result = RunCommand({"/bin/sh", "-c", "ulimit -n 32 && exec \"$0\" \"$@\"", kScan, "-r", "-j",
+                                        std::to_string(jobs), folder.Path()});
+        EXPECT_EQ(result.exitCode, 0) << jobs;
+        EXPECT_EQ(result.err, "") << jobs;
+        const std::vector<std::string> lines = LinesOf(result.out);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(kDepth + 1)) << jobs;
+        // Each folder's entry comes before "p.pkg": the deepest package first.
+        EXPECT_EQ(lines.front(), deepest + "p.pkg" + tail) << jobs;
+        EXPECT_EQ(lines[kDepth - 1], name + "/p.pkg" + tail) << jobs;
+        EXPECT_EQ(lines.back(), "top.pkg" + tail) << jobs;
     }
 }
 

@@ -1,5 +1,6 @@
 // Folder scan cases that need POSIX file system objects (symbolic links) or errno
 // values; the Windows build has its own cases in win32_platform_test.cpp.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,10 +15,13 @@
 
 #include "platform/errors.h"
 #include "platform/platform.h"
+#include "scan/game_finder.h"
+#include "tests/deep_tree.h"
 #include "tests/scan_results.h"
 #include "tests/scan_event_log.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
+#include "tools/game_writer.h"
 #include "tools/package_writer.h"
 
 namespace korvane {
@@ -141,10 +145,11 @@ TEST(RecursiveScan, NeverWalksThroughLinksToFolders) {
     }
 }
 
-// A subfolder that cannot be listed is reported and the scan goes on with the next
-// entry. Here the folder is swapped for a link to it after the listing named it a
-// folder (a failure that root meets too): the link is not followed either.
-TEST(RecursiveScan, SubfolderThatCannotBeListedIsReportedAndTheScanGoesOn) {
+// A subfolder that cannot be opened for a reason other than permission fails the
+// scan's result, and the scan goes on with the next entry. Here the folder is swapped
+// for a link to it after the listing named it a folder (a failure that root meets
+// too): the link is not followed either.
+TEST(RecursiveScan, SubfolderThatCannotBeOpenedIsAFailureAndTheScanGoesOn) {
     TempFolder folder;
     WritePackages(folder, "p", 6);
     ASSERT_EQ(mkdir(folder.File("victim").c_str(), 0755), 0);
@@ -172,11 +177,11 @@ TEST(RecursiveScan, SubfolderThatCannotBeListedIsReportedAndTheScanGoesOn) {
     ASSERT_EQ(ScanFolder(folder.Folder(), log, {.Jobs = 1, .Recursive = true}), 0);
     // A link where a folder is expected fails as no folder (or, on some systems, as a link).
     const auto skipped = std::find_if(log.events.begin(), log.events.end(), [](const std::string& event) {
-        return event.rfind("folder skipped ", 0) == 0;
+        return event.rfind("folder failed ", 0) == 0;
     });
     ASSERT_NE(skipped, log.events.end());
-    EXPECT_TRUE(*skipped == "folder skipped victim " + std::to_string(ENOTDIR) ||
-                *skipped == "folder skipped victim " + std::to_string(ELOOP))
+    EXPECT_TRUE(*skipped == "folder failed victim " + std::to_string(ENOTDIR) ||
+                *skipped == "folder failed victim " + std::to_string(ELOOP))
         << *skipped;
     EXPECT_EQ(*(skipped + 1), "progress " + std::to_string(at + 1) + " of " + std::to_string(order.size()))
         << "the folder's entry is dealt with";
@@ -227,6 +232,43 @@ TEST(ParallelScan, NoThreadOutlivesTheScan) {
     } throwing;
     EXPECT_THROW(ScanFolder(folder.Folder(), throwing, {.Jobs = 16}), Stop);
     expectThreadsGone("after the listener threw");
+}
+
+// A game far deeper than one path can name (2,100 levels: 4,200 bytes of path) is
+// found and named by its path, as one near the top is; so is a disc, a folder holding
+// default.xex, at that depth.
+TEST(FindGames, AGameDeeperThanAPathCanNameIsFound) {
+    TempFolder temp;
+    ASSERT_EQ(mkdir(temp.File("games").c_str(), 0755), 0);
+    tools::XexPlan xex;
+    xex.titleId = IdFromValue(0x4D5307E6);
+    xex.mediaId = IdFromValue(0x4D53078A);
+    constexpr int kDepth = 2100;
+    testing::MakeFolderChain(temp.File("games"), "g", kDepth, [&](int fd, int depth) {
+        if (depth == kDepth) {
+            testing::WriteFileAt(fd, "deep.xex", tools::BuildXex(xex));
+            ASSERT_EQ(mkdirat(fd, "disc", 0755), 0);
+            const int disc = openat(fd, "disc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(disc, 0);
+            testing::WriteFileAt(disc, "default.xex", tools::BuildXex(xex));
+            close(disc);
+        }
+    });
+    struct Removal {
+        std::string path;
+        ~Removal() { testing::RemoveTree(path); }
+    } removal{temp.File("games/g")};
+    std::string below;
+    for (int level = 0; level < kDepth; ++level) {
+        below += "g/";
+    }
+    ASSERT_GT(below.size(), 4096u);
+    const GameSearch search = FindGames(temp.File("games"));
+    EXPECT_TRUE(search.Unread.empty());
+    ASSERT_EQ(search.Games.size(), 2u) << search.Problem;
+    EXPECT_EQ(search.Games[0].Name, temp.File("games/") + below + "deep.xex");
+    EXPECT_EQ(search.Games[1].Name, temp.File("games/") + below + "disc");
+    EXPECT_EQ(search.Games[1].Value.MediaId, IdFromValue(0x4D53078A));
 }
 
 }  // namespace

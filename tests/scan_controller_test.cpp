@@ -589,6 +589,35 @@ TEST_F(ScanControllerTest, AListingThatFailsPartWayLeavesSaveOff) {
     EXPECT_EQ(view_.states.back().status, "Cannot list " + failing + ": Input/output error");
     EXPECT_EQ(testing::ReadFileText(failing + "/" + kListFileName), "earlier\r\n");
 }
+
+// A folder below a path of games that cannot be read whole is named, and stays listed
+// with the library, also when the path held games. Needs readdir to fail, as above.
+TEST_F(ScanControllerTest, AGameFolderThatCannotBeSearchedIsNamed) {
+    if (std::getenv("KORVANE_TEST_LIST_FAILS") == nullptr) {
+        GTEST_SKIP() << "runs with tests/failing_io_preload.cpp loaded";
+    }
+    TempFolder games;
+    tools::XexPlan plan;
+    plan.titleId = tools::IdFromValue(0x4D5307E6);
+    ASSERT_TRUE(tools::WriteBytes(games.File("disc.xex"), tools::BuildXex(plan)));
+    ASSERT_TRUE(std::filesystem::create_directory(games.File("failing-listing")));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tools::WriteBytes(games.File("failing-listing/g" + std::to_string(i) + ".xex"), tools::BuildXex(plan)));
+    }
+    const std::string line = "Cannot search \"" + games.File("failing-listing") + "\" for games: Input/output error";
+    ASSERT_TRUE(controller_.AddGames(games.Path()));
+    EXPECT_EQ(controller_.Games().Games().size(), 1u);
+    EXPECT_EQ(controller_.Games().Unsearched(), std::vector<std::string>{line});
+    EXPECT_NE(view_.states.back().status.find(", 1 folder not searched (see Games...). " + line), std::string::npos)
+        << view_.states.back().status;
+    EXPECT_EQ(Utf16ToUtf8(LibraryText(controller_.Games())), games.Path() + ": 1 game\n" + line + "\n");
+
+    // Dropped, the folder is taken as games and the notice says both.
+    controller_.ClearGames();
+    ASSERT_TRUE(controller_.Drop(games.Path()));
+    EXPECT_NE(view_.states.back().status.find("taken as a folder of games: 1 game read. " + line), std::string::npos)
+        << view_.states.back().status;
+}
 #endif
 
 TEST_F(ScanControllerTest, CopyTextTakesTheRowsInTheOrderGiven) {

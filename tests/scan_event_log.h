@@ -33,6 +33,10 @@ public:
         events.push_back("folder skipped " + entryName + " " + std::to_string(error));
         reported.fetch_add(1, std::memory_order_relaxed);
     }
+    void FolderFailed(const std::string& entryName, platform::ErrorCode error) override {
+        events.push_back("folder failed " + entryName + " " + std::to_string(error));
+        reported.fetch_add(1, std::memory_order_relaxed);
+    }
     void FileFailed(const std::string& entryName, platform::ErrorCode error) override {
         events.push_back("failed " + entryName + " " + std::to_string(error));
         reported.fetch_add(1, std::memory_order_relaxed);

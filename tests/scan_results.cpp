@@ -31,6 +31,11 @@ public:
             next_->FolderSkipped(entryName, error);
         }
     }
+    void FolderFailed(const std::string& entryName, platform::ErrorCode error) override {
+        if (next_ != nullptr) {
+            next_->FolderFailed(entryName, error);
+        }
+    }
     void Progress(std::size_t done, std::size_t listed) override {
         if (next_ != nullptr) {
             next_->Progress(done, listed);

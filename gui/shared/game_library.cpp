@@ -11,9 +11,12 @@ namespace korvane::gui {
 std::size_t GameLibrary::Add(const std::string& path) { return Add(path, FindGames(path)); }
 
 std::size_t GameLibrary::Add(const std::string& path, GameSearch search) {
-    Source added{path, std::move(search.Games), {}};
+    Source added{path, std::move(search.Games), {}, {}};
     if (added.Games.empty()) {
         added.Problem = NotAGameNotice(path, search.Problem);
+    }
+    for (const UnreadFolder& folder : search.Unread) {
+        added.Unsearched.push_back(UnsearchedFolderNotice(folder.Name, folder.Error));
     }
     const std::size_t count = added.Games.size();
     const auto same = std::find_if(added_.begin(), added_.end(), [&](const Source& a) { return a.Path == path; });
@@ -35,6 +38,7 @@ void GameLibrary::Flatten() {
     paths_.clear();
     games_.clear();
     problems_.clear();
+    unsearched_.clear();
     values_.clear();
     for (const Source& added : added_) {
         paths_.push_back(added.Path);
@@ -42,6 +46,7 @@ void GameLibrary::Flatten() {
         if (!added.Problem.empty()) {
             problems_.push_back(added.Problem);
         }
+        unsearched_.insert(unsearched_.end(), added.Unsearched.begin(), added.Unsearched.end());
     }
     for (const FoundGame& game : games_) {
         values_.push_back(game.Value);
@@ -59,6 +64,9 @@ std::u16string LibraryText(const GameLibrary& library) {
             text += DisplayTextUtf8(source.Path) + ": " + std::to_string(games) + (games == 1 ? " game" : " games");
         }
         text += '\n';
+        for (const std::string& line : source.Unsearched) {
+            text += line + '\n';
+        }
     }
     return DisplayText(text);
 }

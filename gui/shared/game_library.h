@@ -42,6 +42,8 @@ public:
         std::string Path;
         std::vector<FoundGame> Games;
         std::string Problem;  // its Problems line when it held none
+        // The folders below it that could not be read, each as an Unsearched line.
+        std::vector<std::string> Unsearched;
     };
     const std::vector<Source>& Sources() const { return added_; }
 
@@ -51,6 +53,9 @@ public:
     const std::vector<FoundGame>& Games() const { return games_; }
     // One line per path that held no game: "\"PATH\" is not a game: why".
     const std::vector<std::string>& Problems() const { return problems_; }
+    // One line per folder below a path added that could not be read, none of it
+    // searched: "Cannot search "FOLDER" for games: why".
+    const std::vector<std::string>& Unsearched() const { return unsearched_; }
 
     Fit FitOf(const Package& package) const { return index_.FitOf(package); }
     // The games the package fits, by their place in Games().
@@ -64,6 +69,7 @@ private:
     std::vector<std::string> paths_;
     std::vector<FoundGame> games_;
     std::vector<std::string> problems_;
+    std::vector<std::string> unsearched_;
     std::vector<Game> values_;  // games_'s values, for index_
     FitIndex index_;            // over values_
 };

@@ -206,7 +206,20 @@ bool ScanController::AddGames(const std::string& path) {
         return false;
     }
     MatchAllRows(/*gamesChanged=*/true);
+    // Folders below it that could not be read are said now, and stay listed.
+    if (const std::string unsearched = UnsearchedNotice(path); !unsearched.empty()) {
+        SetNotice(unsearched);
+    }
     return true;
+}
+
+std::string ScanController::UnsearchedNotice(const std::string& path) const {
+    for (const GameLibrary::Source& source : library_.Sources()) {
+        if (source.Path == path && !source.Unsearched.empty()) {
+            return source.Unsearched.front();
+        }
+    }
+    return std::string();
 }
 
 void ScanController::ClearGames() {
@@ -268,7 +281,8 @@ bool ScanController::Drop(const std::string& path) {
         if (!search.Games.empty()) {
             const std::size_t count = library_.Add(path, std::move(search));
             MatchAllRows(/*gamesChanged=*/true);
-            SetNotice(DroppedAsGamesNotice(path, count));
+            const std::string unsearched = UnsearchedNotice(path);
+            SetNotice(DroppedAsGamesNotice(path, count) + (unsearched.empty() ? "" : ". " + unsearched));
             return true;
         }
     }
@@ -324,6 +338,7 @@ StatusFacts ScanController::Status() const {
         GameFacts game;
         game.Games = library_.Games().size();
         game.NotGames = library_.Problems().size();
+        game.Unsearched = library_.Unsearched().size();
         game.Fitting = fitting_;
         game.Counted = running_ || scanned_ || cancelled_ || !results_.Rows.empty();
         if (game.Games == 1) {

@@ -101,7 +101,8 @@ public:
     // Adds the games at `path` to the library (a game file, an extracted disc, or a
     // folder of games at any depth) and matches the rows against the whole library.
     // When it holds no game, the library lists it with the reason and the status says
-    // so. Returns whether it held a game. May be called while a scan runs.
+    // so; so too for a folder below it that could not be read (none of it searched).
+    // Returns whether it held a game. May be called while a scan runs.
     bool AddGames(const std::string& path);
     // Empties the library: the Fits column is empty again.
     void ClearGames();
@@ -175,6 +176,9 @@ public:
     }
 
 private:
+    // The first folder below the games added at `path` that could not be read, as a
+    // notice; empty when every folder was searched.
+    std::string UnsearchedNotice(const std::string& path) const;
     struct Event {
         enum class Kind { Package, Skipped, Finished } kind;
         std::string name;

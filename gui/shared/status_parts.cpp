@@ -98,6 +98,9 @@ StatusParts MakeStatusParts(const StatusFacts& facts) {
         if (game.NotGames > 0) {
             parts.Games += u", " + Count(game.NotGames, "path", "paths") + u" not a game (see Games...)";
         }
+        if (game.Unsearched > 0) {
+            parts.Games += u", " + Count(game.Unsearched, "folder", "folders") + u" not searched (see Games...)";
+        }
     }
 
     std::vector<std::u16string> messages;

@@ -243,6 +243,17 @@ std::string GameStatus(const GameFacts& game) {
         text += ", " + std::to_string(game.NotGames) + (game.NotGames == 1 ? " path" : " paths") +
                 " not a game (see Games...)";
     }
+    if (game.Unsearched > 0) {
+        text += ", " + Count(game.Unsearched, "folder", "folders") + " not searched (see Games...)";
+    }
+    return text;
+}
+
+std::string UnsearchedFolderNotice(const std::string& folder, platform::ErrorCode error) {
+    std::string text = "Cannot search \"";
+    text += DisplayTextUtf8(folder);
+    text += "\" for games: ";
+    text += platform::SystemErrorText(error);
     return text;
 }
 

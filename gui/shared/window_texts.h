@@ -79,6 +79,7 @@ struct GameFacts {
     // package with its title ID tells one.
     std::optional<Game> Only;
     std::u16string OnlyTitle;
+    std::size_t Unsearched = 0;  // folders below the paths added that could not be read
 };
 
 // What the status line tells.
@@ -125,8 +126,13 @@ std::string NotAGameNotice(const std::string& path, const std::string& why);
 // What the status says of the game library. One game: "Game: NAME, title ID T, media
 // ID M, disc n of m; N packages fit" (the disc only when it tells how many there are);
 // several: "N games; M packages fit". "; ..." only once packages have been listed;
-// then ", K not games (see Games...)" when paths held none.
+// then ", K not games (see Games...)" when paths held none, and ", K folders not
+// searched (see Games...)" when folders below them could not be read.
 std::string GameStatus(const GameFacts& game);
+// A folder below a path added as games that could not be read (none of it was
+// searched): "Cannot search "FOLDER" for games: REASON". Listed with the library and
+// said as a notice when it is added.
+std::string UnsearchedFolderNotice(const std::string& folder, platform::ErrorCode error);
 // A dropped folder taken as games, for StatusFacts::Notice (one taken as updates is
 // told by the status of its scan).
 std::string DroppedAsGamesNotice(const std::string& path, std::size_t games);
