@@ -32,6 +32,7 @@
 namespace korvane {
 namespace {
 
+using testing::InChildProcess;
 using testing::ListOf;
 using testing::ReadFileText;
 using testing::TempFolder;
@@ -46,47 +47,6 @@ std::string EntriesOf(const std::string& folder) {
     std::string text;
     for (const std::string& name : names) {
         text += (text.empty() ? "" : " ") + name;
-    }
-    return text;
-}
-
-// Runs `body` in a child process (for what must not touch the test program itself:
-// resource limits, signals, mounts, the user) and returns the text it returned.
-std::string InChildProcess(const std::function<std::string()>& body) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return "no pipe";
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string text;
-        try {
-            text = body();
-        } catch (const std::exception& e) {
-            text = std::string("exception: ") + e.what();
-        }
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t put = write(fds[1], text.data() + done, text.size() - done);
-            if (put <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(put);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        text += " (the child process died)";
     }
     return text;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,12 @@ std::vector<std::string> LinesOf(const std::string& text);
 // `argv` as the array of pointers, ending with a null one, that the system's spawn and
 // exec functions take (pointing into `argv`, which must outlive it).
 std::vector<char*> ArgvPointers(std::vector<std::string>& argv);
+
+#ifndef _WIN32
+// Runs `body` in a child process (for what must not touch the test program itself:
+// resource limits, signals, mounts, the user) and returns the text it returned, with
+// " (the child process died)" after it when the child did not end normally.
+std::string InChildProcess(const std::function<std::string()>& body);
+#endif
 
 }  // namespace korvane::testing

@@ -234,7 +234,9 @@ TEST_F(Win32Window, OpensMaximisedAndRestoresToTheDesignSizeCentredOnTheDesktop)
     ExpectBounds(form_->ListView, {5, 8, 866, 422}, "list");
     ExpectBounds(form_->Button1, {33, 472, 75, 25}, "Scan");
     ExpectBounds(form_->Button2, {761, 472, 75, 25}, "Save list");
-    ExpectBounds(form_->Status, {116, 472, 637, 25}, "status");
+    ExpectBounds(form_->OpenButton, {116, 472, 96, 25}, "Open folder");
+    ExpectBounds(form_->GamesButton, {220, 472, 80, 25}, "Games");
+    ExpectBounds(form_->Status, {308, 472, 445, 25}, "status");
 }
 
 TEST_F(Win32Window, ControlsFollowTheClientSizeAndNeverOverlapAtTheSmallestSize) {
@@ -262,8 +264,11 @@ TEST_F(Win32Window, ControlsFollowTheClientSizeAndNeverOverlapAtTheSmallestSize)
         ExpectBounds(form_->ListView, layout.Grid, (what + "list").c_str());
         ExpectBounds(form_->Button1, layout.ScanButton, (what + "Scan").c_str());
         ExpectBounds(form_->Button2, layout.SaveButton, (what + "Save list").c_str());
-        ExpectBounds(form_->Status, layout.Status, (what + "status").c_str());
-        const HWND controls[] = {form_->Button1, form_->ListView, form_->Status, form_->Button2};
+        ExpectBounds(form_->Status, layout.StatusText, (what + "status").c_str());
+        ExpectBounds(form_->OpenButton, layout.OpenButton, (what + "Open folder").c_str());
+        ExpectBounds(form_->GamesButton, layout.GamesButton, (what + "Games").c_str());
+        const HWND controls[] = {form_->Button1,    form_->ListView, form_->OpenButton,
+                                 form_->GamesButton, form_->Status,   form_->Button2};
         for (const HWND a : controls) {
             for (const HWND b : controls) {
                 RECT first = ChildRect(a);
@@ -322,8 +327,10 @@ void ExpectScaledTo(const TForm2& form, int dpi) {
     ExpectBounds(form.ListView, layout.Grid, "list");
     ExpectBounds(form.Button1, layout.ScanButton, "Scan");
     ExpectBounds(form.Button2, layout.SaveButton, "Save list");
-    ExpectBounds(form.Status, layout.Status, "status");
-    ExpectBounds(form.Progress, layout.Status, "progress bar");
+    ExpectBounds(form.Status, layout.StatusText, "status");
+    ExpectBounds(form.Progress, layout.StatusText, "progress bar");
+    ExpectBounds(form.OpenButton, layout.OpenButton, "Open folder");
+    ExpectBounds(form.GamesButton, layout.GamesButton, "Games");
     // The rows' height: the design's room around the text of the scaled font.
     {
         HDC dc = GetDC(form.ListView);
@@ -348,7 +355,8 @@ void ExpectScaledTo(const TForm2& form, int dpi) {
     const RECT scan = ChildRect(form.Button1);
     EXPECT_NEAR(scan.right - scan.left, 75.0 * dpi / 96, 0.5);
     EXPECT_NEAR(scan.bottom - scan.top, 25.0 * dpi / 96, 0.5);
-    for (const HWND control : {form.Button1, form.Button2, form.ListView, form.Status, form.ToolTip}) {
+    for (const HWND control : {form.Button1, form.Button2, form.OpenButton, form.GamesButton, form.ListView, form.Status,
+                               form.ToolTip}) {
         LOGFONTW description{};
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof description, &description);
         EXPECT_EQ(description.lfHeight, s(-11));
@@ -356,9 +364,11 @@ void ExpectScaledTo(const TForm2& form, int dpi) {
     }
     ASSERT_EQ(form.ColumnCount(), gui::kColFits) << "no game is chosen: no Fits column";
     for (int column = 1; column < form.ColumnCount(); ++column) {
-        // The design's width, scaled, unless the title (or the media IDs) need more.
-        EXPECT_EQ(ListView_GetColumnWidth(form.ListView, column), DesignedWidth(form, column, dpi))
-            << "column " << column;
+        // The design's width, scaled, unless the title (or the media IDs) need more; shown
+        // narrower where the list needs it, never below the title.
+        EXPECT_EQ(form.WantedWidth(column), DesignedWidth(form, column, dpi)) << "column " << column;
+        EXPECT_LE(ListView_GetColumnWidth(form.ListView, column), form.WantedWidth(column)) << "column " << column;
+        EXPECT_GE(ListView_GetColumnWidth(form.ListView, column), form.MinimumColumnWidth(column)) << "column " << column;
     }
     EXPECT_GE(ListView_GetColumnWidth(form.ListView, 0), s(20));
     MINMAXINFO limits{};
@@ -380,7 +390,7 @@ void ExpectNoOverlapAtTheSmallestSize(const TForm2& form, int dpi) {
     Pump();
     RECT client{};
     GetClientRect(form.Window, &client);
-    const HWND controls[] = {form.Button1, form.ListView, form.Status, form.Button2};
+    const HWND controls[] = {form.Button1, form.ListView, form.OpenButton, form.GamesButton, form.Status, form.Button2};
     for (const HWND a : controls) {
         RECT first = ChildRect(a);
         EXPECT_GT(first.right - first.left, 0);
@@ -496,25 +506,26 @@ TEST_F(Win32Window, ControlsUseTahomaOfElevenPixelsAndTheDesignsTexts) {
         const int least = form_->MinimumColumnWidth(column);
         EXPECT_GT(least, ListView_GetStringWidth(form_->ListView, titles[column]));
         const int digits = column == kColMediaId ? EightDigitsWidth(form_->ListView) + 12 : 0;
-        EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, column), std::max({widths[column], least, digits}))
-            << column;
+        EXPECT_EQ(form_->WantedWidth(column), std::max({widths[column], least, digits})) << column;
     }
 }
 
 TEST_F(Win32Window, ColumnBorderDraggedInTheTitleRowChangesItsWidth) {
     const HWND header = ListView_GetHeader(form_->ListView);
-    ASSERT_EQ(ListView_GetColumnWidth(form_->ListView, 1), 243);
-    const int border = ListView_GetColumnWidth(form_->ListView, 0) + 243;
+    const int shown = ListView_GetColumnWidth(form_->ListView, 1);
+    const int border = ListView_GetColumnWidth(form_->ListView, 0) + shown;
     SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(border, 5));
     SendMessageW(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(border + 30, 5));
     SendMessageW(header, WM_LBUTTONUP, 0, MAKELPARAM(border + 30, 5));
-    EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, 1), 273);
+    EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, 1), shown + 30);
+    EXPECT_EQ(form_->WantedWidth(1), shown + 30) << "the width dragged is the one wanted";
 
     // Dragged narrower than its title and the sort arrow, it stops there.
     SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(border + 30, 5));
     SendMessageW(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(border - 240, 5));
     SendMessageW(header, WM_LBUTTONUP, 0, MAKELPARAM(border - 240, 5));
     EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, 1), form_->MinimumColumnWidth(1));
+    EXPECT_EQ(form_->WantedWidth(1), form_->MinimumColumnWidth(1));
 }
 
 // ---- Scan and Save list -----------------------------------------------------------
@@ -716,7 +727,7 @@ TEST_F(Win32Window, TheNumberColumnGrowsToFitItsWidestNumberAndTheListScrolls) {
     RestoreToTheDesignSize();
     const auto style = [&] { return GetWindowLongW(form_->ListView, GWL_STYLE); };
     EXPECT_EQ(style() & WS_VSCROLL, 0) << "no rows";
-    EXPECT_NE(style() & WS_HSCROLL, 0) << "the columns are wider than the list";
+    EXPECT_EQ(style() & WS_HSCROLL, 0) << "every column is in sight";
     WritePackages(40);
     ScanPressed();
     ASSERT_EQ(ListView_GetItemCount(form_->ListView), 40);
@@ -857,7 +868,7 @@ TEST_F(Win32WindowRows, ReturnPressesOnlyTheFocusedButtonTabMovesOnAndTypingFind
     };
     // Tab goes the way the controls are seen: the list, then the row below it.
     SetFocus(form_->ListView);
-    for (const HWND next : {form_->Button1, form_->Button2, form_->ListView}) {
+    for (const HWND next : {form_->Button1, form_->OpenButton, form_->GamesButton, form_->Button2, form_->ListView}) {
         press(VK_TAB);
         EXPECT_EQ(GetFocus(), next);
     }
@@ -1156,7 +1167,7 @@ TEST_F(Win32Window, ALongFolderIsShortenedInTheMiddleAndTheStatusTooltipHasItAll
 
 TEST_F(Win32Window, AFolderThatCannotBeListedIsToldAtStartUp) {
     form_ = std::make_unique<TForm2>(GetModuleHandleW(nullptr), folder_.File("nope") + "\\", false);
-    const std::wstring status = WindowText(form_->Status);
+    const std::wstring status = StatusTipText();
     EXPECT_EQ(status.rfind(FromUtf8("Cannot list " + folder_.File("nope") + ": "), 0), 0u) << status;
 }
 
@@ -1258,7 +1269,7 @@ TEST_F(Win32Window, NamesInAnyScriptAreShownAndSaved) {
         std::vector<std::wstring> expected = names;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(shown, expected) << "pass " << pass;
-        EXPECT_EQ(WindowText(form_->Status), L"Scanned " + FromUtf8(folder) + L": 4 packages");
+        EXPECT_EQ(StatusTipText(), L"Scanned " + FromUtf8(folder) + L": 4 packages");
 
         SendMessageW(form_->Button2, BM_CLICK, 0, 0);
         Pump();
@@ -1419,7 +1430,7 @@ TEST_F(Win32WindowGame, ADroppedGameAddsTheFitsColumnAndSortingByItBringsTheFits
     ASSERT_EQ(form_->ColumnCount(), 9);
     EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(form_->ListView)), 9);
     EXPECT_EQ(ColumnTitle(kColFits), L"Fits");
-    EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, kColFits), DesignedWidth(*form_, kColFits, form_->Dpi()));
+    EXPECT_EQ(form_->WantedWidth(kColFits), DesignedWidth(*form_, kColFits, form_->Dpi()));
     const auto expectFits = [&](const char* when) {
         for (int row = 0; row < 4; ++row) {
             const std::wstring name = CellText(form_->ListView, row, kColFileName);
@@ -1447,8 +1458,8 @@ TEST_F(Win32WindowGame, ADroppedGameAddsTheFitsColumnAndSortingByItBringsTheFits
     item.mask = HDI_FORMAT;
     Header_GetItem(ListView_GetHeader(form_->ListView), kColFits, &item);
     EXPECT_NE(item.fmt & HDF_SORTUP, 0);
-    // The Fits column keeps its minimum width too.
-    EXPECT_EQ(ListView_GetColumnWidth(form_->ListView, kColFits), DesignedWidth(*form_, kColFits, form_->Dpi()));
+    // The Fits column keeps its width too.
+    EXPECT_EQ(form_->WantedWidth(kColFits), DesignedWidth(*form_, kColFits, form_->Dpi()));
 
     // A file that is no game dropped later leaves the game chosen; a new scan keeps the
     // fits and the order.
@@ -1515,7 +1526,7 @@ TEST_F(Win32WindowGame, TheGameNamedAtStartIsChosenAndANonGameIsToldInTheStatus)
         << WindowText(form_->Status);
 }
 
-TEST(Win32CommandLine, TheFolderIsMadeWholeTheGameTakenAsGivenAndWithoutAFolderTheProgramsFolderIsScanned) {
+TEST(Win32CommandLine, TheFolderIsMadeWholeTheGamesTakenAsGivenAndWithoutAFolderTheStartUpRuleDecides) {
     testing::TempFolder folder;
     const std::string path = folder.Path();  // "C:\...\korvane-test-..."
     const std::wstring wide = FromUtf8(path);
@@ -1527,7 +1538,7 @@ TEST(Win32CommandLine, TheFolderIsMadeWholeTheGameTakenAsGivenAndWithoutAFolderT
         std::string folder;
         std::string game;
     } cases[] = {
-        {L"korvane.exe", gui::ProgramFolder(), ""},
+        {L"korvane.exe", "", ""},
         {L"korvane.exe \"" + wide + L"\"", path + "\\", ""},
         {L"korvane.exe \"" + wide + L"\\\\\"", path + "\\", ""},
         {L"korvane.exe \"" + wide + L"/\"", path + "\\", ""},
@@ -1535,8 +1546,8 @@ TEST(Win32CommandLine, TheFolderIsMadeWholeTheGameTakenAsGivenAndWithoutAFolderT
         {L"korvane.exe .", here, ""},
         {L"korvane.exe --game \"D:\\My Games\\Racer.iso\" sub", here + "sub\\", "D:\\My Games\\Racer.iso"},
         {L"korvane.exe sub --game default.xex", here + "sub\\", "default.xex"},
-        {L"korvane.exe --game game.iso", gui::ProgramFolder(), "game.iso"},
-        {L"korvane.exe --game \"\xC9t\xE9\\\x03A9.iso\"", gui::ProgramFolder(), "\u00C9t\u00E9\\\u03A9.iso"},
+        {L"korvane.exe --game game.iso", "", "game.iso"},
+        {L"korvane.exe --game \"\xC9t\xE9\\\x03A9.iso\"", "", "\u00C9t\u00E9\\\u03A9.iso"},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> games = c.game.empty() ? std::vector<std::string>{} : std::vector{c.game};

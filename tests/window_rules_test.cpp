@@ -533,6 +533,11 @@ TEST(FittedColumnWidths, TheLongColumnsGiveRoomInProportionDownToTheirLeast) {
     }
     // Shown, the Fits column gives the least: what it has above kLeastFitsColumn.
     shown[kColFits] = true;
+    // Every pixel the columns are too wide by is taken, also what rounding leaves when
+    // the last column that gives is down to its least.
+    for (int available = 600; available <= 1900; ++available) {
+        EXPECT_EQ(sum(FittedColumnWidths(design, least, shown, available)), std::min(available, 1857)) << available;
+    }
     const auto withFits = FittedColumnWidths(design, least, shown, 770);
     EXPECT_GE(withFits[kColFits], kLeastFitsColumn);
     EXPECT_LT(design[kColFits] - withFits[kColFits], design[kColGame] - withFits[kColGame]);

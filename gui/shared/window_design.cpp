@@ -105,7 +105,6 @@ std::array<int, kWindowColumnCount> FittedColumnWidths(const std::array<int, kWi
     std::array<int, kWindowColumnCount> fitted = widths;
     const int taken = std::min(excess, spare);
     int given = 0;
-    int lastGiver = -1;
     for (int column = 0; column < kWindowColumnCount; ++column) {
         const auto c = static_cast<std::size_t>(column);
         if (!shown[c] || !gives(column) || widths[c] == floor[c]) {
@@ -114,12 +113,17 @@ std::array<int, kWindowColumnCount> FittedColumnWidths(const std::array<int, kWi
         const int share = static_cast<int>(static_cast<long long>(widths[c] - floor[c]) * taken / spare);
         fitted[c] -= share;
         given += share;
-        lastGiver = column;
     }
-    // What rounding left goes from the last column that gave, within its room.
-    if (lastGiver >= 0) {
-        const auto c = static_cast<std::size_t>(lastGiver);
-        fitted[c] = std::max(floor[c], fitted[c] - (taken - given));
+    // What rounding left goes from the columns that still have room above their least,
+    // the last first (the last that gave may have none left).
+    int left = taken - given;
+    for (int column = kWindowColumnCount - 1; column >= 0 && left > 0; --column) {
+        const auto c = static_cast<std::size_t>(column);
+        if (shown[c] && gives(column)) {
+            const int give = std::min(left, fitted[c] - floor[c]);
+            fitted[c] -= give;
+            left -= give;
+        }
     }
     return fitted;
 }

@@ -3,11 +3,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <shobjidl.h>
 #include <windowsx.h>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,18 +22,7 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"KorvaneMainWindow";
 
-// Clear of IDOK and IDCANCEL, which the dialog keys (Return, Escape) send.
-enum ControlId : int { kScanId = 101, kListViewId = 102, kStatusId = 103, kSaveId = 104, kProgressId = 105 };
-// The context menu's commands.
-enum MenuId : UINT { kCopyCommand = 201, kExportCommand = 202 };
-
 const gui::WindowDesign& Design() { return gui::kForm2Design; }
-
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<std::size_t>(std::max(0, GetWindowTextLengthW(window))) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(std::max(0, GetWindowTextW(window, text.data(), static_cast<int>(text.size())))));
-    return text;
-}
 
 void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
     WNDCLASSEXW existing{};
@@ -59,6 +46,12 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
 }
 
 }  // namespace
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(std::max(0, GetWindowTextLengthW(window))) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(std::max(0, GetWindowTextW(window, text.data(), static_cast<int>(text.size())))));
+    return text;
+}
 
 TForm2::ComApartment::ComApartment()
     : Initialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
@@ -92,6 +85,9 @@ TForm2::TForm2(HINSTANCE instance, std::string folder, bool endsProgram)
         Release();
         throw;
     }
+    // Ctrl+O: "Open folder...".
+    ACCEL open{FCONTROL | FVIRTKEY, 'O', kOpenId};
+    accelerators_ = CreateAcceleratorTableW(&open, 1);
     DragAcceptFiles(Window, TRUE);
     FormResize();
     StateChanged();
@@ -119,6 +115,10 @@ void TForm2::Release() {
     if (font_ != nullptr) {
         DeleteObject(font_);
         font_ = nullptr;
+    }
+    if (accelerators_ != nullptr) {
+        DestroyAcceleratorTable(accelerators_);
+        accelerators_ = nullptr;
     }
     if (rowHeight_ != nullptr) {
         ImageList_Destroy(rowHeight_);
@@ -156,15 +156,19 @@ void TForm2::CreateControls() {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         return control;
     };
-    // "&" marks the access keys (Alt+S, Alt+L); the captions show without it.
+    // "&" marks the access keys (Alt+S, Alt+O, Alt+G, Alt+L); the captions show without it.
     ListView = create(WC_LISTVIEWW, L"",
                       WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
                       WS_EX_CLIENTEDGE, kListViewId, layout.Grid);
     Button1 = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.ScanCaption, d.ScanAccessKey)),
                      WS_TABSTOP | BS_PUSHBUTTON, 0, kScanId, layout.ScanButton);
+    OpenButton = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.OpenCaption, d.OpenAccessKey)),
+                        WS_TABSTOP | BS_PUSHBUTTON, 0, kOpenId, layout.OpenButton);
+    GamesButton = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.GamesCaption, d.GamesAccessKey)),
+                         WS_TABSTOP | BS_PUSHBUTTON, 0, kGamesId, layout.GamesButton);
     Status = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE | SS_NOTIFY, 0, kStatusId,
-                    layout.Status);
-    Progress = create(PROGRESS_CLASSW, L"", 0, 0, kProgressId, layout.Status);
+                    layout.StatusText);
+    Progress = create(PROGRESS_CLASSW, L"", 0, 0, kProgressId, layout.StatusText);
     ShowWindow(Progress, SW_HIDE);
     SetWindowSubclass(Progress, ProgressProc, kProgressSubclass, reinterpret_cast<DWORD_PTR>(this));
     Button2 = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.SaveCaption, d.SaveAccessKey)),
@@ -223,11 +227,15 @@ void TForm2::StateChanged() {
     }
     // A button about to be switched off hands the keyboard to the list.
     const HWND focus = GetFocus();
-    if ((focus == Button1 && !scanOn) || (focus == Button2 && !saveOn)) {
+    if ((focus == Button1 && !scanOn) || (focus == Button2 && !saveOn) || (focus == OpenButton && running)) {
         SetFocus(ListView);
     }
     EnableWindow(Button1, scanOn);
     EnableWindow(Button2, saveOn);
+    // Another folder is opened once the scan has ended or been stopped; games can be
+    // added while it runs.
+    EnableWindow(OpenButton, !running);
+    ShowGamesToolTip();
     // While a scan runs its progress stands in the status's place.
     if (running != IsWindowVisible(Progress)) {
         if (running) {
@@ -450,62 +458,5 @@ void TForm2::ShowContextMenu(LPARAM at) {
 }
 
 void TForm2::ExportTo(const std::string& path, gui::ExportFormat format) { controller_.Export(path, format); }
-
-namespace {
-
-// Releases a COM interface when it goes.
-template <typename Interface>
-struct ComPointer {
-    Interface* pointer = nullptr;
-    ~ComPointer() {
-        if (pointer != nullptr) {
-            pointer->Release();
-        }
-    }
-    Interface* operator->() const { return pointer; }
-};
-
-}  // namespace
-
-void TForm2::ExportRows() {
-    const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    const std::unique_ptr<void, void (*)(void*)> uninitialise(SUCCEEDED(initialised) ? this : nullptr,
-                                                              [](void*) { CoUninitialize(); });
-    ComPointer<IFileSaveDialog> dialog;
-    if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
-                                reinterpret_cast<void**>(&dialog.pointer)))) {
-        throw Exception("Cannot open the save dialog");
-    }
-    const COMDLG_FILTERSPEC types[] = {{L"CSV, UTF-8 (*.csv)", L"*.csv"}, {L"JSON Lines (*.jsonl)", L"*.jsonl"}};
-    dialog->SetFileTypes(2, types);
-    dialog->SetFileTypeIndex(1);
-    dialog->SetDefaultExtension(L"csv");
-    dialog->SetTitle(L"Export");
-    dialog->SetFileName(L"Title_Update_List.csv");
-    DWORD options = 0;
-    if (SUCCEEDED(dialog->GetOptions(&options))) {
-        dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM);
-    }
-    if (!controller_.Folder().empty()) {
-        ComPointer<IShellItem> start;
-        if (SUCCEEDED(SHCreateItemFromParsingName(FromUtf8(controller_.Folder()).c_str(), nullptr, IID_IShellItem,
-                                                  reinterpret_cast<void**>(&start.pointer)))) {
-            dialog->SetFolder(start.pointer);
-        }
-    }
-    if (dialog->Show(Window) != S_OK) {
-        return;  // the user chose nothing
-    }
-    ComPointer<IShellItem> chosen;
-    PWSTR name = nullptr;
-    if (FAILED(dialog->GetResult(&chosen.pointer)) || FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &name))) {
-        throw Exception("Cannot export there: the place chosen is no file");
-    }
-    const std::wstring path(name);
-    CoTaskMemFree(name);
-    UINT type = 1;
-    dialog->GetFileTypeIndex(&type);
-    ExportTo(ToUtf8(path), type == 2 ? gui::ExportFormat::JsonLines : gui::ExportFormat::Csv);
-}
 
 }  // namespace korvane::win32

@@ -1,5 +1,5 @@
-// The main window on Windows: a top-level window of our own class with the "Scan" and
-// "Save list" buttons, a report-mode list view over the scan's rows (a virtual list:
+// The main window on Windows: a top-level window of our own class with the "Scan",
+// "Open folder...", "Games..." and "Save list" buttons, a report-mode list view over the scan's rows (a virtual list:
 // the rows stay in the controller, the list view asks for the texts it draws) and the
 // status text between the buttons. The window procedure finds its TForm2 through
 // GWLP_USERDATA. The list's columns are the table's six, "Game" (with the icon) and
@@ -8,7 +8,8 @@
 // Its parts, by concern: the window, its controls, buttons, status and drops
 // (form2.cpp); layout and DPI (form2_layout.cpp); the list view's columns, rows, sorting
 // and drawing (form2_list.cpp); the tooltips (form2_tooltips.cpp); the window
-// procedure and the message loop (form2_messages.cpp). What they share is in
+// procedure and the message loop (form2_messages.cpp); the folder and file dialogs,
+// "Games..." and what the window remembers (form2_dialogs.cpp). What they share is in
 // form2_parts.h.
 #pragma once
 
@@ -16,13 +17,16 @@
 
 #include <commctrl.h>
 
+#include <array>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gui/shared/scan_controller.h"
 #include "gui/shared/window_design.h"
 #include "gui/win32/row_icons.h"
+#include "gui/win32/win32_settings.h"
 
 namespace korvane::win32 {
 
@@ -54,6 +58,26 @@ public:
 
     // Scans the folder given (a dropped folder).
     void ScanFolder(std::string folder);
+    // "Open folder..." (Ctrl+O): chooses a folder in the folder dialog and lists it.
+    void OpenFolder();
+    // Lists `folder` (a path as the user names it) and makes it the window's folder.
+    void OpenFolderAt(const std::string& folder);
+    // "Games...": its menu (add a folder of games, add a game file, clear them, then
+    // what each path added held), under the button.
+    void GamesClick();
+    // That menu, made for showing; the caller destroys it.
+    HMENU MakeGamesMenu() const;
+    // Ends the game library: the Fits column goes.
+    void ClearGames();
+    // What the window remembers: the folder, the game library, the column widths (at
+    // 96 DPI, as the user chose them).
+    gui::WindowSettings Settings() const;
+    // The column widths remembered (at 96 DPI; 0: the design's).
+    void SetColumnWidths(const std::vector<int>& widths);
+    // Writes Settings() to `place` when the window is closed.
+    void RememberIn(SettingsPlace place) { remembered_ = std::move(place); }
+    // The window's keyboard shortcuts (Ctrl+O), for the message loop.
+    HACCEL Accelerators() const { return accelerators_; }
     // Matches the rows against the game at `path` (--game); a path that is no game is
     // told in the status. Returns whether it was one.
     bool ChooseGame(const std::string& path);
@@ -84,6 +108,9 @@ public:
     // Whether the row shown at a view index is drawn as a damaged package's: decided
     // when the row is painted, from the row the list view paints.
     bool DamagedAt(int viewIndex) const;
+    // The width a column is wanted at (the design's or the one the user dragged it to),
+    // at the window's DPI; the list shows it narrower where it needs to (FitColumns).
+    int WantedWidth(int column) const { return wanted_[static_cast<std::size_t>(column)]; }
     // The narrowest a column may be: its title and the sort arrow.
     int MinimumColumnWidth(int column) const;
     // The tooltip of a cell (by view index and column): its whole text when the cell
@@ -100,6 +127,8 @@ public:
     HWND ListView = nullptr;
     HWND Status = nullptr;
     HWND Progress = nullptr;  // in the status's place while a scan runs
+    HWND OpenButton = nullptr;  // "Open folder..."
+    HWND GamesButton = nullptr;  // "Games..."
     HWND Button2 = nullptr;  // "Save list"
     HWND ToolTip = nullptr;  // the whole text of a clipped cell, the damage of a row
     HWND StatusTip = nullptr;  // the whole status text
@@ -120,6 +149,17 @@ private:
                                          DWORD_PTR data);
     void PaintProgress(HDC dc);
     void ShowContextMenu(LPARAM at);
+
+    // The dialogs (form2_dialogs.cpp).
+    // The common item dialog's choice of a folder (or a file), starting at `start`;
+    // nothing when the user chose none.
+    std::optional<std::string> ChooseWithDialog(bool folder, const wchar_t* title, const std::string& start) const;
+    void AddGamesFolder();
+    void AddGameFile();
+    // The tooltip of "Games...": what the library holds.
+    void ShowGamesToolTip();
+    // WM_CLOSE: the settings go where RememberIn said.
+    void Remember();
 
     // Layout and DPI (form2_layout.cpp).
     // A design size in pixels at the window's DPI.
@@ -147,8 +187,9 @@ private:
     static LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR data);
     void CreateColumns();
-    // Widens every column narrower than its title and the sort arrow.
-    void KeepColumnsAtLeastTitles();
+    // Every column shown in sight: the widths wanted, the long columns narrowed in
+    // proportion where the list is too narrow for them (gui::FittedColumnWidths).
+    void FitColumns();
     // LVN_GETDISPINFO: the text of a cell the list view asks for.
     void CellText(LVITEMW& item) const;
     LRESULT CustomDraw(NMLVCUSTOMDRAW& draw);
@@ -161,8 +202,9 @@ private:
     int IconSize() const;
     // The icon of row `row` (listing order), or null.
     const SmallPicture* IconOf(int row) const;
-    // Adds the "Fits" column (the first time a game is chosen).
-    void ShowFitsColumn();
+    // Adds the "Fits" column (when the library has a game) or takes it away (when it
+    // has none).
+    void ShowFitsColumn(bool show);
     // The view index of the first row from `start` on (wrapping round) whose file
     // name matches `find`, or -1.
     int FindRow(int start, const LVFINDINFOW& find) const;
@@ -197,6 +239,8 @@ private:
 
     HINSTANCE instance_;
     bool endsProgram_;
+    HACCEL accelerators_ = nullptr;
+    std::optional<SettingsPlace> remembered_;
     int dpi_ = gui::kDesignDpi;
     HFONT font_ = nullptr;
     HIMAGELIST rowHeight_ = nullptr;  // an empty image as high as a row: sets the rows' height
@@ -212,7 +256,14 @@ private:
     int sortColumn_ = -1;  // -1: listing order
     bool descending_ = false;
     gui::DigitWidths digits_;  // the digits' widths in the list's font
-    int columns_ = gui::kColFits;  // the list's columns: "Fits" only while a game is chosen
+    int columns_ = gui::kColFits;
+    // The columns' widths as the design or the user made them (at the window's DPI);
+    // FitColumns shows them narrower where the list needs it. A width set while
+    // fitting is not one wanted.
+    std::array<int, gui::kWindowColumnCount> wanted_{};
+    bool fitting_ = false;
+    bool tracking_ = false;  // the user drags a column's border
+    int listWidth_ = 0;      // the list's client width the columns were last fitted to  // the list's columns: "Fits" only while a game is chosen
     // COM on the window's thread while the icons' decoder lives (declared before it, so
     // it goes after it).
     struct ComApartment {

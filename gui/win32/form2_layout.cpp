@@ -110,7 +110,8 @@ void TForm2::FormResize() {
     GetClientRect(Window, &client);
     const gui::Layout layout = gui::LayoutFor(client.right - client.left, client.bottom - client.top, dpi_);
     const std::pair<HWND, gui::Rect> places[] = {
-        {Button1, layout.ScanButton}, {ListView, layout.Grid}, {Status, layout.Status}, {Progress, layout.Status},
+        {Button1, layout.ScanButton},       {ListView, layout.Grid},        {OpenButton, layout.OpenButton},
+        {GamesButton, layout.GamesButton}, {Status, layout.StatusText},    {Progress, layout.StatusText},
         {Button2, layout.SaveButton}};
     HDWP defer = BeginDeferWindowPos(static_cast<int>(std::size(places)));
     for (const auto& [control, at] : places) {
@@ -125,6 +126,7 @@ void TForm2::FormResize() {
                          SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
+    FitColumns();
     ShowStatus();  // the folder shortened to the new width
 }
 
@@ -154,6 +156,35 @@ int TForm2::DesignWidth(int column) const {
         return std::max(design, gui::MediaIdColumnWidth(digits_.EightDigits, Scaled(kCellPadding)));
     }
     return design;
+}
+
+void TForm2::FitColumns() {
+    if (ListView == nullptr) {
+        return;
+    }
+    std::array<int, gui::kWindowColumnCount> least{};
+    std::array<bool, gui::kWindowColumnCount> shown{};
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+        const auto c = static_cast<std::size_t>(column);
+        shown[c] = column < columns_;
+        // The shared rule's least widths are for 96 DPI.
+        least[c] = std::max(MinimumColumnWidth(column),
+                            Scaled(column == gui::kColFits ? gui::kLeastFitsColumn : gui::kLeastTextColumn));
+    }
+    // The room inside the list's edge, with the vertical scroll bar's place kept for it
+    // whether it shows or not.
+    RECT client{};
+    GetClientRect(ListView, &client);
+    const bool scrollBar = (GetWindowLongW(ListView, GWL_STYLE) & WS_VSCROLL) != 0;
+    const int available = client.right - client.left - (scrollBar ? 0 : MetricForDpi(SM_CXVSCROLL, dpi_));
+    const std::array<int, gui::kWindowColumnCount> fitted = gui::FittedColumnWidths(wanted_, least, shown, available);
+    const bool wasFitting = std::exchange(fitting_, true);
+    for (int column = 0; column < columns_; ++column) {
+        if (ListView_GetColumnWidth(ListView, column) != fitted[static_cast<std::size_t>(column)]) {
+            ListView_SetColumnWidth(ListView, column, fitted[static_cast<std::size_t>(column)]);
+        }
+    }
+    fitting_ = wasFitting;
 }
 
 int TForm2::MinimumColumnWidth(int column) const {
@@ -255,16 +286,16 @@ void TForm2::DpiChanged(int dpi, const RECT& suggested) {
     // A column at its design width (or at its title's minimum, where that is wider)
     // keeps being so; one the user changed keeps its share.
     std::array<bool, gui::kWindowColumnCount> atDesign{};
-    for (int column = 0; column < columns_; ++column) {
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
         const int design = std::max(DesignWidth(column), MinimumColumnWidth(column));
-        atDesign[static_cast<std::size_t>(column)] = ListView_GetColumnWidth(ListView, column) == design;
+        atDesign[static_cast<std::size_t>(column)] = wanted_[static_cast<std::size_t>(column)] == design;
     }
     dpi_ = dpi;
     HideToolTip();
     // A new font, images and column widths for the new DPI; then the window takes the
     // place the system suggests, and the layout rule places the controls.
     if (HFONT font = MakeFont(); font != nullptr) {
-        for (const HWND control : {Button1, ListView, Status, Button2, ToolTip, StatusTip}) {
+        for (const HWND control : {Button1, ListView, OpenButton, GamesButton, Status, Button2, ToolTip, StatusTip}) {
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         }
         DeleteObject(font_);
@@ -273,14 +304,13 @@ void TForm2::DpiChanged(int dpi, const RECT& suggested) {
     LoadWarning();
     // The digits' widths in the new font, for the media ID column's design width.
     MeasureDigits();
-    for (int column = 0; column < columns_; ++column) {
-        const int width = ListView_GetColumnWidth(ListView, column);
-        ListView_SetColumnWidth(ListView, column,
-                                atDesign[static_cast<std::size_t>(column)] ? DesignWidth(column)
-                                                                           : MulDiv(width, dpi_, oldDpi));
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+        int& wanted = wanted_[static_cast<std::size_t>(column)];
+        wanted = std::max(atDesign[static_cast<std::size_t>(column)] ? DesignWidth(column) : MulDiv(wanted, dpi_, oldDpi),
+                          MinimumColumnWidth(column));
     }
-    // Columns are never narrower than their titles in the new font.
-    KeepColumnsAtLeastTitles();
+    // Columns are never narrower than their titles in the new font; they are fitted
+    // when the window takes its new size.
     SetToolTipWidths();
     SetRowHeight();
     FitNumberColumn();

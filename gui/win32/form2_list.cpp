@@ -77,32 +77,46 @@ bool InsertColumn(HWND listView, int at, int column, int width) {
 void TForm2::CreateColumns() {
     // The first column of a list view keeps its text at the left whatever it is told; a
     // column put in front of it and taken away again leaves it free to stand right.
+    // Every column is at least as wide as its title and the sort arrow.
+    for (int column = 0; column < gui::kWindowColumnCount; ++column) {
+        wanted_[static_cast<std::size_t>(column)] = std::max(DesignWidth(column), MinimumColumnWidth(column));
+    }
     LVCOLUMNW placeholder{};
     placeholder.mask = LVCF_WIDTH;
     ListView_InsertColumn(ListView, 0, &placeholder);
     for (int column = 0; column < columns_; ++column) {
-        if (!InsertColumn(ListView, column + 1, column, DesignWidth(column))) {
+        if (!InsertColumn(ListView, column + 1, column, wanted_[static_cast<std::size_t>(column)])) {
             throw Exception("Cannot create the list's columns");
         }
     }
     ListView_DeleteColumn(ListView, 0);
-    KeepColumnsAtLeastTitles();
 }
 
-void TForm2::KeepColumnsAtLeastTitles() {
-    for (int column = 0; column < columns_; ++column) {
-        if (const int least = MinimumColumnWidth(column); ListView_GetColumnWidth(ListView, column) < least) {
-            ListView_SetColumnWidth(ListView, column, least);
+void TForm2::ShowFitsColumn(bool show) {
+    if (show == (columns_ > kColFits)) {
+        return;
+    }
+    if (show) {
+        if (!InsertColumn(ListView, kColFits, kColFits, wanted_[kColFits])) {
+            throw Exception("Cannot show the list's Fits column");
+        }
+        columns_ = gui::kWindowColumnCount;
+    } else {
+        fitting_ = true;  // its width stays the one wanted
+        ListView_DeleteColumn(ListView, kColFits);
+        fitting_ = false;
+        columns_ = kColFits;
+        if (sortColumn_ == kColFits) {
+            // The order it gave goes with it: the folder's order again.
+            sortColumn_ = -1;
+            descending_ = false;
+            const std::vector<int> selected = SelectedRows();
+            std::sort(order_.begin(), order_.end());
+            SelectRows(selected);
         }
     }
-}
-
-void TForm2::ShowFitsColumn() {
-    if (!InsertColumn(ListView, kColFits, kColFits, std::max(DesignWidth(kColFits), MinimumColumnWidth(kColFits)))) {
-        throw Exception("Cannot show the list's Fits column");
-    }
-    columns_ = gui::kWindowColumnCount;
     ShowSortArrow();
+    FitColumns();
 }
 
 int TForm2::NumberPadding() const {
@@ -113,8 +127,9 @@ int TForm2::NumberPadding() const {
 void TForm2::FitNumberColumn() {
     const int wanted = gui::NumberColumnWidth(controller_.RowCount(), digits_.Digit, NumberPadding());
     // Only ever wider: a width the user chose stays when it is enough.
-    if (ListView_GetColumnWidth(ListView, kColNumber) < wanted) {
-        ListView_SetColumnWidth(ListView, kColNumber, wanted);
+    if (wanted_[kColNumber] < wanted) {
+        wanted_[kColNumber] = wanted;
+        FitColumns();
     }
 }
 
@@ -158,9 +173,8 @@ void TForm2::RowCountChanged(int oldCount, int newCount) {
 
 void TForm2::GameChanged() {
     HideToolTip();
-    if (columns_ <= kColFits) {
-        ShowFitsColumn();
-    }
+    // "Fits" while the library holds a game.
+    ShowFitsColumn(!controller_.Games().Games().empty());
     // Sorted by the fits, the rows take their new places.
     if (sortColumn_ == kColFits) {
         const std::vector<int> selected = SelectedRows();
@@ -462,18 +476,54 @@ LRESULT CALLBACK TForm2::ListViewProc(HWND window, UINT message, WPARAM wParam, 
                 }
                 return result;
             }
+            case WM_SIZE: {
+                // A vertical scroll bar that came or went changes the room for the
+                // columns (a horizontal one, after the user widened a column, does not).
+                const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+                if (const int width = LOWORD(lParam); width != form->listWidth_ && !form->fitting_ && !form->tracking_) {
+                    form->listWidth_ = width;
+                    form->FitColumns();
+                }
+                return result;
+            }
             case WM_NOTIFY: {
                 // A column dragged narrower than its title and the sort arrow stops there
                 // (the title row tells the list, its parent).
                 const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
                 const auto* change = reinterpret_cast<const NMHEADERW*>(lParam);
-                if (change->hdr.hwndFrom == ListView_GetHeader(window) &&
-                    (change->hdr.code == HDN_ITEMCHANGEDW || change->hdr.code == HDN_ITEMCHANGEDA) &&
-                    change->iItem >= 0 && change->iItem < form->columns_) {
-                    const int least = form->MinimumColumnWidth(change->iItem);
-                    if (ListView_GetColumnWidth(window, change->iItem) < least) {
-                        ListView_SetColumnWidth(window, change->iItem, least);
+                if (change->hdr.hwndFrom != ListView_GetHeader(window) || change->iItem < 0 ||
+                    change->iItem >= form->columns_) {
+                    return result;
+                }
+                const auto column = static_cast<std::size_t>(change->iItem);
+                switch (change->hdr.code) {
+                    case HDN_BEGINTRACKW:
+                    case HDN_BEGINTRACKA:
+                        form->tracking_ = true;
+                        break;
+                    case HDN_ITEMCHANGEDW:
+                    case HDN_ITEMCHANGEDA:
+                    case HDN_ENDTRACKW:
+                    case HDN_ENDTRACKA:
+                    case HDN_DIVIDERDBLCLICKW:
+                    case HDN_DIVIDERDBLCLICKA: {
+                        const int least = form->MinimumColumnWidth(change->iItem);
+                        if (ListView_GetColumnWidth(window, change->iItem) < least) {
+                            ListView_SetColumnWidth(window, change->iItem, least);
+                        }
+                        // A width the user gave a column, by dragging its border or
+                        // double-clicking it, is the one wanted from now on.
+                        const bool ended = change->hdr.code != HDN_ITEMCHANGEDW && change->hdr.code != HDN_ITEMCHANGEDA;
+                        if ((form->tracking_ || ended) && !form->fitting_) {
+                            form->wanted_[column] = ListView_GetColumnWidth(window, change->iItem);
+                        }
+                        if (change->hdr.code == HDN_ENDTRACKW || change->hdr.code == HDN_ENDTRACKA) {
+                            form->tracking_ = false;
+                        }
+                        break;
                     }
+                    default:
+                        break;
                 }
                 return result;
             }

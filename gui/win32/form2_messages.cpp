@@ -56,18 +56,27 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 CancelScan();  // Escape
                 return 0;
             }
+            if (lParam == 0 && LOWORD(wParam) == kOpenId) {
+                OpenFolder();  // Ctrl+O
+                return 0;
+            }
             if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
-                if (reinterpret_cast<HWND>(lParam) == Button1) {
+                const HWND button = reinterpret_cast<HWND>(lParam);
+                if (button == Button1) {
                     Button1Click();
-                } else if (reinterpret_cast<HWND>(lParam) == Button2) {
+                } else if (button == Button2) {
                     Button2Click();
+                } else if (button == OpenButton) {
+                    OpenFolder();
+                } else if (button == GamesButton) {
+                    GamesClick();
                 }
             }
             return 0;
         case DM_GETDEFID: {
             // Return presses the button that has the focus, and nothing elsewhere.
             const HWND focus = GetFocus();
-            if (focus == Button1 || focus == Button2) {
+            if (focus == Button1 || focus == Button2 || focus == OpenButton || focus == GamesButton) {
                 return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
             }
             return 0;
@@ -124,8 +133,15 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                          : (IsWindowEnabled(Button1) ? Button1 : ListView));
             return 0;
         case WM_CLOSE:
-            // Closing during a scan stops it.
+            // Closing during a scan stops it; the folder, the games and the widths are
+            // remembered for the next run (a store that refuses them is told, and the
+            // window still closes).
             controller_.Cancel();
+            try {
+                Remember();
+            } catch (...) {
+                ShowErrorBox(Window, std::current_exception());
+            }
             DestroyWindow(Window);
             return 0;
         case WM_DESTROY:
@@ -179,7 +195,11 @@ int RunMessageLoop(const TForm2& form) {
         if (got == -1) {
             return 1;
         }
-        // Tab moves between the controls.
+        // Ctrl+O, then Tab moving between the controls.
+        if (IsWindow(form.Window) && form.Accelerators() != nullptr &&
+            TranslateAcceleratorW(form.Window, form.Accelerators(), &message)) {
+            continue;
+        }
         if (IsWindow(form.Window) && IsDialogMessageW(form.Window, &message)) {
             continue;
         }

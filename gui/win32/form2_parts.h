@@ -5,9 +5,35 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "gui/shared/window_design.h"
 
 namespace korvane::win32 {
+
+// The controls' ids, clear of IDOK and IDCANCEL, which the dialog keys (Return, Escape)
+// send.
+enum ControlId : int {
+    kScanId = 101,
+    kListViewId = 102,
+    kStatusId = 103,
+    kSaveId = 104,
+    kProgressId = 105,
+    kOpenId = 106,
+    kGamesId = 107,
+};
+// The menus' commands (Ctrl+O sends kOpenId too).
+enum MenuId : UINT {
+    kCopyCommand = 201,
+    kExportCommand = 202,
+    kAddGamesFolderCommand = 203,
+    kAddGameFileCommand = 204,
+    kClearGamesCommand = 205,
+    kLibraryLineCommand = 206,  // a line of what the library holds, shown greyed
+};
+
+// A window's text.
+std::wstring WindowText(HWND window);
 
 inline constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 inline constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
@@ -36,6 +62,21 @@ int WindowDpi(HWND window);
 int MetricForDpi(int index, int dpi);
 // The window's outer size for a client area of this size at `dpi`.
 SIZE OuterSize(int clientWidth, int clientHeight, int dpi);
+// Releases a COM interface when it goes.
+template <typename Interface>
+struct ComPointer {
+    Interface* pointer = nullptr;
+    ComPointer() = default;
+    ComPointer(const ComPointer&) = delete;
+    ComPointer& operator=(const ComPointer&) = delete;
+    ~ComPointer() {
+        if (pointer != nullptr) {
+            pointer->Release();
+        }
+    }
+    Interface* operator->() const { return pointer; }
+};
+
 // An icon at the size asked for, scaled down from a larger image where the icon has one.
 HICON ScaledIcon(HINSTANCE instance, const wchar_t* name, int width, int height);
 

@@ -55,9 +55,10 @@ void TForm2::CreateToolTips() {
     SendMessageW(ToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&cell));
     SetWindowSubclass(ListView, ListViewProc, kListViewSubclass, reinterpret_cast<DWORD_PTR>(this));
 
-    // The status's tooltip holds its whole text, however short the status shows it.
+    // The status's tooltip holds its whole text, however short the status shows it;
+    // over "Games...", what the game library holds.
     StatusTip = CreateToolTipWindow(Window, instance_, font_);
-    for (HWND control : {Status, Progress}) {
+    for (HWND control : {Status, Progress, GamesButton}) {
         TOOLINFOW tool = Tool(Window, reinterpret_cast<UINT_PTR>(control), TTF_IDISHWND | TTF_SUBCLASS, none);
         SendMessageW(StatusTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }

@@ -1,11 +1,15 @@
-// korvane.exe [--game PATH] [FOLDER]: the window, for FOLDER or else the folder that
-// holds the program, its rows matched against the game at PATH.
+// korvane.exe [--game PATH]... [FOLDER]: the window, for FOLDER or else the folder the
+// start-up rule chooses (gui::ChooseStart), its rows matched against the games at each
+// PATH (or those remembered).
 #include <windows.h>
 
 #include <exception>
 #include <string>
 
+#include "gui/shared/scan_controller.h"
+#include "gui/shared/window_start.h"
 #include "gui/win32/form2.h"
+#include "gui/win32/win32_settings.h"
 #include "gui/win32/win32_texts.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -25,10 +29,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         return 0;
     }
     try {
-        TForm2 form(instance, std::move(arguments.Folder), true);
-        for (const std::string& game : arguments.Games) {
-            form.ChooseGame(game);  // a path that is no game is told in the status
+        // What the last run left: the folder, the games and the column widths.
+        const SettingsPlace place;
+        const korvane::gui::WindowSettings remembered = ReadSettings(place);
+        const korvane::gui::StartChoice start =
+            korvane::gui::ChooseStart({arguments.Folder, arguments.Games, korvane::gui::ProgramFolder(),
+                                       remembered.UpdatesFolder, remembered.GamePaths});
+        TForm2 form(instance, start.Folder, true);
+        form.SetColumnWidths(remembered.ColumnWidths);
+        for (const std::string& game : start.Games) {
+            form.ChooseGame(game);  // a path that is no game is told, and listed under "Games..."
         }
+        form.RememberIn(place);
         form.Show();
         return RunMessageLoop(form);
     } catch (...) {

@@ -79,7 +79,9 @@ gui::WindowArguments ArgumentsFromCommandLine(const wchar_t* commandLine) {
     if (!parsed) {
         throw Exception(gui::kUsageText);
     }
-    parsed->Folder = parsed->Folder.empty() ? gui::ProgramFolder() : FolderArgument(FromUtf8(parsed->Folder));
+    if (!parsed->Folder.empty()) {
+        parsed->Folder = FolderArgument(FromUtf8(parsed->Folder));
+    }
     return *parsed;
 }
 

@@ -22,10 +22,10 @@ std::wstring WithCrLf(std::wstring_view text);
 // separator. Raises Exception when the system cannot make the name absolute.
 std::string FolderArgument(const std::wstring& name);
 
-// What the window is started with for a command line "korvane.exe [--game PATH]
-// [FOLDER]": FOLDER made absolute (FolderArgument), or the program's folder without one,
-// and PATH as given (empty without --game). Raises Exception with the usage for wrong
-// arguments.
+// What the window is started with for a command line "korvane.exe [--game PATH]...
+// [FOLDER]": FOLDER made absolute (FolderArgument), or empty without one (the start-up
+// rule, gui::ChooseStart, then decides), and each PATH as given. Raises Exception with
+// the usage for wrong arguments.
 gui::WindowArguments ArgumentsFromCommandLine(const wchar_t* commandLine);
 
 }  // namespace korvane::win32
