@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "gui/shared/window_design.h"
+#include "results/xlsx_file.h"
 
 namespace korvane::qt {
 
@@ -51,15 +52,21 @@ void TForm2::CopySelectedRows() {
 }
 
 void TForm2::ExportRows() {
+    // The spreadsheet first, where the build has it: a spreadsheet program keeps its IDs
+    // as written. CSV is for scripts.
+    const QString xlsx = QStringLiteral("Spreadsheet (*.xlsx)");
     const QString csv = QStringLiteral("CSV, UTF-8 (*.csv)");
     const QString jsonLines = QStringLiteral("JSON Lines (*.jsonl)");
-    QString chosen = csv;
-    const QString start =
-        QFile::decodeName(QByteArray::fromStdString(controller_.Folder())) + QStringLiteral("Title_Update_List.csv");
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), start,
-                                                      csv + QStringLiteral(";;") + jsonLines, &chosen);
+    const bool spreadsheets = XlsxAvailable();
+    QString chosen = spreadsheets ? xlsx : csv;
+    const QString start = QFile::decodeName(QByteArray::fromStdString(controller_.Folder())) +
+                          (spreadsheets ? QStringLiteral("Title_Update_List.xlsx") : QStringLiteral("Title_Update_List.csv"));
+    const QString filters = (spreadsheets ? xlsx + QStringLiteral(";;") : QString()) + csv + QStringLiteral(";;") + jsonLines;
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), start, filters, &chosen);
     if (!path.isEmpty()) {
-        ExportChosen(path, chosen == jsonLines ? gui::ExportFormat::JsonLines : gui::ExportFormat::Csv);
+        ExportChosen(path, chosen == jsonLines ? gui::ExportFormat::JsonLines
+                           : chosen == xlsx    ? gui::ExportFormat::Xlsx
+                                               : gui::ExportFormat::Csv);
     }
 }
 
@@ -67,7 +74,9 @@ void TForm2::ExportChosen(QString path, gui::ExportFormat format) {
     if (QFileInfo(path).suffix().isEmpty()) {
         // The dialog asked about replacing the file as named; with the suffix added it
         // is another file, which may be there too.
-        path += format == gui::ExportFormat::JsonLines ? QStringLiteral(".jsonl") : QStringLiteral(".csv");
+        path += format == gui::ExportFormat::JsonLines ? QStringLiteral(".jsonl")
+                : format == gui::ExportFormat::Xlsx    ? QStringLiteral(".xlsx")
+                                                       : QStringLiteral(".csv");
         if (QFileInfo::exists(path) && !ConfirmReplace(path)) {
             return;
         }

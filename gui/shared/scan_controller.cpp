@@ -7,6 +7,7 @@
 #include "results/display_text.h"
 #include "results/list_file.h"
 #include "results/tsv.h"
+#include "results/xlsx_file.h"
 #include "scan/folder_scan.h"
 #include "scan/package_reader.h"
 
@@ -33,9 +34,18 @@ public:
         controller_.progressListed_.store(listed, std::memory_order_relaxed);
         controller_.progressDone_.store(done, std::memory_order_relaxed);
     }
+    // A subfolder not listed whole leaves the result short as the folder's own listing
+    // failing does: the scan ends with its error, told and kept from being saved alike.
+    void FolderFailed(const std::string& /*entryName*/, platform::ErrorCode error) override {
+        if (folderFailure_ == 0) {
+            folderFailure_ = error;
+        }
+    }
+    platform::ErrorCode FolderFailure() const { return folderFailure_; }
 
 private:
     ScanController& controller_;
+    platform::ErrorCode folderFailure_ = 0;
 };
 
 ScanController::ScanController(std::string folder, std::function<void()> wake, ControllerView* view)
@@ -80,6 +90,9 @@ bool ScanController::StartScan() {
         Event end{Event::Kind::Finished, {}, {}, 0, nullptr};
         try {
             end.error = ScanFolder(folder, listener, ScanOptions{.Jobs = 0, .Cancel = &cancel_});
+            if (end.error == 0) {
+                end.error = listener.FolderFailure();
+            }
         } catch (...) {
             end.exception = std::current_exception();
         }
@@ -436,29 +449,55 @@ std::string ScanController::ExportText(ExportFormat format, const std::vector<in
     return text;
 }
 
-std::string ScanController::ExportText(ExportFormat format) const {
+std::vector<int> ScanController::AllRows() const {
     std::vector<int> indexes;
     for (int index = 0; index < RowCount(); ++index) {
         indexes.push_back(index);
     }
+    return indexes;
+}
+
+std::vector<int> ScanController::AllColumns() const {
     std::vector<int> columns;
     for (int column = 0; column < kWindowColumnCount; ++column) {
         if (column != kColFits || !library_.Empty()) {
             columns.push_back(column);
         }
     }
-    return ExportText(format, indexes, columns);
+    return columns;
+}
+
+std::string ScanController::ExportText(ExportFormat format) const {
+    return ExportText(format, AllRows(), AllColumns());
 }
 
 void ScanController::Export(const std::string& path, ExportFormat format, const std::vector<int>& indexes,
                             const std::vector<int>& columns) {
+    if (format == ExportFormat::Xlsx) {
+        std::vector<std::string> titles;
+        for (const int column : columns) {
+            titles.push_back(ExportTitle(column));
+        }
+        std::vector<std::vector<std::string>> rows;
+        for (const int index : indexes) {
+            if (index < 0 || index >= RowCount()) {
+                continue;
+            }
+            std::vector<std::string>& cells = rows.emplace_back();
+            for (const int column : columns) {
+                cells.push_back(Utf16ToUtf8(Trimmed(CellText(index, column), column)));
+            }
+        }
+        SaveXlsx(path, titles, rows);
+        SetNotice(ExportedNotice(path, rows.size()));
+        return;
+    }
     SaveFile(path, ExportText(format, indexes, columns));
     SetNotice(ExportedNotice(path, indexes.size()));
 }
 
 void ScanController::Export(const std::string& path, ExportFormat format) {
-    SaveFile(path, ExportText(format));
-    SetNotice(ExportedNotice(path, static_cast<std::size_t>(RowCount())));
+    Export(path, format, AllRows(), AllColumns());
 }
 
 }  // namespace korvane::gui

@@ -58,8 +58,8 @@ struct ScanProgress {
 };
 
 // What "Export..." writes: CSV (results/csv_record.h) or JSON Lines (as korvane-scan
-// --json prints them).
-enum class ExportFormat { Csv, JsonLines };
+// --json prints them), or a spreadsheet (results/xlsx_file.h) where the build has it.
+enum class ExportFormat { Csv, JsonLines, Xlsx };
 
 class ScanController {
 public:
@@ -162,9 +162,14 @@ public:
     std::string ExportText(ExportFormat format) const;
     // "Export...": writes ExportText to `path` whole or not at all, as the list file is
     // written (and raises what SaveFile raises); the status then says where it went.
+    // A spreadsheet holds the same titles and cells as the CSV, each a text cell.
     void Export(const std::string& path, ExportFormat format, const std::vector<int>& indexes,
                 const std::vector<int>& columns);
     void Export(const std::string& path, ExportFormat format);
+    // Every row, in listing order; every column the grid has (Fits while the game
+    // library is not empty).
+    std::vector<int> AllRows() const;
+    std::vector<int> AllColumns() const;
     // The whole text of a cell (window_texts.h WholeCell).
     std::u16string CellText(int index, int column) const {
         return WholeCell(Row(index), PackageOf(index), column);

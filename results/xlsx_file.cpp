@@ -1,0 +1,104 @@
+#include "results/xlsx_file.h"
+
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/errors.h"
+#include "results/list_file.h"
+
+namespace korvane {
+
+namespace {
+
+// The cell as the writer takes it: libxlsxwriter refuses a string longer than the
+// format's cell limit of 32,767 (LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED,
+// https://docs.rs/libxlsxwriter-sys/latest/libxlsxwriter_sys/fn.worksheet_write_string.html;
+// the limit: https://learn.microsoft.com/en-us/openspecs/office_file_formats/ms-xls/504b6cfc-d57b-4296-92f4-ceefc0a2ca9b).
+std::string CellText(const std::string& text) {
+    if (text.size() <= kLongestXlsxCell) {
+        return text;
+    }
+    std::size_t end = kLongestXlsxCell - 3;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;  // not inside a character's bytes
+    }
+    return text.substr(0, end) + "...";
+}
+
+// A temporary file of our own, removed when done.
+class TemporaryFile {
+public:
+    TemporaryFile() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-xlsx-XXXXXX").string();
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0) {
+            throw Exception("Cannot make a temporary file for the spreadsheet");
+        }
+        close(fd);
+        path_ = pattern;
+    }
+    ~TemporaryFile() { std::remove(path_.c_str()); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void Check(lxw_error error) {
+    if (error != LXW_NO_ERROR) {
+        throw Exception(std::string("Cannot make the spreadsheet: ") + lxw_strerror(error));
+    }
+}
+
+}  // namespace
+
+bool XlsxAvailable() { return true; }
+
+void SaveXlsx(const std::string& path, const std::vector<std::string>& titles,
+              const std::vector<std::vector<std::string>>& rows) {
+    // Made in a temporary file of its own, then written to `path` as any export is, so
+    // that `path` holds the whole spreadsheet or what it held before.
+    TemporaryFile made;
+    {
+        // Row by row with inline strings: memory bounded by a row, whatever the count.
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook* book = workbook_new_opt(made.Path().c_str(), &options);
+        if (book == nullptr) {
+            throw Exception("Cannot make the spreadsheet");
+        }
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        const auto write = [&](lxw_row_t row, const std::vector<std::string>& cells) {
+            for (std::size_t column = 0; column < cells.size(); ++column) {
+                const lxw_error error = worksheet_write_string(sheet, row, static_cast<lxw_col_t>(column),
+                                                               CellText(cells[column]).c_str(), nullptr);
+                if (error != LXW_NO_ERROR) {
+                    workbook_close(book);
+                    Check(error);
+                }
+            }
+        };
+        write(0, titles);
+        worksheet_freeze_panes(sheet, 1, 0);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            write(static_cast<lxw_row_t>(row + 1), rows[row]);
+        }
+        Check(workbook_close(book));
+    }
+    std::ifstream in(made.Path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        throw Exception("Cannot read the spreadsheet made");
+    }
+    SaveFile(path, bytes);
+}
+
+}  // namespace korvane
