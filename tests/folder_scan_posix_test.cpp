@@ -203,11 +203,13 @@ TEST(ParallelScan, NoThreadOutlivesTheScan) {
     std::thread([] {}).join();
     const std::size_t before = ThreadsOfThisProcess();
     auto expectThreadsGone = [&](const char* how) {
-        // A joined thread leaves the process's task list a moment after the join.
-        for (int i = 0; i < 500 && ThreadsOfThisProcess() != before; ++i) {
+        // A joined thread leaves the process's task list a moment after the join. A
+        // thread of the run time's own may end meanwhile (one of ThreadSanitizer's
+        // did): fewer threads than before are no scan's.
+        for (int i = 0; i < 500 && ThreadsOfThisProcess() > before; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_EQ(ThreadsOfThisProcess(), before) << how;
+        EXPECT_LE(ThreadsOfThisProcess(), before) << how;
     };
 
     EventLog done;

@@ -17,8 +17,11 @@
 #include "platform/platform.h"
 #include "platform/platform_win32.h"
 #include "results/list_file.h"
+#include "scan/game_finder.h"
+#include "tests/scan_event_log.h"
 #include "tests/scan_results.h"
 #include "tests/test_support.h"
+#include "tools/game_writer.h"
 #include "tools/package_writer.h"
 
 namespace korvane {
@@ -400,6 +403,55 @@ TEST(Win32NamesTest, SystemErrorTextsAreOneLine) {
     EXPECT_EQ(platform::OneLine("First line.\r\nSecond line.\r\n"), "First line. Second line.");
     EXPECT_EQ(platform::OneLine("Path not found.\r\n"), "Path not found.");
     EXPECT_EQ(platform::OneLine("a\n\n\nb \r\n"), "a b");
+}
+
+// ---- Paths longer than MAX_PATH -----------------------------------------------------
+
+// Folders whose paths pass MAX_PATH (260 characters) are listed and their files read,
+// by the scan (-r) and by the search for games, as the system takes such paths in
+// their "\\?\" form.
+TEST(Win32LongPathTest, FoldersBeyondMaxPathAreScannedAndSearched) {
+    TempFolder folder;
+    wchar_t full[MAX_PATH * 2] = {};
+    ASSERT_GT(GetFullPathNameW(Wide(folder.Path()).c_str(), MAX_PATH * 2, full, nullptr), 0u);
+    std::wstring deep = L"\\\\?\\" + std::wstring(full);
+    std::string below;
+    const std::string name = "a-folder-name-of-28-letters-";
+    for (int level = 0; level < 12; ++level) {
+        deep += L"\\" + Wide(name);
+        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr)) << level << " " << GetLastError();
+        below += name + "/";
+    }
+    ASSERT_GT(deep.size(), static_cast<std::size_t>(MAX_PATH));
+    const auto write = [&](const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+        EXPECT_EQ(written, bytes.size());
+        CloseHandle(file);
+    };
+    write(deep + L"\\p.bin", tools::BuildPackage(testing::SamplePackage(0x200, "Deep")));
+    tools::XexPlan xex;
+    xex.titleId = tools::IdFromValue(0x4D5307E6);
+    write(deep + L"\\game.xex", tools::BuildXex(xex));
+
+    testing::EventLog log;
+    ASSERT_EQ(ScanFolder(folder.Folder(), log, {.Jobs = 4, .Recursive = true}), 0);
+    EXPECT_EQ(log.packages, std::vector<std::string>{below + "p.bin"});
+
+    const GameSearch search = FindGames(folder.Path());
+    ASSERT_EQ(search.Games.size(), 1u) << search.Problem;
+    EXPECT_EQ(search.Games[0].Name, folder.Path() + "/" + below + "game.xex");
+
+    // Removed here, where the whole paths are known: the temporary folder's own
+    // removal takes paths as they are.
+    EXPECT_TRUE(DeleteFileW((deep + L"\\p.bin").c_str()));
+    EXPECT_TRUE(DeleteFileW((deep + L"\\game.xex").c_str()));
+    for (int level = 0; level < 12; ++level) {
+        EXPECT_TRUE(RemoveDirectoryW(deep.c_str())) << GetLastError();
+        deep.resize(deep.rfind(L'\\'));
+    }
 }
 
 // ---- The program folder -------------------------------------------------------------

@@ -34,9 +34,18 @@ public:
         controller_.progressListed_.store(listed, std::memory_order_relaxed);
         controller_.progressDone_.store(done, std::memory_order_relaxed);
     }
+    // A subfolder not listed whole leaves the result short as the folder's own listing
+    // failing does: the scan ends with its error, told and kept from being saved alike.
+    void FolderFailed(const std::string& /*entryName*/, platform::ErrorCode error) override {
+        if (folderFailure_ == 0) {
+            folderFailure_ = error;
+        }
+    }
+    platform::ErrorCode FolderFailure() const { return folderFailure_; }
 
 private:
     ScanController& controller_;
+    platform::ErrorCode folderFailure_ = 0;
 };
 
 ScanController::ScanController(std::string folder, std::function<void()> wake, ControllerView* view)
@@ -81,6 +90,9 @@ bool ScanController::StartScan() {
         Event end{Event::Kind::Finished, {}, {}, 0, nullptr};
         try {
             end.error = ScanFolder(folder, listener, ScanOptions{.Jobs = 0, .Cancel = &cancel_});
+            if (end.error == 0) {
+                end.error = listener.FolderFailure();
+            }
         } catch (...) {
             end.exception = std::current_exception();
         }
