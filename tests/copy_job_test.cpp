@@ -54,7 +54,8 @@ TEST(CopyJob, PlansShowsCopiesAndReportsTheNewestOfEachGroup) {
     const Results results = WriteUpdates(source, {{"old.tu", 0x4D5307E6, 0x11111111, 0x100},
                                                   {"new.tu", 0x4D5307E6, 0x11111111, 0x300},
                                                   {"other.tu", 0x41410001, 0x22222222, 0x100}});
-    // The target as the plan names it: with the system's separator, then the console's "/".
+    // The target as the user gave it, with the system's separator; below it the
+    // console's layout.
     const std::string dir = platform::FolderWithSeparator(target.Path()) + "Content/0000000000000000/";
     CopyPreparation first = PrepareCopy(results, GameLibrary(), source.Folder(), target.Path());
     ASSERT_EQ(first.Problem, "");
