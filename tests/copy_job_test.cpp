@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/shared/copy_job.h"
+#include "platform/platform.h"
 #include "results/display_text.h"
 #include "tests/test_support.h"
 
@@ -53,7 +54,9 @@ TEST(CopyJob, PlansShowsCopiesAndReportsTheNewestOfEachGroup) {
     const Results results = WriteUpdates(source, {{"old.tu", 0x4D5307E6, 0x11111111, 0x100},
                                                   {"new.tu", 0x4D5307E6, 0x11111111, 0x300},
                                                   {"other.tu", 0x41410001, 0x22222222, 0x100}});
-    const std::string dir = target.Folder() + "Content/0000000000000000/";
+    // The target as the user gave it, with the system's separator; below it the
+    // console's layout.
+    const std::string dir = platform::FolderWithSeparator(target.Path()) + "Content/0000000000000000/";
     CopyPreparation first = PrepareCopy(results, GameLibrary(), source.Folder(), target.Path());
     ASSERT_EQ(first.Problem, "");
     EXPECT_EQ(Utf8(CopyPlanText(first.Plan)),

@@ -56,8 +56,9 @@ TEST(ScanControllerLimits, TooFewOpenFilesListEveryPackageOrFailTheScanNeverSkip
     }
     testing::WriteFileText(folder.File(kListFileName), "earlier\r\n");
     // With 32 or 8 open files the readers wait for one another and list everything;
-    // with 5 the folder itself can hardly be listed: either way is right, a skip is not.
-    for (const rlim_t files : {rlim_t{32}, rlim_t{8}, rlim_t{5}}) {
+    // a scan that fails and says so would be right too, a skip is not. (Fewer than 8
+    // leave the sanitizers' run-time no file to read its own maps from.)
+    for (const rlim_t files : {rlim_t{32}, rlim_t{8}}) {
         const std::string outcome = testing::InChildProcess([&folder, files] {
             const rlimit limit{files, files};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {

@@ -475,6 +475,11 @@ void TForm2::StateChanged() {
     if (controller_.Running()) {
         if (!scanning_) {
             scanning_ = true;
+            // The last scan's standings say nothing of the new rows: none until this
+            // scan's end (and "Newest only" shows every row meanwhile).
+            standingRows_ = -1;
+            rows_->SetStandings({});
+            sorted_->SetKept({});
             sinceRefresh_.start();
             Progress->reset();
             ShowProgress(/*ticked=*/false);
