@@ -1000,6 +1000,7 @@ TEST_F(Form2Test, ALongFolderIsShortenedInTheMiddleSoTheCountsStayAndTheTooltipH
 
 TEST_F(Form2Test, AFolderThatCannotBeListedIsToldAtStartUp) {
     form_ = std::make_unique<TForm2>(folder_.File("nope") + "/");
+    ShowWithClientSize(2400, 522);  // wide enough for the whole folder, whatever the font
     const std::string status = StatusShown();
     EXPECT_EQ(status.rfind(folder_.File("nope") + " | ", 0), 0u) << status;
     // The message stays whole in its tooltip, however narrow its part.
