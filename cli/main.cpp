@@ -20,7 +20,7 @@
 
 namespace {
 
-static_assert(korvane::kDefaultJobs == 64, "the help of --jobs in cli/options.h names the default");
+static_assert(korvane::kDefaultJobs == 128, "the help of --jobs in cli/options.h names the default");
 
 int Run(const korvane::cli::Options& options, korvane::cli::Output& out) {
     using namespace korvane::cli;

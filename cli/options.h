@@ -47,7 +47,7 @@ struct OptionSpec {
 };
 
 // The most files --jobs reads at once.
-inline constexpr unsigned kMostJobs = 64;
+inline constexpr unsigned kMostJobs = 128;
 // --jobs: a number from 1 to kMostJobs in decimal digits.
 std::string SetJobs(Options& options, const std::string& value);
 
@@ -89,7 +89,7 @@ inline constexpr OptionSpec kOptions[] = {
      SetCopyTo},
     {'\0', "dry-run", nullptr, "with --copy-to, print what would be copied and copy nothing",
      SetFlag<&Options::dryRun>},
-    {'j', "jobs", "N", "read N files at once (1 to 64, default 64); the output stays the same", SetJobs},
+    {'j', "jobs", "N", "read N files at once (1 to 128, default 128); the output stays the same", SetJobs},
     {'h', "help", nullptr, "show this help and exit", SetFlag<&Options::help>},
     {'\0', "version", nullptr, "show the version and exit", SetFlag<&Options::version>},
 };

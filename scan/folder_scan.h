@@ -72,7 +72,7 @@ public:
 };
 
 // Files read at once when ScanOptions::Jobs is 0.
-inline constexpr unsigned kDefaultJobs = 64;
+inline constexpr unsigned kDefaultJobs = 128;
 // More jobs than this read as this many.
 inline constexpr unsigned kMaxJobs = 256;
 // Entries listed ahead of the oldest one not yet reported, per job (with more than

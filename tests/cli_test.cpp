@@ -278,7 +278,7 @@ TEST(KorvaneScan, JobsFromOneToSixtyFourGiveTheSameListAndOthersAreRefused) {
     ASSERT_EQ(plain.exitCode, 0);
     ASSERT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), 12);
     for (const std::vector<std::string>& jobs : std::vector<std::vector<std::string>>{
-             {"-j", "1"}, {"-j64"}, {"--jobs", "3"}, {"--jobs=16"}, {"--jobs=08"}, {"-rj2"}}) {
+             {"-j", "1"}, {"-j64"}, {"-j128"}, {"--jobs", "3"}, {"--jobs=16"}, {"--jobs=08"}, {"-rj2"}}) {
         std::vector<std::string> argv = {kScan};
         argv.insert(argv.end(), jobs.begin(), jobs.end());
         argv.push_back(folder.Path());
@@ -288,7 +288,7 @@ TEST(KorvaneScan, JobsFromOneToSixtyFourGiveTheSameListAndOthersAreRefused) {
         EXPECT_EQ(result.err, "");
     }
     const std::string tryHelp = "Try 'korvane-scan --help' for more information.\n";
-    for (const char* value : {"0", "65", "-1", "4x", "abc", "", "99999999999999999999"}) {
+    for (const char* value : {"0", "129", "-1", "4x", "abc", "", "99999999999999999999"}) {
         const auto result = RunCommand({kScan, std::string("--jobs=") + value, folder.Path()});
         EXPECT_EQ(result.exitCode, 2) << value;
         EXPECT_EQ(result.out, "");
@@ -296,7 +296,7 @@ TEST(KorvaneScan, JobsFromOneToSixtyFourGiveTheSameListAndOthersAreRefused) {
         for (std::size_t at; (at = err.find("\r\n")) != std::string::npos;) {
             err.erase(at, 1);
         }
-        EXPECT_EQ(err, "korvane-scan: invalid number of jobs '" + std::string(value) + "' (from 1 to 64)\n" + tryHelp);
+        EXPECT_EQ(err, "korvane-scan: invalid number of jobs '" + std::string(value) + "' (from 1 to 128)\n" + tryHelp);
     }
 }
 
