@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "gui/qt/form2.h"
 #include "results/xlsx_file.h"
 #include "tests/test_fixtures.h"
+#include "tests/test_support.h"
 #include "tools/package_writer.h"
 
 namespace korvane::qt {
@@ -17,19 +17,6 @@ namespace {
 
 using testing::TempFolder;
 
-std::string SheetXml(const std::string& path) {
-    std::string xml;
-    FILE* pipe = popen(("unzip -p '" + path + "' xl/worksheets/sheet1.xml").c_str(), "r");
-    if (pipe == nullptr) {
-        return xml;
-    }
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        xml.append(buffer, got);
-    }
-    pclose(pipe);
-    return xml;
-}
 
 TEST(Form2Export, TheSpreadsheetHoldsTheColumnsShownWithEveryIdAsText) {
     if (!XlsxAvailable()) {
@@ -50,7 +37,7 @@ TEST(Form2Export, TheSpreadsheetHoldsTheColumnsShownWithEveryIdAsText) {
     QCoreApplication::processEvents();
     // Typed without its suffix: the spreadsheet's is added.
     form.ExportChosen(QString::fromStdString(folder.File("list")), gui::ExportFormat::Xlsx);
-    const std::string xml = SheetXml(folder.File("list.xlsx"));
+    const std::string xml = testing::SheetXml(folder.File("list.xlsx"));
     for (const char* text : {"#", "MediaID", "MediaID (XEXs)", "1E000005", "00001234", "a.tu"}) {
         EXPECT_NE(xml.find(std::string("t=\"inlineStr\"><is><t>") + text + "</t></is>"), std::string::npos) << text << "\n" << xml;
     }

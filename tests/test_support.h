@@ -45,6 +45,10 @@ std::vector<std::string> LinesOf(const std::string& text);
 std::vector<char*> ArgvPointers(std::vector<std::string>& argv);
 
 #ifndef _WIN32
+// The first sheet's XML in the spreadsheet (.xlsx) at `path`, as `unzip` reads it out;
+// empty when it cannot be read.
+std::string SheetXml(const std::string& path);
+
 // Runs `body` in a child process (for what must not touch the test program itself:
 // resource limits, signals, mounts, the user) and returns the text it returned, with
 // " (the child process died)" after it when the child did not end normally.

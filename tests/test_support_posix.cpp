@@ -79,6 +79,10 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
     return result;
 }
 
+std::string SheetXml(const std::string& path) {
+    return RunCommand({"/usr/bin/unzip", "-p", path, "xl/worksheets/sheet1.xml"}).out;
+}
+
 std::string InChildProcess(const std::function<std::string()>& body) {
     int fds[2];
     if (pipe(fds) != 0) {

@@ -2,7 +2,6 @@
 // written, each a text cell, so that no spreadsheet program takes an ID for a number.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,20 +13,6 @@ namespace {
 
 using testing::TempFolder;
 
-// The sheet's XML, as `unzip` reads it out of the file.
-std::string SheetXml(const std::string& path) {
-    std::string xml;
-    FILE* pipe = popen(("unzip -p '" + path + "' xl/worksheets/sheet1.xml").c_str(), "r");
-    if (pipe == nullptr) {
-        return xml;
-    }
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        xml.append(buffer, got);
-    }
-    pclose(pipe);
-    return xml;
-}
 
 // The XML of a text cell that holds `text` at `reference`.
 std::string TextCell(const std::string& reference, const std::string& text) {
@@ -45,7 +30,7 @@ TEST(SaveXlsx, EveryCellIsATextCellHoldingWhatWasWritten) {
     // version, a formula, XML's own characters.
     SaveXlsx(path, {"#", "MediaID", "Version", "Patch Name"},
              {{"1", "1E000005", "1.0.3.0", "=1+1"}, {"2", "00001234", "0.0.0.0", "a < b & \"c\""}});
-    const std::string xml = SheetXml(path);
+    const std::string xml = testing::SheetXml(path);
     ASSERT_FALSE(xml.empty());
     for (const std::string& cell :
          {TextCell("A1", "#"), TextCell("B1", "MediaID"), TextCell("A2", "1"), TextCell("B2", "1E000005"),
@@ -63,7 +48,7 @@ TEST(SaveXlsx, EveryCellIsATextCellHoldingWhatWasWritten) {
         longCell += "\xC3\xA9";
     }
     SaveXlsx(path, {"MediaID (XEXs)"}, {{longCell}});
-    const std::string cut = SheetXml(path);
+    const std::string cut = testing::SheetXml(path);
     const std::size_t start = cut.find("<c r=\"A2\"");
     ASSERT_NE(start, std::string::npos);
     const std::size_t end = cut.find("...</t>", start);
