@@ -2,20 +2,15 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QMenu>
-#include <QMimeData>
 #include <QFileDialog>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
-#include <QUrl>
 #include <algorithm>
 #include <climits>
 #include <string_view>
@@ -381,44 +376,6 @@ void TForm2::closeEvent(QCloseEvent* event) {
         WriteSettings(*settings_, Settings());
     }
     QWidget::closeEvent(event);
-}
-
-QString TForm2::DroppedPath(const QMimeData* data) {
-    // One local file or folder that is there; anything else is not taken.
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
-        return {};
-    }
-    const QUrl& url = data->urls().front();
-    if (!url.isLocalFile()) {
-        return {};
-    }
-    const QString path = url.toLocalFile();
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        return {};
-    }
-    return path;
-}
-
-void TForm2::dragEnterEvent(QDragEnterEvent* event) {
-    const QString path = DroppedPath(event->mimeData());
-    if (!path.isEmpty() && controller_.TakesDrop(QFile::encodeName(path).toStdString())) {
-        event->acceptProposedAction();
-    }
-}
-
-void TForm2::dropEvent(QDropEvent* event) {
-    const QString path = DroppedPath(event->mimeData());
-    if (path.isEmpty()) {
-        return;
-    }
-    event->acceptProposedAction();
-    try {
-        // The file system's own bytes for the name, as the scan lists them. What is not
-        // taken now (a folder while a scan runs) is refused there.
-        controller_.Drop(QFile::encodeName(path).toStdString());
-    } catch (...) {
-        ShowError(this, std::current_exception());
-    }
 }
 
 void TForm2::RowCountChanged(int, int newCount) {
