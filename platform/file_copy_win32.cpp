@@ -10,8 +10,6 @@ namespace korvane::platform {
 
 namespace {
 
-std::wstring Wide(const std::string& path) { return WideFromUtf8(path); }
-
 // Tells the copy's progress to the caller's function.
 DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER /*total*/, LARGE_INTEGER transferred, LARGE_INTEGER /*streamTotal*/,
                                    LARGE_INTEGER /*streamTransferred*/, DWORD /*stream*/, DWORD /*reason*/,
@@ -39,7 +37,7 @@ ErrorCode FlushFile(const std::wstring& path) {
 }  // namespace
 
 ErrorCode DescribeFileSystem(const std::string& folder, FileSystemFacts& facts) {
-    const std::wstring path = Wide(folder.empty() ? std::string(".\\") : folder);
+    const std::wstring path = SystemPath(folder.empty() ? std::string(".\\") : folder);
     ULARGE_INTEGER freeToCaller{};
     if (!GetDiskFreeSpaceExW(path.c_str(), &freeToCaller, nullptr, nullptr)) {
         return static_cast<ErrorCode>(GetLastError());
@@ -60,7 +58,7 @@ ErrorCode DescribeFileSystem(const std::string& folder, FileSystemFacts& facts) 
 }
 
 ErrorCode MakeFolder(const std::string& path) {
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = SystemPath(path);
     if (CreateDirectoryW(wide.c_str(), nullptr)) {
         return 0;
     }
@@ -76,14 +74,14 @@ ErrorCode MakeFolder(const std::string& path) {
 
 ErrorCode CopyNewFile(const std::string& source, const std::string& folder, const std::string& name,
                       const CopyProgress& progress) {
-    const std::wstring from = Wide(source);
-    const std::wstring target = Wide(folder + name);
+    const std::wstring from = SystemPath(source);
+    const std::wstring target = SystemPath(folder + name);
     // A temporary name of plain characters in the target folder, so the move stays on
     // one volume; COPY_FILE_FAIL_IF_EXISTS never writes over a file already there.
     std::wstring temporary;
     constexpr int kAttempts = 100;
     for (int attempt = 0;; ++attempt) {
-        temporary = Wide(folder + ".korvane-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) +
+        temporary = SystemPath(folder + ".korvane-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) +
                          ".tmp");
         CopyProgress tell = progress;
         if (CopyFileExW(from.c_str(), temporary.c_str(), CopyProgressRoutine, &tell, nullptr,

@@ -18,9 +18,6 @@ namespace korvane::platform {
 
 namespace {
 
-HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
-
 // Kept behind FolderListing's opaque handle: FindFirstFileW already yields the first
 // entry, which Next hands out before asking FindNextFileW.
 struct FindState {
@@ -29,32 +26,6 @@ struct FindState {
     bool pending = false;
     std::string folder;  // the folder listed, ending with its separator
 };
-
-// A path as the system's wide functions take it at any length: one of MAX_PATH
-// characters or more is made whole (GetFullPathNameW, which also turns "/" into "\")
-// and given the "\\?\" form ("\\?\UNC\" for a share), which no length limit
-// applies to; a shorter one goes as it is.
-std::wstring Wide(const std::string& path) {
-    std::wstring wide = WideFromUtf8(path);
-    // 12 characters under MAX_PATH: the most a folder's path may have without the form.
-    if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) {
-        return wide;
-    }
-    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (size == 0) {
-        return wide;
-    }
-    std::wstring full(size, L'\0');
-    const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) {
-        return wide;
-    }
-    full.resize(length);
-    if (full.rfind(L"\\\\", 0) == 0) {
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    }
-    return L"\\\\?\\" + full;
-}
 
 FindState* AsFind(void* handle) { return static_cast<FindState*>(handle); }
 
@@ -182,6 +153,28 @@ std::string SystemErrorText(ErrorCode code) {
     return OneLine(result);
 }
 
+std::wstring SystemPath(const std::string& path) {
+    std::wstring wide = WideFromUtf8(path);
+    // 12 characters under MAX_PATH: the most a folder's path may have without the form.
+    if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) {
+        return wide;
+    }
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return wide;
+    }
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) {
+        return wide;
+    }
+    full.resize(length);
+    if (full.rfind(L"\\\\", 0) == 0) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
 // ---- Folder listing ---------------------------------------------------------
 
 FolderListing::~FolderListing() { Close(); }
@@ -191,7 +184,7 @@ ErrorCode FolderListing::Open(const std::string& folder, bool noLink) {
     error_ = 0;
     if (noLink && !folder.empty()) {
         // A symbolic link or junction to a folder is a reparse point: never listed through.
-        const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
+        const DWORD attributes = GetFileAttributesW(SystemPath(folder).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             return static_cast<ErrorCode>(GetLastError());
         }
@@ -205,7 +198,7 @@ ErrorCode FolderListing::Open(const std::string& folder, bool noLink) {
     auto* state = new FindState;
     state->folder = folder;
     // "*.*" matches every name, also those without a dot.
-    state->find = FindFirstFileW(Wide(folder + "*.*").c_str(), &state->data);
+    state->find = FindFirstFileW(SystemPath(folder + "*.*").c_str(), &state->data);
     if (state->find == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // A drive's root folder has no "." and ".."; when it is empty as well, the
@@ -252,7 +245,7 @@ EntryKind FolderListing::KindOf(const std::string& name) const {
 
 EntryKind StatusOf(const std::string& path) {
     // The attributes of the entry itself: a link's own attributes say it is one.
-    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return EntryKind::File;
     }
@@ -339,7 +332,7 @@ ErrorCode ReadOnlyFile::Open(const ScanRoot& root, const std::string& below, con
 ErrorCode ReadOnlyFile::Open(const std::string& path) {
     Close();
     // Other programs may go on reading and writing the file while the scan reads it.
-    const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return static_cast<ErrorCode>(GetLastError());
@@ -379,119 +372,6 @@ std::int64_t ReadOnlyFile::Size() {
         return -1;
     }
     return static_cast<std::int64_t>(size.QuadPart);
-}
-
-// ---- Writing the list file ----------------------------------------------------
-
-WritableFile::~WritableFile() { Discard(); }
-
-ErrorCode WritableFile::Create(const std::string& path) {
-    Discard();
-    // The old file must be one this program could rewrite: not held by another
-    // program that shares no writing, not read-only, not a folder. Opening it for
-    // writing changes nothing in it. (Whether it can be replaced, the move tells.)
-    const HANDLE probe = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) {
-            return static_cast<ErrorCode>(error);
-        }
-    } else {
-        // Only a disk file is replaced: a pipe or a device under that name is refused.
-        // (Win32 tells what a name is only once it is open; the probe asks for no more
-        // than a writer would, and a pipe's open never waits.)
-        const DWORD type = GetFileType(probe);
-        CloseHandle(probe);
-        if (type != FILE_TYPE_DISK) {
-            return kNotARegularFile;
-        }
-    }
-
-    // A name of its own in the same folder, so the move stays on one volume; CREATE_NEW
-    // never opens a file that is already there.
-    const std::string folder = FolderOfPath(path);
-    const std::string base = path.substr(folder.size());
-    constexpr int kAttempts = 100;
-    for (int attempt = 0;; ++attempt) {
-        std::string temporary =
-            folder + "." + base + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
-        // Shared with nobody while it is written.
-        const HANDLE file = CreateFileW(Wide(temporary).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            handle_ = FromHandle(file);
-            temporary_ = std::move(temporary);
-            target_ = path;
-            return 0;
-        }
-        const DWORD error = GetLastError();
-        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt + 1 == kAttempts) {
-            return static_cast<ErrorCode>(error);
-        }
-    }
-}
-
-ErrorCode WritableFile::WriteAll(const void* data, std::size_t count) {
-    if (handle_ == kNoHandle) {
-        return ERROR_INVALID_HANDLE;
-    }
-    // One WriteFile for the whole text; a disk file takes it whole or fails. Asking
-    // again is only for a request beyond 4 GiB or a system that took part of it.
-    const auto* in = static_cast<const char*>(data);
-    std::size_t done = 0;
-    while (done < count) {
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count - done, std::numeric_limits<DWORD>::max()));
-        DWORD put = 0;
-        if (!WriteFile(AsHandle(handle_), in + done, wanted, &put, nullptr)) {
-            return static_cast<ErrorCode>(GetLastError());
-        }
-        if (put == 0) {
-            return ERROR_WRITE_FAULT;
-        }
-        done += put;
-    }
-    return 0;
-}
-
-ErrorCode WritableFile::Flush() {
-    if (handle_ == kNoHandle) {
-        return ERROR_INVALID_HANDLE;
-    }
-    ErrorCode error = 0;
-    if (!FlushFileBuffers(AsHandle(handle_))) {
-        error = static_cast<ErrorCode>(GetLastError());
-    }
-    if (!CloseHandle(AsHandle(handle_)) && error == 0) {
-        error = static_cast<ErrorCode>(GetLastError());
-    }
-    handle_ = kNoHandle;
-    return error;
-}
-
-ErrorCode WritableFile::Replace() {
-    if (temporary_.empty()) {
-        return 0;
-    }
-    // Fails, leaving the old file as it was, while another program has it open.
-    if (!MoveFileExW(Wide(temporary_).c_str(), Wide(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const ErrorCode error = static_cast<ErrorCode>(GetLastError());
-        Discard();
-        return error;
-    }
-    temporary_.clear();
-    return 0;
-}
-
-void WritableFile::Discard() {
-    if (handle_ != kNoHandle) {
-        CloseHandle(AsHandle(handle_));
-        handle_ = kNoHandle;
-    }
-    if (!temporary_.empty()) {
-        DeleteFileW(Wide(temporary_).c_str());
-        temporary_.clear();
-    }
 }
 
 // ---- The executable -------------------------------------------------------------

@@ -3,6 +3,7 @@
 // command reach too. Included only by Win32 sources; the shared header is platform.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,16 @@ std::wstring WideFromUtf8(std::string_view text);
 // The text in `codePage` by the system's own conversion: a near character where the
 // code page has one, its default character ("?") where it has none.
 std::string CodePageBytes(std::wstring_view text, unsigned codePage);
+
+// A path as the system's wide functions take it at any length: one of MAX_PATH
+// characters or more is made whole (GetFullPathNameW, which also turns "/" into "\")
+// and given the "\\?\" form ("\\?\UNC\" for a share), which no length limit
+// applies to; a shorter one goes as it is.
+std::wstring SystemPath(const std::string& path);
+
+// A handle (the system's HANDLE, a void*) kept as the platform classes keep it
+// (std::intptr_t), and back.
+inline void* AsHandle(std::intptr_t handle) { return reinterpret_cast<void*>(handle); }
+inline std::intptr_t FromHandle(void* handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
 }  // namespace korvane::platform
