@@ -94,6 +94,7 @@ TForm2::TForm2(HINSTANCE instance, std::string folder, bool endsProgram)
 }
 
 TForm2::~TForm2() {
+    EndCopy();
     controller_.SetView(nullptr);
     controller_.Cancel();
     Release();
@@ -123,6 +124,10 @@ void TForm2::Release() {
     if (rowHeight_ != nullptr) {
         ImageList_Destroy(rowHeight_);
         rowHeight_ = nullptr;
+    }
+    if (gameIcons_ != nullptr) {
+        ImageList_Destroy(gameIcons_);
+        gameIcons_ = nullptr;
     }
     for (HICON* icon : {&smallIcon_, &bigIcon_, &warning_}) {
         if (*icon != nullptr) {
@@ -160,6 +165,10 @@ void TForm2::CreateControls() {
     ListView = create(WC_LISTVIEWW, L"",
                       WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
                       WS_EX_CLIENTEDGE, kListViewId, layout.Grid);
+    // The "Games" view stands in the list's place while it is chosen.
+    GamesList = create(WC_LISTVIEWW, L"", WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS,
+                       WS_EX_CLIENTEDGE, kGamesListId, layout.Grid);
+    ShowWindow(GamesList, SW_HIDE);
     Button1 = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.ScanCaption, d.ScanAccessKey)),
                      WS_TABSTOP | BS_PUSHBUTTON, 0, kScanId, layout.ScanButton);
     OpenButton = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.OpenCaption, d.OpenAccessKey)),
@@ -181,6 +190,7 @@ void TForm2::CreateControls() {
     // The media ID column is made wide enough for its digits in the list's font.
     MeasureDigits();
     CreateColumns();
+    CreateGamesList();
     SetRowHeight();
     CreateToolTips();
 }
@@ -237,6 +247,7 @@ void TForm2::StateChanged() {
     // added while it runs.
     EnableWindow(OpenButton, !running);
     ShowGamesToolTip();
+    StandingsFollowScan();
     // While a scan runs its progress stands in the status's place.
     if (running != IsWindowVisible(Progress)) {
         if (running) {
