@@ -199,6 +199,50 @@ protected:
     std::unique_ptr<TForm2> form_;
 };
 
+// Looks for the error box from inside its own modal loop, records it and closes it.
+struct BoxSeen {
+    const wchar_t* caption = L"KRV04";  // the box looked for
+    int boxes = 0;
+    std::wstring text;
+    bool stopIcon = false;
+    bool ownerDisabled = false;
+    HWND owner = nullptr;
+};
+inline BoxSeen gBox;
+
+inline void CALLBACK LookForErrorBox(HWND, UINT, UINT_PTR, DWORD) {
+    const HWND box = FindWindowW(L"#32770", gBox.caption);
+    if (box == nullptr || !IsWindowVisible(box)) {
+        return;
+    }
+    ++gBox.boxes;
+    // The message and the icon are static controls of the box; their ids differ
+    // between systems, so they are told by style.
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM) -> BOOL {
+            wchar_t className[32] = {};
+            GetClassNameW(child, className, static_cast<int>(std::size(className)));
+            if (lstrcmpiW(className, L"Static") != 0) {
+                return TRUE;
+            }
+            if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+                // The system's shared stop icon (IDI_HAND).
+                gBox.stopIcon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0)) ==
+                                LoadIconW(nullptr, MAKEINTRESOURCEW(32513));
+            } else {
+                const std::wstring text = WindowText(child);
+                if (text.size() > gBox.text.size()) {
+                    gBox.text = text;
+                }
+            }
+            return TRUE;
+        },
+        0);
+    gBox.ownerDisabled = !IsWindowEnabled(gBox.owner);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
 // With games: the game 4D5307E6 written where a test says, and paths dropped on the window.
 class Win32WindowGame : public Win32Window {
 protected:

@@ -171,6 +171,18 @@ TEST_F(Win32WindowNewest, TheGamesViewHasARowPerGameInTheListsPlace) {
         }
         rows.push_back(cells);
     }
+    // A game's tooltip is where it was found.
+    const int disc = rows[0][gui::kGameColMediaId] == L"11111111" ? 0 : 1;
+    wchar_t tipText[512] = {};
+    NMLVGETINFOTIPW tip{};
+    tip.hdr.hwndFrom = form_->GamesList;
+    tip.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(form_->GamesList));
+    tip.hdr.code = LVN_GETINFOTIPW;
+    tip.pszText = tipText;
+    tip.cchTextMax = static_cast<int>(std::size(tipText));
+    tip.iItem = disc;
+    SendMessageW(form_->Window, WM_NOTIFY, tip.hdr.idFrom, reinterpret_cast<LPARAM>(&tip));
+    EXPECT_EQ(std::wstring(tipText), FromUtf8(games_.File("default.xex")));
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[2] < b[2]; });
     EXPECT_EQ(rows[0], (std::vector<std::wstring>{L"Lantern Run", L"4D5307E6", L"11111111", L"1 of 1", L"b_new.tu",
                                                   L"0.0.3.0", L"1 other fitting update"}));
@@ -194,6 +206,18 @@ TEST_F(Win32WindowNewest, CopyNewestShowsThePlanCopiesAndReportsAndKeepsAConflic
     ChooseTheGame();
     testing::TempFolder usb;
     const std::string source = testing::ReadFileText(folder_.File("b_new.tu"));
+
+    // A folder that is not there: an error box names it, and nothing opens.
+    gBox = BoxSeen{};
+    gBox.caption = L"Korvane";
+    gBox.owner = form_->Window;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, LookForErrorBox);
+    form_->CopyNewestTo(usb.File("none"));
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(gBox.boxes, 1);
+    EXPECT_EQ(gBox.text.rfind(L"cannot copy to \"" + FromUtf8(usb.File("none")) + L"\": ", 0), 0u) << ToUtf8(gBox.text);
+    EXPECT_TRUE(gBox.stopIcon);
+    EXPECT_EQ(form_->CopyBox, nullptr);
 
     // The plan, before anything is written; "Cancel" writes nothing.
     form_->CopyNewestTo(usb.Path());

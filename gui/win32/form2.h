@@ -6,13 +6,13 @@
 // "Version", and "Fits" once a game is chosen (dropped, or named with --game).
 //
 // Its parts, by concern: the window, its controls, buttons, status and drops
-// (form2.cpp); layout and DPI (form2_layout.cpp); the list view's columns, rows, sorting
-// (form2_list.cpp) and drawing (form2_draw.cpp); the tooltips (form2_tooltips.cpp); the window
-// procedure and the message loop (form2_messages.cpp); the status bar's parts
-// (form2_status.cpp); the folder and file dialogs and
-// what the window remembers (form2_dialogs.cpp); "Games...", the newest update's marks,
-// "Newest only" and the "Games" view (form2_games.cpp); "Copy newest to..." and its
-// window (form2_copy.cpp). What they share is in form2_parts.h.
+// (form2.cpp); layout and DPI (form2_layout.cpp); the list view's columns, rows and
+// sorting (form2_list.cpp) and its drawing (form2_draw.cpp); the tooltips
+// (form2_tooltips.cpp); the window procedure and the message loop (form2_messages.cpp);
+// the status bar's parts (form2_status.cpp); the folder and file dialogs and what the
+// window remembers (form2_dialogs.cpp); "Games...", the newest update's marks, "Newest
+// only" and the "Games" view (form2_games.cpp); "Copy newest to..." and its window
+// (form2_copy.cpp). What they share is in form2_parts.h.
 #pragma once
 
 #include <windows.h>

@@ -111,7 +111,7 @@ void TForm2::OpenCopyBox(const std::string& target, CopyPlan plan) {
                                  ES_AUTOHSCROLL,
                              WS_EX_CLIENTEDGE, kCopyDetailsId);
         CopyProgress = create(PROGRESS_CLASSW, L"", 0, 0, kCopyProgressId);
-        CopyButton = create(L"BUTTON", L"Copy", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, kCopyButtonId);
+        CopyButton = create(L"BUTTON", L"&Copy", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, kCopyButtonId);
         CopyCancelButton = create(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 0, kCopyCancelId);
     } catch (...) {
         DestroyWindow(CopyBox);
@@ -128,7 +128,9 @@ void TForm2::OpenCopyBox(const std::string& target, CopyPlan plan) {
     SetWindowTextW(CopyDetails, WithCrLf(FromUtf16(gui::CopyPlanText(copyPlan_))).c_str());
     EnableWindow(Window, FALSE);
     ShowWindow(CopyBox, SW_SHOW);
-    SetFocus(CopyButton);
+    // The keyboard starts in the plan, which scrolls with the arrow keys; Return (or
+    // Alt+C) presses "Copy", Escape "Cancel".
+    SetFocus(CopyDetails);
 }
 
 void TForm2::PlaceCopyControls() {

@@ -15,6 +15,7 @@
 #include "gui/win32/form2_parts.h"
 #include "gui/win32/win32_texts.h"
 #include "platform/errors.h"
+#include "results/display_text.h"
 
 namespace korvane::win32 {
 
@@ -241,7 +242,9 @@ COLORREF TForm2::TextColourAt(int viewIndex) const {
 // ---- The "Games" view -------------------------------------------------------------------
 
 void TForm2::CreateGamesList() {
-    ListView_SetExtendedListViewStyle(GamesList, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
+    // A game's tooltip is where it was found (LVN_GETINFOTIP).
+    ListView_SetExtendedListViewStyle(GamesList,
+                                      LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
     for (int column = 0; column < gui::kGameColumnCount; ++column) {
         std::wstring title = FromUtf8(gui::kGameColumnTitles[static_cast<std::size_t>(column)]);
         LVCOLUMNW description{};
@@ -305,6 +308,17 @@ void TForm2::GameCellText(LVITEMW& item) const {
 LRESULT TForm2::HandleGamesNotify(const NMHDR& header, LPARAM lParam) {
     if (header.code == LVN_GETDISPINFOW) {
         GameCellText(reinterpret_cast<NMLVDISPINFOW*>(lParam)->item);
+    } else if (header.code == LVN_GETINFOTIPW) {
+        auto& tip = *reinterpret_cast<NMLVGETINFOTIPW*>(lParam);
+        const auto& games = controller_.Games().Games();
+        if (tip.pszText != nullptr && tip.cchTextMax > 0 && tip.iItem >= 0 &&
+            tip.iItem < static_cast<int>(gameRows_.size()) && gameRows_[static_cast<std::size_t>(tip.iItem)].Game < games.size()) {
+            const std::wstring path = FromUtf16(
+                gui::WithVisibleControls(DisplayText(games[gameRows_[static_cast<std::size_t>(tip.iItem)].Game].Name)));
+            const std::size_t length = std::min(path.size(), static_cast<std::size_t>(tip.cchTextMax) - 1);
+            std::copy_n(path.begin(), length, tip.pszText);
+            tip.pszText[length] = L'\0';
+        }
     }
     return 0;
 }
