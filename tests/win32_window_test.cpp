@@ -882,8 +882,8 @@ TEST_F(Win32Window, ALongFolderIsShortenedInTheMiddleAndTheStatusTooltipHasItAll
     const std::wstring whole =
         FromUtf8("Scanned " + path + ": 1 package. Saved to " + path + "\\" + kListFileName);
     EXPECT_EQ(StatusTipText(), whole);
-    const std::wstring shown = WindowText(form_->Status);
-    EXPECT_NE(shown.find(L"\\...\\packages: 1 package. Saved to "), std::wstring::npos) << shown;
+    const std::wstring shown = WindowText(form_->Status);  // the status bar's first part: the folder
+    EXPECT_NE(shown.find(L"\\...\\packages"), std::wstring::npos) << shown;
 }
 
 TEST_F(Win32Window, AFolderThatCannotBeListedIsToldAtStartUp) {
@@ -1227,8 +1227,12 @@ TEST_F(Win32WindowGame, TheGameNamedAtStartIsChosenAndANonGameIsToldInTheStatus)
         << StatusTipText();
     EXPECT_TRUE(form_->ChooseGame(games_.File("default.xex")));
     EXPECT_EQ(form_->ColumnCount(), 9);
-    EXPECT_NE(WindowText(form_->Status).find(L"Game: title ID 4D5307E6, media ID 11111111"), std::wstring::npos)
-        << WindowText(form_->Status);
+    // The game library's part of the status bar, after the folder's.
+    wchar_t games[256] = {};
+    SendMessageW(form_->Status, SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(games));
+    EXPECT_EQ(std::wstring(games).rfind(L"Game: title ID 4", 0), 0u) << games;
+    EXPECT_NE(StatusTipText().find(L"Game: title ID 4D5307E6, media ID 11111111"), std::wstring::npos)
+        << StatusTipText();
 }
 
 TEST(Win32CommandLine, TheFolderIsMadeWholeTheGamesTakenAsGivenAndWithoutAFolderTheStartUpRuleDecides) {

@@ -175,7 +175,8 @@ void TForm2::CreateControls() {
                         WS_TABSTOP | BS_PUSHBUTTON, 0, kOpenId, layout.OpenButton);
     GamesButton = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.GamesCaption, d.GamesAccessKey)),
                          WS_TABSTOP | BS_PUSHBUTTON, 0, kGamesId, layout.GamesButton);
-    Status = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE | SS_NOTIFY, 0, kStatusId,
+    // The status bar in its place between the buttons, not at the window's foot.
+    Status = create(STATUSCLASSNAMEW, L"", CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0, kStatusId,
                     layout.StatusText);
     Progress = create(PROGRESS_CLASSW, L"", 0, 0, kProgressId, layout.StatusText);
     ShowWindow(Progress, SW_HIDE);
@@ -263,30 +264,6 @@ void TForm2::StateChanged() {
         ShowWindow(Status, running ? SW_HIDE : SW_SHOW);
     }
     ShowStatus();
-}
-
-void TForm2::ShowStatus() {
-    if (Status == nullptr) {
-        return;
-    }
-    const gui::StatusFacts facts = controller_.Status();
-    RECT box{};
-    GetClientRect(Status, &box);
-    HDC dc = GetDC(Status);
-    const HGDIOBJ old = SelectObject(dc, font_);
-    const std::u16string fitted = gui::FittedStatusText(
-        facts,
-        [dc](std::u16string_view text) {
-            const std::wstring wide = FromUtf16(text);
-            SIZE size{};
-            GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-            return static_cast<int>(size.cx);
-        },
-        static_cast<int>(box.right - box.left));
-    SelectObject(dc, old);
-    ReleaseDC(Status, dc);
-    SetWindowTextW(Status, FromUtf16(fitted).c_str());
-    SetStatusToolTip(FromUtf16(gui::StatusText(facts)));
 }
 
 void TForm2::ShowProgress() {

@@ -1,7 +1,7 @@
 // The main window on Windows: a top-level window of our own class with the "Scan",
 // "Open folder...", "Games..." and "Save list" buttons, a report-mode list view over the scan's rows (a virtual list:
 // the rows stay in the controller, the list view asks for the texts it draws) and the
-// status text between the buttons. The window procedure finds its TForm2 through
+// status bar between the buttons. The window procedure finds its TForm2 through
 // GWLP_USERDATA. The list's columns are the table's six, "Game" (with the icon) and
 // "Version", and "Fits" once a game is chosen (dropped, or named with --game).
 //
@@ -9,10 +9,10 @@
 // (form2.cpp); layout and DPI (form2_layout.cpp); the list view's columns, rows and
 // sorting (form2_list.cpp) and its drawing (form2_draw.cpp); the tooltips
 // (form2_tooltips.cpp); the window procedure and the message loop (form2_messages.cpp);
-// the folder and file dialogs and what the window remembers (form2_dialogs.cpp);
-// "Games...", the newest update's marks, "Newest only" and the "Games" view
-// (form2_games.cpp); "Copy newest to..." and its window (form2_copy.cpp). What they
-// share is in form2_parts.h.
+// the status bar's parts (form2_status.cpp); the folder and file dialogs and what the
+// window remembers (form2_dialogs.cpp); "Games...", the newest update's marks, "Newest
+// only" and the "Games" view (form2_games.cpp); "Copy newest to..." and its window
+// (form2_copy.cpp). What they share is in form2_parts.h.
 #pragma once
 
 #include <windows.h>
@@ -185,7 +185,8 @@ private:
     // Destroys the window and frees the font and the images.
     void Release();
     void Drop(HDROP drop);
-    // Shows the status text fitted to its width, and whole in its tooltip.
+    // Shows the status in the bar's parts, each fitted to its width, and whole in its
+    // tooltip (form2_status.cpp).
     void ShowStatus();
     // Shows how far a running scan is: the bar, and "N of M files" on it.
     void ShowProgress();
