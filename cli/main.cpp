@@ -13,6 +13,7 @@
 #include "cli/row_sink.h"
 #include "cli/save.h"
 #include "cli/scan_run.h"
+#include "cli/spreadsheet.h"
 #include "cli/terminal.h"
 #include "cli/whole_list.h"
 #include "platform/platform.h"
@@ -32,6 +33,15 @@ int Run(const korvane::cli::Options& options, korvane::cli::Output& out) {
     bool gamesFound = true;
     const GameMatch match = FindGivenGames(options.games, gamesFound);
     int status = gamesFound ? 0 : 1;
+    // --xlsx: a sheet that cannot even be started is told before the scan.
+    std::unique_ptr<Spreadsheet> sheet;
+    if (options.xlsx) {
+        sheet = std::make_unique<Spreadsheet>(*options.xlsx, options.games.empty() ? nullptr : &match);
+        if (sheet->Failed()) {
+            sheet->TellFailure();
+            return 1;
+        }
+    }
 
     // The scan joins the folder and each entry name directly, so the folder ends with
     // its separator; no folder means the current one.
@@ -40,9 +50,9 @@ int Run(const korvane::cli::Options& options, korvane::cli::Output& out) {
     std::unique_ptr<WholeList> whole;
     std::unique_ptr<RowSink> streamed;
     if (NeedsWholeList(options)) {
-        whole = std::make_unique<WholeList>(options, match, out);
+        whole = std::make_unique<WholeList>(options, match, out, sheet.get());
     } else {
-        streamed = MakeRowSink(options, match, out);
+        streamed = MakeRowSink(options, match, out, sheet.get());
     }
     ScanRun scan = RunScan(folder, options, whole ? *whole : *streamed, out);
     // Only a whole list is copied from: one missing packages could pick an older one.
@@ -53,10 +63,13 @@ int Run(const korvane::cli::Options& options, korvane::cli::Output& out) {
         status = 1;
     }
     if (!scan.failure.empty()) {
-        Complain(scan.failure);  // a list that is not whole replaces no list file
+        Complain(scan.failure);  // a list that is not whole replaces no list file or spreadsheet
         return 1;
     }
     if (options.save && !SaveSummaryList(folder, scan.lines)) {
+        status = 1;
+    }
+    if (sheet && !sheet->Save()) {
         status = 1;
     }
     return status;

@@ -105,6 +105,14 @@ std::string AddGame(Options& options, const std::string& value) {
     return {};
 }
 
+std::string SetXlsx(Options& options, const std::string& value) {
+    if (value.empty()) {
+        return "cannot write '': the file name is empty";
+    }
+    options.xlsx = value;
+    return {};
+}
+
 std::string SetCopyTo(Options& options, const std::string& value) {
     if (value.empty()) {
         return "cannot access '': the folder name is empty";
@@ -213,7 +221,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const O
     std::vector<const char*> outputs;
     const Options& o = result.options;
     for (const auto& [set, name] : {std::pair{o.tsv, "--tsv"}, std::pair{o.json && !o.byGame, "--json"},
-                                    std::pair{o.csv, "--csv"}, std::pair{o.byGame, "--by-game"},
+                                    std::pair{o.csv, "--csv"}, std::pair{o.xlsx.has_value(), "--xlsx"},
+                                    std::pair{o.byGame, "--by-game"},
                                     std::pair{o.copyTo.has_value(), "--copy-to"}}) {
         if (set) {
             outputs.push_back(name);
@@ -267,8 +276,8 @@ std::string UsageText(std::span<const OptionSpec> table) {
     text +=
         "\n"
         "Exit status: 0 on success; 1 when the folder cannot be listed, a --game PATH\n"
-        "is no game, the list file cannot be written, the output fails or a --copy-to\n"
-        "copy fails or meets another file; 2 for wrong arguments.\n";
+        "is no game, the list file or the --xlsx FILE cannot be written, the output\n"
+        "fails or a --copy-to copy fails or meets another file; 2 for wrong arguments.\n";
     return text;
 }
 

@@ -19,6 +19,7 @@ struct Options {
     bool tsv = false;
     bool json = false;
     bool csv = false;
+    std::optional<std::string> xlsx;     // --xlsx FILE
     bool save = false;
     bool help = false;
     bool version = false;
@@ -54,6 +55,9 @@ std::string SetJobs(Options& options, const std::string& value);
 // --game: one more game (or folder of games) to match the packages against.
 std::string AddGame(Options& options, const std::string& value);
 
+// --xlsx: the spreadsheet file the rows are written to.
+std::string SetXlsx(Options& options, const std::string& value);
+
 // --copy-to: the folder the newest updates are copied into.
 std::string SetCopyTo(Options& options, const std::string& value);
 
@@ -71,6 +75,9 @@ inline constexpr OptionSpec kOptions[] = {
      SetFlag<&Options::json>},
     {'\0', "csv", nullptr, "print the rows as CSV instead of the list (UTF-8, with a title row)",
      SetFlag<&Options::csv>},
+    {'\0', "xlsx", "FILE",
+     "write the rows to FILE as a spreadsheet (.xlsx, every cell text) instead of printing them",
+     SetXlsx},
     {'\0', "save", nullptr, "also write the list to \"Title_Update_List.txt\" in FOLDER", SetFlag<&Options::save>},
     {'r', "recursive", nullptr, "scan the subfolders too, depth first (never through links)",
      SetFlag<&Options::recursive>},
@@ -104,8 +111,8 @@ struct ParseResult {
 
 // Parses the arguments after the program name. "--help" and "--version" end the
 // parsing where they stand, so whatever follows them is not looked at. Options that
-// exclude each other (--tsv, --json and --csv; --by-game and --copy-to with the other
-// outputs) and options that need another (--fitting and --by-game need --game,
+// exclude each other (--tsv, --json, --csv and --xlsx; --by-game and --copy-to with the
+// other outputs) and options that need another (--fitting and --by-game need --game,
 // --dry-run needs --copy-to) are refused after the parsing.
 ParseResult ParseOptions(const std::vector<std::string>& args, std::span<const OptionSpec> table = kOptions);
 ParseResult ParseOptions(int argc, const char* const* argv);

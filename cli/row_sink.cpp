@@ -68,6 +68,16 @@ private:
     const GameMatch* match_;  // null without --game
 };
 
+// --xlsx: the rows into the spreadsheet, which is written once the scan has ended.
+class XlsxRows final : public RowSink {
+public:
+    explicit XlsxRows(Spreadsheet& sheet) : sheet_(sheet) {}
+    void Row(std::int32_t number, const ResultRow& row) override { sheet_.Row(number, row); }
+
+private:
+    Spreadsheet& sheet_;
+};
+
 // --fitting: only the rows that fit at least one game.
 class FittingRows final : public RowSink {
 public:
@@ -87,9 +97,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RowSink> MakeRowSink(const Options& options, const GameMatch& match, Output& out) {
+std::unique_ptr<RowSink> MakeRowSink(const Options& options, const GameMatch& match, Output& out,
+                                     Spreadsheet* sheet) {
     std::unique_ptr<RowSink> sink;
-    if (options.json) {
+    if (sheet != nullptr) {
+        sink = std::make_unique<XlsxRows>(*sheet);
+    } else if (options.json) {
         sink = std::make_unique<JsonRows>(out, options.games.empty() ? nullptr : &match);
     } else if (options.csv) {
         sink = std::make_unique<CsvRows>(out);

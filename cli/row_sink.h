@@ -10,6 +10,7 @@
 #include "cli/games.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/spreadsheet.h"
 #include "results/result_table.h"
 
 namespace korvane::cli {
@@ -25,8 +26,10 @@ public:
     virtual void End() {}
 };
 
-// The sink the options ask for: summary lines, --tsv, --csv or --json, with --fitting
-// only the rows that fit a game of `match`. Writes to `out`; `match` and `out` outlive it.
-std::unique_ptr<RowSink> MakeRowSink(const Options& options, const GameMatch& match, Output& out);
+// The sink the options ask for: summary lines, --tsv, --csv, --json or, with --xlsx, the
+// rows into `sheet`; with --fitting only the rows that fit a game of `match`. Writes to
+// `out`; `match`, `out` and `sheet` (null without --xlsx) outlive it.
+std::unique_ptr<RowSink> MakeRowSink(const Options& options, const GameMatch& match, Output& out,
+                                     Spreadsheet* sheet);
 
 }  // namespace korvane::cli

@@ -14,8 +14,8 @@ bool NeedsWholeList(const Options& options) {
     return options.newest || options.byGame || options.copyTo.has_value();
 }
 
-WholeList::WholeList(const Options& options, const GameMatch& match, Output& out)
-    : options_(options), match_(match), out_(out) {}
+WholeList::WholeList(const Options& options, const GameMatch& match, Output& out, Spreadsheet* sheet)
+    : options_(options), match_(match), out_(out), sheet_(sheet) {}
 
 void WholeList::Row(std::int32_t /*number*/, const ResultRow& row) {
     // Every row comes, in order: its number is its place.
@@ -31,8 +31,8 @@ void WholeList::End() {
     } else if (options_.json) {
         WriteJson();
     } else {
-        // --newest in the other formats: their own sink, fed the newest rows alone.
-        const std::unique_ptr<RowSink> rows = MakeRowSink(options_, match_, out_);
+        // --newest in the other formats (and --xlsx): their own sink, fed the newest rows alone.
+        const std::unique_ptr<RowSink> rows = MakeRowSink(options_, match_, out_, sheet_);
         rows->Begin();
         for (const std::size_t row : NewestRows(results_, match_.games)) {
             rows->Row(static_cast<std::int32_t>(row + 1), results_.Rows[row]);

@@ -24,7 +24,8 @@ bool NeedsWholeList(const Options& options);
 // their standing). With --copy-to it writes nothing.
 class WholeList final : public RowSink {
 public:
-    WholeList(const Options& options, const GameMatch& match, Output& out);
+    // `sheet`: where the rows go with --xlsx, else null.
+    WholeList(const Options& options, const GameMatch& match, Output& out, Spreadsheet* sheet);
     void Row(std::int32_t number, const ResultRow& row) override;
     void End() override;
     // The rows kept, in listing order; row r (from 1) is Rows[r - 1].
@@ -36,6 +37,7 @@ private:
     const Options& options_;
     const GameMatch& match_;
     Output& out_;
+    Spreadsheet* sheet_;
     Results results_;
 };
 

@@ -62,6 +62,19 @@ ErrorCode WriteAllTo(int fd, const char* data, std::size_t count) {
     return 0;
 }
 
+// Asks the kernel to start writing the piece just copied to the disk, without waiting,
+// so the disk works while the next piece is copied and the flush before the rename
+// finds little left to write. Only a hint: the flush reports any error.
+void StartWriting(int out, std::uint64_t offset, std::uint64_t count) {
+#if defined(__linux__)
+    sync_file_range(out, static_cast<off_t>(offset), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)out;
+    (void)offset;
+    (void)count;
+#endif
+}
+
 // Copies everything from `in` to `out` up to the end of `in`: in the kernel
 // (copy_file_range) while it can, else (another file system, a kernel without it)
 // through a buffer.
@@ -96,6 +109,7 @@ ErrorCode CopyBytes(int in, int out, const CopyProgress& progress) {
         if (moved == 0) {
             return 0;
         }
+        StartWriting(out, copied, static_cast<std::uint64_t>(moved));
         copied += static_cast<std::uint64_t>(moved);
         if (progress) {
             progress(copied);

@@ -65,7 +65,7 @@ std::string CsvHeader() {
     return "\xEF\xBB\xBF" + Record(titles);
 }
 
-std::string CsvLine(std::int32_t number, const ResultRow& row) {
+RowCells CsvCells(std::int32_t number, const ResultRow& row) {
     RowCells cells = MakeCells(number, row);
     cells[kColFileName] = DisplayTextUtf8(row.Name);
     cells[kColPatchName] = DisplayNameUtf8(row.Package);
@@ -75,7 +75,9 @@ std::string CsvLine(std::int32_t number, const ResultRow& row) {
     const auto begin = static_cast<std::size_t>(kept.data() - ids.data());
     ids.erase(begin + kept.size());
     ids.erase(0, begin);
-    return Record(cells);
+    return cells;
 }
+
+std::string CsvLine(std::int32_t number, const ResultRow& row) { return Record(CsvCells(number, row)); }
 
 }  // namespace korvane

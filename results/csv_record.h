@@ -19,6 +19,10 @@ std::string CsvHeader();
 // The record of row `number`.
 std::string CsvLine(std::int32_t number, const ResultRow& row);
 
+// The fields of that record before they are quoted: the texts a spreadsheet
+// (korvane-scan --xlsx) holds in its cells.
+RowCells CsvCells(std::int32_t number, const ResultRow& row);
+
 // One field: quoted when it holds a comma, a quote, CR or LF (a quote inside doubled).
 // A text that a spreadsheet would take for a formula (starting with "=", "+", "-", "@",
 // TAB or CR) gets a leading apostrophe, so opening the file never runs what a package

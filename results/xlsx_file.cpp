@@ -60,40 +60,59 @@ void Check(lxw_error error) {
 
 }  // namespace
 
+// The workbook in its temporary file; dropped unless closed.
+struct XlsxSheet::Book {
+    TemporaryFile made;
+    lxw_workbook* workbook = nullptr;
+    lxw_worksheet* sheet = nullptr;
+    lxw_row_t next = 0;  // the next row's number
+
+    ~Book() {
+        if (workbook != nullptr) {
+            lxw_workbook_free(workbook);  // its own temporary files are closed and go
+        }
+    }
+    // Closes the workbook, which writes it to `made`.
+    void Close() {
+        lxw_workbook* closing = workbook;
+        workbook = nullptr;
+        Check(workbook_close(closing));
+    }
+};
+
 bool XlsxAvailable() { return true; }
 
-void SaveXlsx(const std::string& path, const std::vector<std::string>& titles,
-              const std::vector<std::vector<std::string>>& rows) {
+XlsxSheet::XlsxSheet(const std::vector<std::string>& titles) : book_(std::make_unique<Book>()) {
+    // Row by row with inline strings: memory bounded by a row, whatever the count.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    book_->workbook = workbook_new_opt(book_->made.Path().c_str(), &options);
+    if (book_->workbook == nullptr) {
+        throw Exception("Cannot make the spreadsheet");
+    }
+    book_->sheet = workbook_add_worksheet(book_->workbook, nullptr);
+    if (book_->sheet == nullptr) {
+        throw Exception("Cannot make the spreadsheet");
+    }
+    AddRow(titles);
+    worksheet_freeze_panes(book_->sheet, 1, 0);
+}
+
+XlsxSheet::~XlsxSheet() = default;
+
+void XlsxSheet::AddRow(const std::vector<std::string>& cells) {
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        Check(worksheet_write_string(book_->sheet, book_->next, static_cast<lxw_col_t>(column),
+                                     CellText(cells[column]).c_str(), nullptr));
+    }
+    ++book_->next;
+}
+
+void XlsxSheet::Save(const std::string& path) {
     // Made in a temporary file of its own, then written to `path` as any export is, so
     // that `path` holds the whole spreadsheet or what it held before.
-    TemporaryFile made;
-    {
-        // Row by row with inline strings: memory bounded by a row, whatever the count.
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        lxw_workbook* book = workbook_new_opt(made.Path().c_str(), &options);
-        if (book == nullptr) {
-            throw Exception("Cannot make the spreadsheet");
-        }
-        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-        const auto write = [&](lxw_row_t row, const std::vector<std::string>& cells) {
-            for (std::size_t column = 0; column < cells.size(); ++column) {
-                const lxw_error error = worksheet_write_string(sheet, row, static_cast<lxw_col_t>(column),
-                                                               CellText(cells[column]).c_str(), nullptr);
-                if (error != LXW_NO_ERROR) {
-                    workbook_close(book);
-                    Check(error);
-                }
-            }
-        };
-        write(0, titles);
-        worksheet_freeze_panes(sheet, 1, 0);
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            write(static_cast<lxw_row_t>(row + 1), rows[row]);
-        }
-        Check(workbook_close(book));
-    }
-    std::ifstream in(made.Path(), std::ios::binary);
+    book_->Close();
+    std::ifstream in(book_->made.Path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
         throw Exception("Cannot read the spreadsheet made");

@@ -3,10 +3,18 @@
 
 namespace korvane {
 
+struct XlsxSheet::Book {};
+
 bool XlsxAvailable() { return false; }
 
-void SaveXlsx(const std::string&, const std::vector<std::string>&, const std::vector<std::vector<std::string>>&) {
+XlsxSheet::XlsxSheet(const std::vector<std::string>&) {
     throw Exception("This build cannot write spreadsheets (.xlsx): save as CSV instead");
 }
+
+XlsxSheet::~XlsxSheet() = default;
+
+void XlsxSheet::AddRow(const std::vector<std::string>&) {}
+
+void XlsxSheet::Save(const std::string&) {}
 
 }  // namespace korvane

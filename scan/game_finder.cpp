@@ -1,5 +1,6 @@
 #include "scan/game_finder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/platform.h"
@@ -87,8 +88,18 @@ std::optional<GameRead> FolderGame(const Root& root, const std::string& below, c
     return std::nullopt;
 }
 
+// The name a game (or a folder) found below the searched folder is shown by: the path
+// searched as given (`prefix`, ending with a separator), then its path below, whose
+// "/" become the system's separator, so that a Windows path reads with "\" throughout
+// ("Z:\games\god\..."). Names on Windows hold no "/", so none is taken for another.
+std::string Shown(const std::string& prefix, std::string below) {
+    const char separator = platform::PathSeparator()[0];
+    std::replace(below.begin(), below.end(), '/', separator);
+    return prefix + below;
+}
+
 // Adds the games below the root, whose entries are `entries`, naming them `prefix`
-// followed by their path below it, depth first in listing order. A folder that is a
+// followed by their path below it (Shown), depth first in listing order. A folder that is a
 // game counts once and is not searched further; files that are no game are passed
 // over; links to folders are never followed; a folder that cannot be read is added to
 // Unread. A loop over a stack of folders, not a call per level, so no depth runs the
@@ -116,17 +127,17 @@ void Search(const Root& root, std::vector<Entry> entries, const std::string& pre
         const std::string name = below + entry.name;
         if (entry.kind == EntryKind::File) {
             if (GameRead read = ReadBelow(root, name); read.Value) {
-                search.Games.push_back({prefix + name, *read.Value});
+                search.Games.push_back({Shown(prefix, name), *read.Value});
             }
         } else if (entry.kind == EntryKind::Folder) {
             Listing listing = ListOf(root, name);
             if (listing.error != 0) {
-                search.Unread.push_back({prefix + name, listing.error});
+                search.Unread.push_back({Shown(prefix, name), listing.error});
                 continue;
             }
             if (std::optional<GameRead> game = FolderGame(root, name + "/", listing.entries); game) {
                 if (game->Value) {
-                    search.Games.push_back({prefix + name, *game->Value});
+                    search.Games.push_back({Shown(prefix, name), *game->Value});
                 }
                 continue;
             }
@@ -188,8 +199,8 @@ GameSearch FindGames(const std::string& path) {
         return search;
     }
     std::string prefix = path;
-    if (!prefix.empty() && prefix.back() != '/' && platform::FolderOfPath(prefix) != prefix) {
-        prefix += '/';
+    if (!prefix.empty() && platform::FolderOfPath(prefix) != prefix) {
+        prefix += platform::PathSeparator();
     }
     Search(root, std::move(listing.entries), prefix, search);
     if (search.Games.empty()) {

@@ -11,8 +11,9 @@
 namespace korvane {
 
 struct FoundGame {
-    // The path as given, or for a game found inside a given folder, that path, "/" and
-    // the game's path below it.
+    // The path as given, or for a game found inside a given folder, that path, the
+    // system's separator and the game's path below it with that separator between the
+    // names.
     std::string Name;
     Game Value;
 };

@@ -92,6 +92,10 @@ protected:
     }
 
     static std::string Slashes(std::string text) {
+        // A backslash in a JSON string is written as two: one "/" for the pair.
+        for (std::size_t at; (at = text.find("\\\\")) != std::string::npos;) {
+            text.replace(at, 2, "/");
+        }
         std::replace(text.begin(), text.end(), '\\', '/');
         return text;
     }

@@ -87,8 +87,19 @@ TEST_F(KorvaneScanGames, JsonRecordsNameTheGamesEachPackageFits) {
         fits[record["file"]] = record["fits"];
     }
     EXPECT_EQ(fits["a.bin"], nlohmann::json({xex}));
-    EXPECT_EQ(fits["b.bin"], nlohmann::json({library + "/disc2.iso"}));
-    EXPECT_EQ(fits["c.bin"], nlohmann::json({library + "/more/god"}));
+    EXPECT_EQ(fits["b.bin"], nlohmann::json({testing::GameBelow(library, "disc2.iso")}));
+    EXPECT_EQ(fits["c.bin"], nlohmann::json({testing::GameBelow(library, "more/god")}));
+#ifdef _WIN32
+    // A folder named with the system's separator: the games found in it are named with
+    // that separator alone, never mixed with "/".
+    const std::string native = games.Path() + "\\library";
+    for (const std::string& line : Run({"--json", "--game", native})) {
+        for (const std::string fit : nlohmann::json::parse(line)["fits"]) {
+            EXPECT_EQ(fit.find('/'), std::string::npos) << fit;
+        }
+    }
+    EXPECT_EQ(Run({"--json", "--game", native, "--fitting"}).size(), 2u);
+#endif
 
     const auto none = Run({"--json", "--game", xex});
     ASSERT_EQ(none.size(), 3u);

@@ -112,5 +112,25 @@ TEST(CopyJob, AStopEndsTheRunBetweenFilesAndLeavesNoPartOfAFile) {
     EXPECT_EQ(files, report.Counts.Copied);
 }
 
+TEST(CopyJob, WakesTheWindowAfterEachFileAndLastOnceTheRunHasEnded) {
+    TempFolder source;
+    TempFolder target;
+    const Results results = WriteUpdates(source, {{"a.tu", 0x4D530001, 0x11111111, 0x100},
+                                                  {"b.tu", 0x4D530002, 0x11111111, 0x100},
+                                                  {"c.tu", 0x4D530003, 0x11111111, 0x100}});
+    const CopyPreparation preparation = PrepareCopy(results, GameLibrary(), source.Folder(), target.Path());
+    CopyJob job;
+    int wakes = 0;  // the run's thread only, until Finish
+    bool doneAtLastWake = false;
+    ASSERT_TRUE(job.Start(preparation.Plan, [&] {
+        ++wakes;
+        doneAtLastWake = job.Done();
+    }));
+    const CopyReport report = job.Finish();
+    EXPECT_EQ(report.Counts.Copied, 3u);
+    EXPECT_GE(wakes, 4) << "a file each, and the end";
+    EXPECT_TRUE(doneAtLastWake) << "the last wake finds the run ended";
+}
+
 }  // namespace
 }  // namespace korvane::gui

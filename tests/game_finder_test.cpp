@@ -72,12 +72,13 @@ TEST(FindGames, AFolderOfGamesIsSearchedAtAnyDepthPassingOverTheRestAndLinks) {
     std::filesystem::create_directory_symlink(temp.File("elsewhere"), root + "/link");
 #endif
 
-    const std::vector<std::string> expected = {root + "/disc.iso", root + "/extracted",
-                                               root + "/sub/deeper/0000000000000000"};
+    using korvane::testing::GameBelow;
+    const std::vector<std::string> expected = {GameBelow(root, "disc.iso"), GameBelow(root, "extracted"),
+                                               GameBelow(root, "sub/deeper/0000000000000000")};
     const GameSearch search = FindGames(root);
     EXPECT_EQ(Names(search), expected);
     EXPECT_TRUE(search.Problem.empty()) << search.Problem;
-    EXPECT_EQ(Names(FindGames(root + "/")), expected) << "a final separator is not doubled";
+    EXPECT_EQ(Names(FindGames(root + platform::PathSeparator())), expected) << "a final separator is not doubled";
 }
 
 TEST(FindGames, APathWithoutAGameSaysWhy) {

@@ -502,8 +502,10 @@ TEST_F(ScanControllerTest, CopyAndExportTakeTheColumnsAndRowsInTheOrderGiven) {
     ASSERT_TRUE(tools::WriteBytes(games.File("one.xex"), tools::BuildXex(plan)));
     ASSERT_TRUE(controller_.AddGames(games.Path()));
     const std::string fitted = controller_.ExportText(ExportFormat::JsonLines, {1, 0}, {});
-    // (The game named as korvane-scan --game names it: the folder given, "/", the file.)
-    EXPECT_NE(fitted.find("/one.xex\"]}\n{\"number\":1"), std::string::npos) << fitted;
+    // (The game named as korvane-scan --game names it: the folder given, the system's
+    // separator, the file.)
+    const std::string separator = platform::PathSeparator()[0] == '/' ? "/" : "\\\\";
+    EXPECT_NE(fitted.find(separator + "one.xex\"]}\n{\"number\":1"), std::string::npos) << fitted;
     EXPECT_NE(fitted.find("\"fits\":[]}\n"), std::string::npos) << fitted;
 
     // After an export the status says where it went.

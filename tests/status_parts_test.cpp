@@ -186,5 +186,43 @@ TEST(StatusParts, TheFolderShortensInTheMiddleToTheRoomLeft) {
     EXPECT_EQ(Utf8(FittedFolderPart(Facts(""), width, 5)), "Open a folder of title updates, or drop one here");
 }
 
+TEST(StatusParts, APartShortensAtItsEndOrInItsMiddle) {
+    const auto width = [](std::u16string_view text) { return static_cast<int>(text.size()); };
+    struct Case {
+        Cut where;
+        int available;
+        std::string text;
+    };
+    const std::u16string text = u"Exported 12 rows to /home/me/list.xlsx";  // 38 characters
+    const Case cases[] = {
+        {Cut::End, 38, "Exported 12 rows to /home/me/list.xlsx"},
+        {Cut::End, 37, "Exported 12 rows to /home/me/list...."},
+        {Cut::End, 11, "Exported..."},
+        {Cut::Middle, 38, "Exported 12 rows to /home/me/list.xlsx"},
+        {Cut::Middle, 37, "Exported 12 rows ...home/me/list.xlsx"},
+        {Cut::Middle, 11, "Expo...xlsx"},
+        {Cut::Middle, 3, "..."},
+        {Cut::End, 0, "..."},  // as short as it gets
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.available) + (c.where == Cut::End ? " end" : " middle"));
+        EXPECT_EQ(Utf8(ShortenedText(text, width, c.available, c.where)), c.text);
+    }
+    // A character outside the basic plane is never cut in half, and what is kept fits.
+    const std::u16string astral = u"\U0001F3AE\U0001F3AE\U0001F3AE\U0001F3AE";
+    for (const Cut where : {Cut::End, Cut::Middle}) {
+        for (int available = 3; available < 9; ++available) {
+            const std::u16string fitted = ShortenedText(astral, width, available, where);
+            EXPECT_LE(width(fitted), available);
+            for (std::size_t i = 0; i < fitted.size(); ++i) {
+                const bool high = fitted[i] >= 0xD800 && fitted[i] <= 0xDBFF;
+                const bool low = fitted[i] >= 0xDC00 && fitted[i] <= 0xDFFF;
+                EXPECT_EQ(high, i + 1 < fitted.size() && fitted[i + 1] >= 0xDC00 && fitted[i + 1] <= 0xDFFF);
+                EXPECT_EQ(low, i > 0 && fitted[i - 1] >= 0xD800 && fitted[i - 1] <= 0xDBFF);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane::gui

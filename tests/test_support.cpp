@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/platform.h"
 #include "tools/package_writer.h"
 
 namespace korvane::testing {
@@ -28,6 +29,14 @@ std::string ReadFileText(const std::string& path) {
 void WriteFileText(const std::string& path, const std::string& text) {
     std::ofstream out(tools::FilePath(path), std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+std::string GameBelow(const std::string& folder, const std::string& below) {
+    std::string path = folder + platform::PathSeparator();
+    for (const char c : below) {
+        path += c == '/' ? platform::PathSeparator() : std::string(1, c);
+    }
+    return path;
 }
 
 std::vector<std::string> LinesOf(const std::string& text) {

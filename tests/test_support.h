@@ -38,6 +38,10 @@ struct CommandResult {
 // Runs a program with arguments (no shell) and collects its output.
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& workingFolder = "");
 
+// A game found in `folder` as the program names it: `folder` as given, the system's
+// separator, and its path `below` ("a/b") with the system's separator between the names.
+std::string GameBelow(const std::string& folder, const std::string& below);
+
 // The lines of a text, without the CR that Windows puts before each LF on stderr.
 std::vector<std::string> LinesOf(const std::string& text);
 // `argv` as the array of pointers, ending with a null one, that the system's spawn and

@@ -442,7 +442,7 @@ TEST(Win32LongPathTest, FoldersBeyondMaxPathAreScannedAndSearched) {
 
     const GameSearch search = FindGames(folder.Path());
     ASSERT_EQ(search.Games.size(), 1u) << search.Problem;
-    EXPECT_EQ(search.Games[0].Name, folder.Path() + "/" + below + "game.xex");
+    EXPECT_EQ(search.Games[0].Name, testing::GameBelow(folder.Path(), below + "game.xex"));
 
     // Removed here, where the whole paths are known: the temporary folder's own
     // removal takes paths as they are.

@@ -197,24 +197,28 @@ TEST_F(Win32WindowLibrary, GamesMenuKeepsWhatEachPathHeldAndClearingTakesTheFits
     HMENU menu = form_->MakeGamesMenu();
     const std::vector<Item> items = Items(menu);
     DestroyMenu(menu);
-    ASSERT_EQ(items.size(), 6u);
+    ASSERT_EQ(items.size(), 10u);
     EXPECT_EQ(items[0].Text, L"Add a folder of games...");
     EXPECT_EQ(items[1].Text, L"Add a game file...");
     EXPECT_EQ(items[2].Text, L"Clear games");
     EXPECT_TRUE(items[2].Enabled);
+    EXPECT_EQ(items[4].Text, L"Newest only");
+    EXPECT_EQ(items[5].Text, L"Games view");
+    EXPECT_TRUE(items[5].Enabled);
+    EXPECT_EQ(items[6].Text, L"Copy newest to...");
     // The path that held no game stays readable with its reason ("&" shown as itself:
     // doubled in the menu's text).
     const std::wstring shown = FromUtf8(games_.Path()) + L"/missing && gone.iso";
-    EXPECT_EQ(items[4].Text.rfind(L"\"" + shown + L"\" is not a game: ", 0), 0u) << items[4].Text;
-    EXPECT_FALSE(items[4].Enabled);
-    EXPECT_EQ(items[5].Text, FromUtf8(game) + L": 1 game");
+    EXPECT_EQ(items[8].Text.rfind(L"\"" + shown + L"\" is not a game: ", 0), 0u) << items[8].Text;
+    EXPECT_FALSE(items[8].Enabled);
+    EXPECT_EQ(items[9].Text, FromUtf8(game) + L": 1 game");
     EXPECT_NE(ToolTipOf(form_->GamesButton).find(L"is not a game"), std::wstring::npos);
 
     // It stays after any number of scans.
     SendMessageW(form_->Button1, BM_CLICK, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
     menu = form_->MakeGamesMenu();
-    EXPECT_EQ(Items(menu).size(), 6u);
+    EXPECT_EQ(Items(menu).size(), 10u);
     DestroyMenu(menu);
 
     form_->ClearGames();
@@ -222,8 +226,9 @@ TEST_F(Win32WindowLibrary, GamesMenuKeepsWhatEachPathHeldAndClearingTakesTheFits
     menu = form_->MakeGamesMenu();
     const std::vector<Item> cleared = Items(menu);
     DestroyMenu(menu);
-    ASSERT_EQ(cleared.size(), 3u);
+    ASSERT_EQ(cleared.size(), 7u);
     EXPECT_FALSE(cleared[2].Enabled) << "nothing to clear";
+    EXPECT_FALSE(cleared[5].Enabled) << "no game to show";
 }
 
 TEST_F(Win32WindowLibrary, ClosingRemembersTheFolderTheGamesAndTheWidthsChosenAndTheyComeBack) {

@@ -5,7 +5,8 @@
 # centred on the desktop without one), the error box of a list file that cannot be
 # created, and the list file's bytes. Then korvane started elsewhere with a folder as
 # its argument: "Save list" before "Scan" leaves a kept list alone, and after "Scan"
-# writes that folder's list there, also with a game named by --game. Last, two
+# writes that folder's list there, also with a game named by --game; "Copy newest to..."
+# puts the newest update for a folder of games in place. Last, two
 # arguments bring up the usage in the error box.
 #   tests/window_end_to_end.sh KORVANE KORVANE-MKPKG
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
@@ -245,6 +246,46 @@ fi
 [ ! -e "$work/Title_Update_List.txt" ] || fail "the list went into the working folder"
 close_window "$korvane_pid"
 
+# "Copy newest to..." from the Games menu (its last item that can be chosen), a folder
+# typed into the folder dialog, the plan confirmed: the newest update that fits one of
+# the games lands where a console looks for it, whole and alone, and the report says so.
+box_caption=Korvane
+target=$work/usb
+mkdir "$target"
+(cd "$work" && exec "$korvane" --game "$work/demo/games" "$work/demo") &
+pids+=($!)
+korvane_pid=$!
+wait_for has_window || fail "the window did not appear with a game library"
+xdotool windowactivate "$window" 2>/dev/null || true
+sleep 0.3
+xdotool key --clearmodifiers alt+s
+sleep 2  # the scan of a few files; the copy stays off until it has ended
+xdotool key --clearmodifiers alt+g
+sleep 0.7
+xdotool key Up Return
+dialog=""
+has_dialog() { dialog=$(find_window '^Korvane: copy the newest updates to$'); [ -n "$dialog" ]; }
+wait_for has_dialog || fail "\"Copy newest to...\" brought no folder dialog"
+xdotool windowactivate "$dialog" 2>/dev/null || true
+sleep 0.3
+xdotool type --delay 20 "$target"
+xdotool key Return
+wait_for has_box || fail "no plan box before the copy"
+xdotool windowactivate "$box" 2>/dev/null || xdotool windowfocus "$box"
+sleep 0.3
+xdotool key Return  # Yes, the default
+copy=$target/Content/0000000000000000/4D5307E6/000B0000/tu_frontier_racing.bin
+wait_for test -f "$copy" || fail "the newest update was not copied: $(find "$target")"
+cmp -s "$copy" "$work/demo/tu_frontier_racing.bin" || fail "the copy differs from its package"
+[ "$(find "$target" -type f | wc -l)" -eq 1 ] || fail "the target holds more than the copy: $(find "$target")"
+sleep 1  # the progress box, also captioned Korvane, closes before the report opens
+wait_for has_box || fail "no report box after the copy"
+xdotool windowactivate "$box" 2>/dev/null || xdotool windowfocus "$box"
+sleep 0.3
+xdotool key Return
+wait_for box_gone || fail "the report box did not close"
+close_window "$korvane_pid"
+
 # More than one argument: the error box (captioned "Korvane", as every box but the list
 # file's) says how to start it, and the program ends with 2.
 box_caption=Korvane
@@ -265,4 +306,4 @@ case "$help" in "Usage: korvane [--game PATH]... [FOLDER]"*) ;; *) fail "korvane
 
 # Closed on the folder argument, the window remembered it with the game.
 grep -q "^UpdatesFolder=" "$XDG_CONFIG_HOME/Korvane/korvane.conf" || fail "the folder was not remembered"
-echo "ok: caption, placement, error box, Scan and Save list, the folder and game arguments, the usage box, help, version"
+echo "ok: caption, placement, error box, Scan and Save list, the folder and game arguments, copy newest, the usage box, help, version"

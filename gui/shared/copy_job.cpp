@@ -26,15 +26,25 @@ std::vector<Game> GameValues(const GameLibrary& library) {
 // Hears the run on its thread: the outcomes into the report, the bytes into an atomic.
 class JobListener final : public CopyRunListener {
 public:
-    JobListener(CopyReport& report, std::atomic<std::uint64_t>& copied, std::atomic<bool>& stop)
-        : report_(report), copied_(copied), stop_(stop) {}
+    JobListener(CopyReport& report, std::atomic<std::uint64_t>& copied, std::atomic<bool>& stop,
+                const std::function<void()>& wake)
+        : report_(report), copied_(copied), stop_(stop), wake_(wake) {}
     void StepDone(const CopyStep& step, CopyOutcome outcome, const std::string& problem) override {
         ++done_;
         if (outcome == CopyOutcome::Conflict || outcome == CopyOutcome::Failed) {
             report_.Problems.push_back(step.FileName + ": " + problem);
         }
+        Wake();
     }
-    void Progress(std::uint64_t copied, std::uint64_t) override { copied_.store(copied); }
+    void Progress(std::uint64_t copied, std::uint64_t) override {
+        copied_.store(copied);
+        Wake();
+    }
+    void Wake() const {
+        if (wake_) {
+            wake_();
+        }
+    }
     bool StopRequested() override { return stop_.load(); }
     std::size_t StepsDone() const { return done_; }
 
@@ -42,6 +52,7 @@ private:
     CopyReport& report_;
     std::atomic<std::uint64_t>& copied_;
     std::atomic<bool>& stop_;
+    const std::function<void()>& wake_;
     std::size_t done_ = 0;
 };
 
@@ -105,7 +116,7 @@ CopyJob::~CopyJob() {
     }
 }
 
-bool CopyJob::Start(CopyPlan plan) {
+bool CopyJob::Start(CopyPlan plan, std::function<void()> wake) {
     if (thread_.joinable()) {
         return false;
     }
@@ -114,8 +125,8 @@ bool CopyJob::Start(CopyPlan plan) {
     copied_.store(0);
     total_ = plan.BytesToCopy;
     report_ = CopyReport();
-    thread_ = std::thread([this, plan = std::move(plan)] {
-        JobListener listener(report_, copied_, stop_);
+    thread_ = std::thread([this, plan = std::move(plan), wake = std::move(wake)] {
+        JobListener listener(report_, copied_, stop_, wake);
         try {
             DiskTargetView view(TargetNameRules{});  // only asked again of a name taken meanwhile
             report_.Counts = CarryOutCopyPlan(plan, view, listener);
@@ -124,6 +135,7 @@ bool CopyJob::Start(CopyPlan plan) {
         }
         report_.NotDone = plan.Steps.size() - std::min(plan.Steps.size(), listener.StepsDone());
         done_.store(true);
+        listener.Wake();
     });
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,9 +49,9 @@ struct CopyReport {
 // (stopped)".
 std::u16string CopyReportText(const CopyReport& report);
 
-// Carries a plan out on a thread of its own. The window polls Done and Progress; Stop
-// ends the run before the next file (a file being copied is finished: it never stays
-// part-written).
+// Carries a plan out on a thread of its own. The window polls Done and Progress (or is
+// woken to look); Stop ends the run before the next file (a file being copied is
+// finished: it never stays part-written).
 class CopyJob {
 public:
     CopyJob() = default;
@@ -58,8 +59,11 @@ public:
     CopyJob& operator=(const CopyJob&) = delete;
     ~CopyJob();
 
-    // Starts carrying out `plan`; false while a run has not been finished.
-    bool Start(CopyPlan plan);
+    // Starts carrying out `plan`; false while a run has not been finished. `wake`
+    // (optional) is called on the run's thread when the bytes copied change, after each
+    // file and once Done holds: it must only arrange for the window to look (post it a
+    // message), as the scan's wake does.
+    bool Start(CopyPlan plan, std::function<void()> wake = {});
     void Stop() { stop_.store(true); }
     bool Running() const { return thread_.joinable(); }
     // The run has ended (Finish then returns at once).

@@ -51,6 +51,12 @@ std::size_t Boundary(const std::u16string& text, std::size_t at) {
     return at;
 }
 
+// The same for a tail that starts at `at`: its start moved past a low surrogate, so the
+// pair goes whole.
+std::size_t TailBoundary(const std::u16string& text, std::size_t at) {
+    return Boundary(text, at) == at ? at : at + 1;
+}
+
 }  // namespace
 
 std::u16string IsolatedName(std::u16string_view text) {
@@ -162,6 +168,30 @@ std::u16string FittedFolderPart(const StatusFacts& facts, const std::function<in
         }
     }
     return text;  // "...", as short as it gets
+}
+
+std::u16string ShortenedText(const std::u16string& text, const std::function<int(std::u16string_view)>& width,
+                             int available, Cut where) {
+    if (width(text) <= available) {
+        return text;
+    }
+    // `kept` characters of the text, the rest replaced by "...".
+    const auto shortened = [&](std::size_t kept) {
+        if (where == Cut::End) {
+            return text.substr(0, Boundary(text, kept)) + u"...";
+        }
+        return text.substr(0, Boundary(text, (kept + 1) / 2)) + u"..." +
+               text.substr(TailBoundary(text, text.size() - kept / 2));
+    };
+    // The most characters that fit, found by halving (fewer are never wider): `fits`
+    // always fits or is 0, `tooWide` never fits.
+    std::size_t fits = 0;
+    std::size_t tooWide = text.size();
+    while (fits + 1 < tooWide) {
+        const std::size_t kept = fits + (tooWide - fits) / 2;
+        (width(shortened(kept)) <= available ? fits : tooWide) = kept;
+    }
+    return shortened(fits);
 }
 
 }  // namespace korvane::gui

@@ -44,4 +44,15 @@ StatusParts MakeStatusParts(const StatusFacts& facts);
 std::u16string FittedFolderPart(const StatusFacts& facts, const std::function<int(std::u16string_view)>& width,
                                 int available);
 
+// Where ShortenedText cuts a text: at its end (the game library) or in its middle (a
+// message, which names a path or a file at its end as often as at its start).
+enum class Cut { End, Middle };
+
+// `text` as it fits in `available` pixels, `width` measuring a text: whole when it fits,
+// else with as many characters as fit replaced by "..." where `where` says, never
+// splitting a character outside the basic plane; "..." as short as it gets. For a
+// front end whose toolkit has no such shortening of its own (Win32's status bar).
+std::u16string ShortenedText(const std::u16string& text, const std::function<int(std::u16string_view)>& width,
+                             int available, Cut where);
+
 }  // namespace korvane::gui

@@ -94,6 +94,7 @@ TForm2::TForm2(HINSTANCE instance, std::string folder, bool endsProgram)
 }
 
 TForm2::~TForm2() {
+    EndCopy();
     controller_.SetView(nullptr);
     controller_.Cancel();
     Release();
@@ -123,6 +124,10 @@ void TForm2::Release() {
     if (rowHeight_ != nullptr) {
         ImageList_Destroy(rowHeight_);
         rowHeight_ = nullptr;
+    }
+    if (gameIcons_ != nullptr) {
+        ImageList_Destroy(gameIcons_);
+        gameIcons_ = nullptr;
     }
     for (HICON* icon : {&smallIcon_, &bigIcon_, &warning_}) {
         if (*icon != nullptr) {
@@ -160,13 +165,18 @@ void TForm2::CreateControls() {
     ListView = create(WC_LISTVIEWW, L"",
                       WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
                       WS_EX_CLIENTEDGE, kListViewId, layout.Grid);
+    // The "Games" view stands in the list's place while it is chosen.
+    GamesList = create(WC_LISTVIEWW, L"", WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS,
+                       WS_EX_CLIENTEDGE, kGamesListId, layout.Grid);
+    ShowWindow(GamesList, SW_HIDE);
     Button1 = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.ScanCaption, d.ScanAccessKey)),
                      WS_TABSTOP | BS_PUSHBUTTON, 0, kScanId, layout.ScanButton);
     OpenButton = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.OpenCaption, d.OpenAccessKey)),
                         WS_TABSTOP | BS_PUSHBUTTON, 0, kOpenId, layout.OpenButton);
     GamesButton = create(L"BUTTON", FromUtf8(gui::CaptionWithAccessKey(d.GamesCaption, d.GamesAccessKey)),
                          WS_TABSTOP | BS_PUSHBUTTON, 0, kGamesId, layout.GamesButton);
-    Status = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE | SS_NOTIFY, 0, kStatusId,
+    // The status bar in its place between the buttons, not at the window's foot.
+    Status = create(STATUSCLASSNAMEW, L"", CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0, kStatusId,
                     layout.StatusText);
     Progress = create(PROGRESS_CLASSW, L"", 0, 0, kProgressId, layout.StatusText);
     ShowWindow(Progress, SW_HIDE);
@@ -180,6 +190,7 @@ void TForm2::CreateControls() {
     // The media ID column is made wide enough for its digits in the list's font.
     MeasureDigits();
     CreateColumns();
+    CreateGamesList();
     SetRowHeight();
     CreateToolTips();
 }
@@ -236,6 +247,7 @@ void TForm2::StateChanged() {
     // added while it runs.
     EnableWindow(OpenButton, !running);
     ShowGamesToolTip();
+    StandingsFollowScan();
     // While a scan runs its progress stands in the status's place.
     if (running != IsWindowVisible(Progress)) {
         if (running) {
@@ -252,30 +264,6 @@ void TForm2::StateChanged() {
         ShowWindow(Status, running ? SW_HIDE : SW_SHOW);
     }
     ShowStatus();
-}
-
-void TForm2::ShowStatus() {
-    if (Status == nullptr) {
-        return;
-    }
-    const gui::StatusFacts facts = controller_.Status();
-    RECT box{};
-    GetClientRect(Status, &box);
-    HDC dc = GetDC(Status);
-    const HGDIOBJ old = SelectObject(dc, font_);
-    const std::u16string fitted = gui::FittedStatusText(
-        facts,
-        [dc](std::u16string_view text) {
-            const std::wstring wide = FromUtf16(text);
-            SIZE size{};
-            GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-            return static_cast<int>(size.cx);
-        },
-        static_cast<int>(box.right - box.left));
-    SelectObject(dc, old);
-    ReleaseDC(Status, dc);
-    SetWindowTextW(Status, FromUtf16(fitted).c_str());
-    SetStatusToolTip(FromUtf16(gui::StatusText(facts)));
 }
 
 void TForm2::ShowProgress() {

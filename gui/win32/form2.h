@@ -1,16 +1,18 @@
 // The main window on Windows: a top-level window of our own class with the "Scan",
 // "Open folder...", "Games..." and "Save list" buttons, a report-mode list view over the scan's rows (a virtual list:
 // the rows stay in the controller, the list view asks for the texts it draws) and the
-// status text between the buttons. The window procedure finds its TForm2 through
+// status bar between the buttons. The window procedure finds its TForm2 through
 // GWLP_USERDATA. The list's columns are the table's six, "Game" (with the icon) and
 // "Version", and "Fits" once a game is chosen (dropped, or named with --game).
 //
 // Its parts, by concern: the window, its controls, buttons, status and drops
-// (form2.cpp); layout and DPI (form2_layout.cpp); the list view's columns, rows, sorting
-// and drawing (form2_list.cpp); the tooltips (form2_tooltips.cpp); the window
-// procedure and the message loop (form2_messages.cpp); the folder and file dialogs,
-// "Games..." and what the window remembers (form2_dialogs.cpp). What they share is in
-// form2_parts.h.
+// (form2.cpp); layout and DPI (form2_layout.cpp); the list view's columns, rows and
+// sorting (form2_list.cpp) and its drawing (form2_draw.cpp); the tooltips
+// (form2_tooltips.cpp); the window procedure and the message loop (form2_messages.cpp);
+// the status bar's parts (form2_status.cpp); the folder and file dialogs and what the
+// window remembers (form2_dialogs.cpp); "Games...", the newest update's marks, "Newest
+// only" and the "Games" view (form2_games.cpp); "Copy newest to..." and its window
+// (form2_copy.cpp). What they share is in form2_parts.h.
 #pragma once
 
 #include <windows.h>
@@ -18,11 +20,14 @@
 #include <commctrl.h>
 
 #include <array>
+#include <atomic>
 #include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gui/shared/copy_job.h"
+#include "gui/shared/newest_view.h"
 #include "gui/shared/scan_controller.h"
 #include "gui/shared/window_design.h"
 #include "gui/win32/row_icons.h"
@@ -32,6 +37,8 @@ namespace korvane::win32 {
 
 // Posted to the window when the scan's thread has queued something for the window.
 inline constexpr UINT kScanEventsMessage = WM_APP + 1;
+// Posted to the window by the copy's thread: the bytes copied changed, or it ended.
+inline constexpr UINT kCopyEventsMessage = WM_APP + 2;
 
 class TForm2 final : public gui::ControllerView {
 public:
@@ -121,6 +128,31 @@ public:
     // clips it, and the damage of a damaged package's row; empty for nothing to tell.
     std::wstring ToolTipText(int viewIndex, int column) const;
 
+    // "Games..." > "Newest only": the list shows only the newest update that fits each
+    // game (without games, the newest of each title and media ID); Copy and Export take
+    // what it shows. A new scan keeps the switch; its rows are all shown until it ends.
+    void SetNewestOnly(bool on);
+    bool NewestOnly() const { return newestOnly_; }
+    // "Games..." > "Games view": one row per game of the library in the list's place.
+    void ShowGamesView(bool on);
+    bool GamesViewShown() const { return GamesList != nullptr && IsWindowVisible(GamesList); }
+    // The "Games" view's rows, as it shows them.
+    const std::vector<gui::GameRow>& GameRows() const { return gameRows_; }
+    // How the row (listing order) stands by the newest rule; null when it is not known
+    // (a scan runs, or the row came after).
+    const gui::RowStanding* StandingOf(int row) const;
+    // The text of a cell (by row in listing order): the Fits cell with the newest rule's
+    // mark ("(newest)", "(superseded)").
+    std::u16string ShownCell(int row, int column) const;
+    // "Games..." > "Copy newest to...": asks for a folder, then CopyNewestTo.
+    void CopyNewest();
+    // Plans copying the newest updates into `target` (a path as the user names it) and
+    // shows the plan in the copy window, which copies when "Copy" is pressed. What keeps
+    // anything from being copied is shown in an error box.
+    void CopyNewestTo(const std::string& target);
+    // Whether the copy's thread runs (from "Copy" until the window has its report).
+    bool Copying() const { return copyJob_.Running(); }
+
     // The rows in the order the list view shows them (indexes into the controller's
     // rows, which stay in listing order).
     const std::vector<int>& ViewOrder() const { return order_; }
@@ -136,6 +168,15 @@ public:
     HWND Button2 = nullptr;  // "Save list"
     HWND ToolTip = nullptr;  // the whole text of a clipped cell, the damage of a row
     HWND StatusTip = nullptr;  // the whole status text
+    HWND GamesList = nullptr;  // the "Games" view, in the list's place while it is chosen
+    // The copy window, while it is open (the main window is disabled meanwhile): the
+    // plan, then the progress with "Stop", then the report with "Close".
+    HWND CopyBox = nullptr;
+    HWND CopyHeading = nullptr;  // what is asked, done or reported
+    HWND CopyDetails = nullptr;  // the plan's steps, then the problems met
+    HWND CopyProgress = nullptr;
+    HWND CopyButton = nullptr;   // "Copy"
+    HWND CopyCancelButton = nullptr;  // "Cancel", "Stop" while copying, "Close" at the end
 
 private:
     // The window (form2.cpp).
@@ -144,7 +185,8 @@ private:
     // Destroys the window and frees the font and the images.
     void Release();
     void Drop(HDROP drop);
-    // Shows the status text fitted to its width, and whole in its tooltip.
+    // Shows the status in the bar's parts, each fitted to its width, and whole in its
+    // tooltip (form2_status.cpp).
     void ShowStatus();
     // Shows how far a running scan is: the bar, and "N of M files" on it.
     void ShowProgress();
@@ -187,7 +229,7 @@ private:
     // WM_WINDOWPOSCHANGING: a restored window is never made smaller than that.
     void KeepSmallestSize(WINDOWPOS& position) const;
 
-    // The list view (form2_list.cpp).
+    // The list view (form2_list.cpp, its drawing in form2_draw.cpp).
     static LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR data);
     void CreateColumns();
@@ -230,6 +272,33 @@ private:
     void TrackToolTip(LPARAM mousePosition);
     void ShowToolTip();
     void HideToolTip();
+
+    // "Games...", the newest rule's views (form2_games.cpp).
+    void CreateGamesList();
+    // Makes the marks, the rows "Newest only" keeps and the "Games" view's rows again
+    // from the rows and the library.
+    void RefreshStandings();
+    // After a scan has ended (or been stopped): the standings of its rows.
+    void StandingsFollowScan();
+    // The rows the list shows (every row, or those "Newest only" keeps), in its order.
+    void ShowKeptRows();
+    void FitGameColumns();
+    void GameCellText(LVITEMW& item) const;
+    LRESULT HandleGamesNotify(const NMHDR& header, LPARAM lParam);
+    // The colour of the text of the row painted at `viewIndex`: dimmed when superseded.
+    COLORREF TextColourAt(int viewIndex) const;
+    bool SupersededAt(int viewIndex) const;
+
+    // "Copy newest to..." (form2_copy.cpp).
+    void OpenCopyBox(const std::string& target, CopyPlan plan);
+    void StartCopy();
+    // The copy's thread woke the window: the bar, and at the end the report.
+    void ShowCopyProgress();
+    void CloseCopyBox();
+    // Stops a running copy and waits for the file being copied.
+    void EndCopy();
+    void PlaceCopyControls();
+    static LRESULT CALLBACK CopyBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     // The messages (form2_messages.cpp).
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -278,6 +347,22 @@ private:
         bool Initialised = false;
     } com_;
     mutable RowIcons icons_;  // a cache, filled as rows are painted
+    // The newest rule's view of the rows (form2_games.cpp): one standing per row and,
+    // with "Newest only", one flag per row for the rows shown (none: every row).
+    std::vector<gui::RowStanding> standings_;
+    std::vector<bool> kept_;
+    int standingRows_ = -1;  // the rows the standings are of (-1: none yet)
+    bool newestOnly_ = false;
+    std::vector<gui::GameRow> gameRows_;
+    HIMAGELIST gameIcons_ = nullptr;  // the "Games" view's icons
+    std::vector<int> gameIconIndex_;  // per game row: its image, or I_IMAGENONE
+    // The copy (form2_copy.cpp): the plan shown until it is carried out, and the flag
+    // that keeps the copy's thread from posting more than one message at a time. Before
+    // the job, so the job's thread has ended before the flag goes.
+    std::string copyTarget_;
+    CopyPlan copyPlan_;
+    std::atomic<bool> copyPosted_{false};
+    gui::CopyJob copyJob_;
     int tipRow_ = -1;  // the cell under the mouse, as a view index, and where it was seen
     int tipColumn_ = -1;
     POINT tipPoint_{};

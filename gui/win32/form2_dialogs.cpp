@@ -1,6 +1,6 @@
 // TForm2's dialogs: "Open folder..." and "Games..." with the common item dialog (a
-// folder chosen with FOS_PICKFOLDERS), the "Games..." menu and tooltip, "Export...", and
-// what the window remembers when it is closed.
+// folder chosen with FOS_PICKFOLDERS), the "Games..." tooltip, "Export...", and what the
+// window remembers when it is closed.
 #include "gui/win32/form2.h"
 
 #include <commctrl.h>
@@ -38,18 +38,6 @@ public:
 private:
     bool initialised_;
 };
-
-// A menu item's text: "&" would mark an access key, so it is doubled.
-std::wstring MenuText(const std::wstring& text) {
-    std::wstring result;
-    for (const wchar_t c : text) {
-        result += c;
-        if (c == L'&') {
-            result += L'&';
-        }
-    }
-    return result;
-}
 
 // Sets the dialog's start folder where the system knows it.
 void StartIn(IFileDialog& dialog, const std::string& folder) {
@@ -115,58 +103,6 @@ void TForm2::OpenFolder() {
 void TForm2::OpenFolderAt(const std::string& folder) { controller_.StartScan(gui::FolderFromArgument(folder)); }
 
 // ---- "Games..." ---------------------------------------------------------------------
-
-HMENU TForm2::MakeGamesMenu() const {
-    HMENU menu = CreatePopupMenu();
-    if (menu == nullptr) {
-        throw Exception("Cannot make the games menu");
-    }
-    const gui::GameLibrary& library = controller_.Games();
-    AppendMenuW(menu, MF_STRING, kAddGamesFolderCommand, L"Add a folder of games...");
-    AppendMenuW(menu, MF_STRING, kAddGameFileCommand, L"Add a game file...");
-    AppendMenuW(menu, MF_STRING | (library.Empty() ? MF_GRAYED : 0), kClearGamesCommand, L"Clear games");
-    // What each path added held, the paths that held no game with the reason: readable
-    // for as long as the library keeps them.
-    const std::wstring text = FromUtf16(gui::LibraryText(library));
-    bool separated = false;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) {
-            end = text.size();
-        }
-        if (end > start) {
-            if (!separated) {
-                AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-                separated = true;
-            }
-            AppendMenuW(menu, MF_STRING | MF_GRAYED, kLibraryLineCommand, MenuText(text.substr(start, end - start)).c_str());
-        }
-        start = end + 1;
-    }
-    return menu;
-}
-
-void TForm2::GamesClick() {
-    RECT button{};
-    GetWindowRect(GamesButton, &button);
-    HMENU menu = MakeGamesMenu();
-    const UINT command = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_NONOTIFY,
-                                                          button.left, button.bottom, 0, Window, nullptr));
-    DestroyMenu(menu);
-    switch (command) {
-        case kAddGamesFolderCommand:
-            AddGamesFolder();
-            break;
-        case kAddGameFileCommand:
-            AddGameFile();
-            break;
-        case kClearGamesCommand:
-            ClearGames();
-            break;
-        default:
-            break;
-    }
-}
 
 void TForm2::AddGamesFolder() {
     if (const std::optional<std::string> folder = ChooseWithDialog(true, L"add a folder of games", std::string())) {

@@ -110,7 +110,8 @@ void TForm2::FormResize() {
     GetClientRect(Window, &client);
     const gui::Layout layout = gui::LayoutFor(client.right - client.left, client.bottom - client.top, dpi_);
     const std::pair<HWND, gui::Rect> places[] = {
-        {Button1, layout.ScanButton},       {ListView, layout.Grid},        {OpenButton, layout.OpenButton},
+        {Button1, layout.ScanButton},       {ListView, layout.Grid},        {GamesList, layout.Grid},
+        {OpenButton, layout.OpenButton},
         {GamesButton, layout.GamesButton}, {Status, layout.StatusText},    {Progress, layout.StatusText},
         {Button2, layout.SaveButton}};
     HDWP defer = BeginDeferWindowPos(static_cast<int>(std::size(places)));
@@ -295,7 +296,8 @@ void TForm2::DpiChanged(int dpi, const RECT& suggested) {
     // A new font, images and column widths for the new DPI; then the window takes the
     // place the system suggests, and the layout rule places the controls.
     if (HFONT font = MakeFont(); font != nullptr) {
-        for (const HWND control : {Button1, ListView, OpenButton, GamesButton, Status, Button2, ToolTip, StatusTip}) {
+        for (const HWND control :
+             {Button1, ListView, GamesList, OpenButton, GamesButton, Status, Button2, ToolTip, StatusTip}) {
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         }
         DeleteObject(font_);
@@ -315,6 +317,7 @@ void TForm2::DpiChanged(int dpi, const RECT& suggested) {
     SetRowHeight();
     FitNumberColumn();
     LoadIcons();
+    RefreshStandings();  // the "Games" view's icons and widths at the new DPI
     SetWindowPos(Window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     FormResize();

@@ -1,7 +1,6 @@
 // TForm2's list view: a virtual report-mode list over the controller's rows (it asks for
 // the texts it draws), its columns, the rows' order when a column is sorted, selection,
-// copying, and the cells the window draws itself (the number with a damaged package's
-// sign, the Game cell with its icon).
+// copying, and the list view's own messages (the tooltip's mouse, the columns' borders).
 #include "gui/win32/form2.h"
 
 #include <commctrl.h>
@@ -24,11 +23,6 @@ using gui::kColFits;
 using gui::kColGame;
 
 namespace {
-
-COLORREF DamagedTint() {
-    const gui::Colour& tint = gui::kDamagedRow.Tint;
-    return RGB(tint.Red, tint.Green, tint.Blue);
-}
 
 // The view indexes of the selected rows, top to bottom.
 std::vector<int> SelectedViewIndexes(HWND listView) {
@@ -138,8 +132,11 @@ void TForm2::FitNumberColumn() {
 void TForm2::RowCountChanged(int oldCount, int newCount) {
     HideToolTip();
     if (newCount < oldCount) {
-        // A new scan: the rows start again.
+        // A new scan: the rows start again, with no standings until it ends.
         order_.clear();
+        standings_.clear();
+        kept_.clear();
+        standingRows_ = -1;
         icons_.Clear();
         ListView_SetItemCountEx(ListView, 0, 0);
         signs_ = false;
@@ -160,7 +157,8 @@ void TForm2::RowCountChanged(int oldCount, int newCount) {
         }
     }
     // Rows added at the end leave the shown ones as they are; sorted, they may go anywhere.
-    ListView_SetItemCountEx(ListView, newCount, sorted ? 0 : LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    ListView_SetItemCountEx(ListView, static_cast<int>(order_.size()),
+                            sorted ? 0 : LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
     if (sorted && !selected.empty()) {
         SelectRows(selected);
     }
@@ -169,19 +167,6 @@ void TForm2::RowCountChanged(int oldCount, int newCount) {
         ListView_SetItemState(ListView, 0, LVIS_FOCUSED, LVIS_FOCUSED);
     }
     FitNumberColumn();
-}
-
-void TForm2::GameChanged() {
-    HideToolTip();
-    // "Fits" while the library holds a game.
-    ShowFitsColumn(!controller_.Games().Games().empty());
-    // Sorted by the fits, the rows take their new places.
-    if (sortColumn_ == kColFits) {
-        const std::vector<int> selected = SelectedRows();
-        std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) { return RowBefore(a, b); });
-        SelectRows(selected);
-    }
-    InvalidateRect(ListView, nullptr, TRUE);
 }
 
 void TForm2::CellText(LVITEMW& item) const {
@@ -197,8 +182,7 @@ void TForm2::CellText(LVITEMW& item) const {
         // (CustomDraw).
         if (shown && item.iSubItem >= 0 && item.iSubItem < columns_ &&
             !(painting_ && (item.iSubItem == kColNumber || item.iSubItem == kColGame))) {
-            const std::u16string& text =
-                controller_.Row(order_[static_cast<std::size_t>(item.iItem)])[static_cast<std::size_t>(item.iSubItem)];
+            const std::u16string text = ShownCell(order_[static_cast<std::size_t>(item.iItem)], item.iSubItem);
             const std::size_t length = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax) - 1);
             std::copy_n(text.begin(), length, item.pszText);
             item.pszText[length] = L'\0';
@@ -284,12 +268,13 @@ void TForm2::SelectRows(const std::vector<int>& rows) {
     if (rows.empty()) {
         return;
     }
-    std::vector<int> viewIndexOf(order_.size(), -1);
+    // The rows shown may be fewer than the rows ("Newest only").
+    std::vector<int> viewIndexOf(static_cast<std::size_t>(controller_.RowCount()), -1);
     for (std::size_t index = 0; index < order_.size(); ++index) {
         viewIndexOf[static_cast<std::size_t>(order_[index])] = static_cast<int>(index);
     }
     for (const int row : rows) {
-        if (row >= 0 && static_cast<std::size_t>(row) < viewIndexOf.size()) {
+        if (row >= 0 && static_cast<std::size_t>(row) < viewIndexOf.size() && viewIndexOf[static_cast<std::size_t>(row)] >= 0) {
             ListView_SetItemState(ListView, viewIndexOf[static_cast<std::size_t>(row)], LVIS_SELECTED,
                                   LVIS_SELECTED);
         }
@@ -313,120 +298,6 @@ void TForm2::CopySelection() {
         return;
     }
     PutOnClipboard(Window, WithCrLf(FromUtf16(controller_.CopyText(rows, ShownColumns()))));
-}
-
-// ---- Drawing ----------------------------------------------------------------------
-
-bool TForm2::DamagedAt(int viewIndex) const {
-    return viewIndex >= 0 && viewIndex < static_cast<int>(order_.size()) &&
-           controller_.PackageOf(order_[static_cast<std::size_t>(viewIndex)]).Damaged();
-}
-
-void TForm2::DrawNumberAndSign(HDC dc, int viewIndex) {
-    RECT cell{};
-    if (viewIndex < 0 || viewIndex >= static_cast<int>(order_.size()) ||
-        !ListView_GetItemRect(ListView, viewIndex, &cell, LVIR_BOUNDS)) {
-        return;
-    }
-    // The first column's box is the whole row: its own part is its width from the left.
-    cell.right = cell.left + ListView_GetColumnWidth(ListView, kColNumber);
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
-    // The number at the right edge, in the colour the list gives the row's text.
-    const bool selected = (ListView_GetItemState(ListView, viewIndex, LVIS_SELECTED) & LVIS_SELECTED) != 0;
-    SetTextColor(dc, GetSysColor(selected && GetFocus() == ListView ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    SetBkMode(dc, TRANSPARENT);
-    SelectObject(dc, font_);
-    const std::wstring number = FromUtf16(controller_.Row(order_[static_cast<std::size_t>(viewIndex)])[kColNumber]);
-    RECT text = cell;
-    text.right -= Scaled(kNumberPadding) / 2;
-    DrawTextW(dc, number.c_str(), static_cast<int>(number.size()), &text,
-              DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    // The warning sign before it.
-    if (warning_ != nullptr && DamagedAt(viewIndex)) {
-        const int width = MetricForDpi(SM_CXSMICON, dpi_);
-        const int height = MetricForDpi(SM_CYSMICON, dpi_);
-        DrawIconEx(dc, cell.left + Scaled(kSignInset), cell.top + (cell.bottom - cell.top - height) / 2, warning_, width,
-                   height, 0, nullptr, DI_NORMAL);
-    }
-    RestoreDC(dc, saved);
-}
-
-int TForm2::IconSize() const { return MetricForDpi(SM_CXSMICON, dpi_); }
-
-const SmallPicture* TForm2::IconOf(int row) const {
-    const std::vector<std::uint8_t>& bytes = gui::RowIcon(controller_.PackageOf(row));
-    if (bytes.empty()) {
-        return nullptr;
-    }
-    return icons_.Picture(static_cast<std::size_t>(row), bytes, IconSize());
-}
-
-bool TForm2::HasIcon(int viewIndex) const {
-    return viewIndex >= 0 && viewIndex < static_cast<int>(order_.size()) &&
-           IconOf(order_[static_cast<std::size_t>(viewIndex)]) != nullptr;
-}
-
-void TForm2::DrawGameCell(HDC dc, int viewIndex) {
-    RECT cell{};
-    if (viewIndex < 0 || viewIndex >= static_cast<int>(order_.size()) ||
-        !ListView_GetSubItemRect(ListView, viewIndex, kColGame, LVIR_BOUNDS, &cell) || cell.right <= cell.left) {
-        return;
-    }
-    RECT client{};
-    GetClientRect(ListView, &client);
-    if (cell.right <= client.left || cell.left >= client.right) {
-        return;  // scrolled out of sight
-    }
-    const int row = order_[static_cast<std::size_t>(viewIndex)];
-    const int saved = SaveDC(dc);
-    // Inside the grid lines.
-    IntersectClipRect(dc, cell.left, cell.top, cell.right - 1, cell.bottom);
-    int left = cell.left + Scaled(kCellPadding) / 2;
-    // The icon first (decoded when the row is first painted), then the title name, in
-    // the colour the list gives the row's text.
-    if (const SmallPicture* icon = IconOf(row)) {
-        icons_.Draw(dc, left, cell.top + (cell.bottom - cell.top - icon->Size) / 2, *icon);
-    }
-    // The icon's room is kept where a row has none, so the names stand in one line.
-    left += IconSize() + Scaled(kIconGap);
-    const bool selected = (ListView_GetItemState(ListView, viewIndex, LVIS_SELECTED) & LVIS_SELECTED) != 0;
-    SetTextColor(dc, GetSysColor(selected && GetFocus() == ListView ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    SetBkMode(dc, TRANSPARENT);
-    SelectObject(dc, font_);
-    const std::wstring name = FromUtf16(controller_.Row(row)[kColGame]);
-    RECT text{left, cell.top, cell.right - Scaled(kCellPadding) / 2, cell.bottom};
-    if (text.right > text.left) {
-        DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &text,
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    }
-    RestoreDC(dc, saved);
-}
-
-LRESULT TForm2::CustomDraw(NMLVCUSTOMDRAW& draw) {
-    // Each row's look comes from the row the list view paints now, never from a position
-    // seen before: sorting moves rows, and their looks go with them.
-    const auto viewIndex = static_cast<int>(draw.nmcd.dwItemSpec);
-    switch (draw.nmcd.dwDrawStage) {
-        case CDDS_PREPAINT:
-            painting_ = true;
-            return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
-        case CDDS_POSTPAINT:
-            painting_ = false;
-            return CDRF_DODEFAULT;
-        case CDDS_ITEMPREPAINT:
-            if (DamagedAt(viewIndex)) {
-                draw.clrTextBk = DamagedTint();
-                return CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT;
-            }
-            return CDRF_NOTIFYPOSTPAINT;
-        case CDDS_ITEMPOSTPAINT:
-            DrawNumberAndSign(draw.nmcd.hdc, viewIndex);
-            DrawGameCell(draw.nmcd.hdc, viewIndex);
-            return CDRF_DODEFAULT;
-        default:
-            return CDRF_DODEFAULT;
-    }
 }
 
 // ---- The list view's own messages ------------------------------------------------

@@ -86,6 +86,9 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case kScanEventsMessage:
             controller_.Drain();
             return 0;
+        case kCopyEventsMessage:
+            ShowCopyProgress();
+            return 0;
         case WM_TIMER:
             if (wParam == kProgressTimer) {
                 ShowProgress();
@@ -137,6 +140,7 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // remembered for the next run (a store that refuses them is told, and the
             // window still closes).
             controller_.Cancel();
+            EndCopy();  // after the file being copied: none is left part-written
             try {
                 Remember();
             } catch (...) {
@@ -156,6 +160,9 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TForm2::HandleNotify(const NMHDR& header, LPARAM lParam) {
+    if (header.hwndFrom == GamesList && GamesList != nullptr) {
+        return HandleGamesNotify(header, lParam);
+    }
     if (header.hwndFrom != ListView) {
         return 0;
     }
@@ -194,6 +201,10 @@ int RunMessageLoop(const TForm2& form) {
         }
         if (got == -1) {
             return 1;
+        }
+        // The copy window's keys (Tab, Return, Escape) while it is open.
+        if (form.CopyBox != nullptr && IsDialogMessageW(form.CopyBox, &message)) {
+            continue;
         }
         // Ctrl+O, then Tab moving between the controls.
         if (IsWindow(form.Window) && form.Accelerators() != nullptr &&

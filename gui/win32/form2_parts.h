@@ -21,6 +21,13 @@ enum ControlId : int {
     kProgressId = 105,
     kOpenId = 106,
     kGamesId = 107,
+    kGamesListId = 108,
+    // The copy window's.
+    kCopyHeadingId = 111,
+    kCopyDetailsId = 112,
+    kCopyProgressId = 113,
+    kCopyButtonId = 114,
+    kCopyCancelId = 115,
 };
 // The menus' commands (Ctrl+O sends kOpenId too).
 enum MenuId : UINT {
@@ -30,6 +37,9 @@ enum MenuId : UINT {
     kAddGameFileCommand = 204,
     kClearGamesCommand = 205,
     kLibraryLineCommand = 206,  // a line of what the library holds, shown greyed
+    kNewestOnlyCommand = 207,
+    kGamesViewCommand = 208,
+    kCopyNewestCommand = 209,
 };
 
 // A window's text.

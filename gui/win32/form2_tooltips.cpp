@@ -1,5 +1,6 @@
 // TForm2's tooltips: one over the list, placed and shown by the window one cell at a
-// time (the whole text of a clipped cell, the damage of a damaged package's row), and
+// time (the whole text of a clipped cell, the damage of a damaged package's row, the
+// update that supersedes a row's), and
 // one over the status (and the progress bar in its place) with the whole status text.
 #include "gui/win32/form2.h"
 
@@ -83,7 +84,7 @@ std::wstring TForm2::ToolTipText(int viewIndex, int column) const {
         return std::wstring();
     }
     const int row = order_[static_cast<std::size_t>(viewIndex)];
-    const std::u16string& text = controller_.Row(row)[static_cast<std::size_t>(column)];
+    const std::u16string text = ShownCell(row, column);
     const std::wstring shown = FromUtf16(text);
     int padding = column == kColNumber ? NumberPadding() : Scaled(kCellPadding);
     if (column == kColGame) {
@@ -91,7 +92,12 @@ std::wstring TForm2::ToolTipText(int viewIndex, int column) const {
     }
     const bool clipped =
         ListView_GetStringWidth(ListView, shown.c_str()) + padding > ListView_GetColumnWidth(ListView, column);
-    return FromUtf16(gui::CellToolTip(text, clipped, controller_.PackageOf(row), column));
+    std::u16string tip = gui::CellToolTip(text, clipped, controller_.PackageOf(row), column);
+    // A superseded row names the update that supersedes it, whatever cell is pointed at.
+    if (const gui::RowStanding* standing = StandingOf(row); standing != nullptr && !standing->ToolTip.empty()) {
+        tip += (tip.empty() ? u"" : u"\n") + standing->ToolTip;
+    }
+    return FromUtf16(tip);
 }
 
 void TForm2::TrackToolTip(LPARAM mousePosition) {

@@ -8,7 +8,9 @@
 #      write the same list file; a list file that cannot be created brings up the
 #      error box captioned "KRV04" and the window goes on;
 #   3. korvane.exe started elsewhere with the folder as its argument scans that folder
-#      and writes the list file there; with two arguments it shows the error box
+#      and writes the list file there; with --game, "Copy newest to..." through the
+#      folder dialog and the copy window puts the newest update in place; with two
+#      arguments it shows the error box
 #      captioned "Korvane" and ends with status 2; --help and --version show an
 #      information box captioned "Korvane" and end with status 0;
 #   4. names in Japanese, Cyrillic, Greek and accented Latin are listed by both.
@@ -226,6 +228,49 @@ cmp "$expected" "$folder/Title_Update_List.txt" || fail "korvane.exe FOLDER wrot
 [ ! -e "$(dirname "$gui_exe")/Title_Update_List.txt" ] || fail "korvane.exe FOLDER wrote into its own folder"
 close_window
 pass "korvane.exe FOLDER scans FOLDER and writes the list file there"
+
+# "Games..." > "Copy newest to..." (its sixth item, by the keyboard), a folder typed
+# into the folder dialog, the plan confirmed in the copy window with Return ("Copy"):
+# the newest update that fits one of the games lands where a console looks for it,
+# whole and alone; Return ("Close") closes the report.
+target=$work/usb
+mkdir "$target"
+start_window "$(winpath "$gui_exe")" --game "$(winpath "$folder/games")" "$(winpath "$folder")"
+xdotool windowactivate "$window" 2>/dev/null || true
+sleep 0.5
+xdotool key --clearmodifiers alt+s
+sleep 2  # the scan of a few files; the copy is off until it has ended
+xdotool key --clearmodifiers alt+g
+sleep 0.7
+xdotool key Down Down Down Down Down Down Return
+dialog=$(wait_for_window '^Korvane: copy the newest updates to$') || fail "\"Copy newest to...\" brought no folder dialog"
+xdotool windowactivate "$dialog" 2>/dev/null || true
+sleep 0.5
+xdotool type --delay 20 "$(winpath "$target")"
+xdotool key Return
+copy_box=$(wait_for_window '^Korvane: copy the newest updates$') || fail "no copy window with the plan"
+[ ! -e "$target/Content" ] || fail "something was copied before the plan was confirmed"
+xdotool windowactivate "$copy_box" 2>/dev/null || true
+sleep 0.3
+xdotool key Return
+copy=$target/Content/0000000000000000/4D5307E6/000B0000/tu_frontier_racing.bin
+for _ in $(seq 50); do
+    [ -f "$copy" ] && break
+    sleep 0.2
+done
+[ -f "$copy" ] || fail "the newest update was not copied: $(find "$target")"
+sleep 1
+cmp -s "$copy" "$folder/tu_frontier_racing.bin" || fail "the copy differs from its package"
+[ "$(find "$target" -type f | wc -l)" -eq 1 ] || fail "the target holds more than the copy: $(find "$target")"
+xdotool key Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Korvane: copy the newest updates$' >/dev/null 2>&1 || break
+    sleep 0.2
+done
+xdotool search --onlyvisible --name '^Korvane: copy the newest updates$' >/dev/null 2>&1 &&
+    fail "the copy window did not close"
+close_window
+pass "\"Copy newest to...\" copies the newest update that fits a game where a console looks, whole and alone"
 
 # Starts korvane.exe with the arguments after $1, waits for its box (captioned
 # "Korvane", not the window), closes it with Return and checks the program's exit

@@ -1,0 +1,176 @@
+// The Win32 window's status bar, run under Wine on a display: its parts as shown, with a
+// game title that would turn text around, in the narrowest window and wider ones, and a
+// message that stays until the user starts something new.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/shared/window_design.h"
+#include "gui/win32/form2.h"
+#include "gui/win32/win32_texts.h"
+#include "platform/errors.h"
+#include "tests/test_support.h"
+#include "tools/game_writer.h"
+#include "tools/package_writer.h"
+
+namespace korvane::win32 {
+namespace {
+
+void Pump(const std::function<bool()>& done = [] { return true; }) {
+    const ULONGLONG giveUp = GetTickCount64() + 60000;
+    for (;;) {
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (done() || GetTickCount64() > giveUp) {
+            return;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+}
+
+// One part of the status bar as shown: its text and its place in the bar.
+struct ShownPart {
+    std::wstring Text;
+    RECT Box{};
+};
+
+std::vector<ShownPart> ShownParts(HWND bar) {
+    std::vector<ShownPart> parts(static_cast<std::size_t>(SendMessageW(bar, SB_GETPARTS, 0, 0)));
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto length = LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, i, 0));
+        parts[i].Text.assign(length + 1u, L'\0');
+        SendMessageW(bar, SB_GETTEXTW, i, reinterpret_cast<LPARAM>(parts[i].Text.data()));
+        parts[i].Text.resize(length);
+        SendMessageW(bar, SB_GETRECT, i, reinterpret_cast<LPARAM>(&parts[i].Box));
+    }
+    return parts;
+}
+
+// The width of `text` in the bar's font.
+int TextWidth(HWND bar, const std::wstring& text) {
+    HDC dc = GetDC(bar);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(bar, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(bar, dc);
+    return size.cx;
+}
+
+class Win32Status : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // An update for a game whose title turns text around, and the game.
+        tools::PackagePlan plan;
+        plan.mediaId = tools::IdFromValue(0x22222222);
+        plan.titleId = tools::IdFromValue(0x4D5307E6);
+        plan.patchName = "Update";
+        plan.titleName = u"\u202Eeltit \u2066x";
+        ASSERT_TRUE(tools::WritePackage(folder_.File("a.tu"), plan));
+        tools::XexPlan xex;
+        xex.titleId = tools::IdFromValue(0x4D5307E6);
+        xex.mediaId = tools::IdFromValue(0x22222222);
+        ASSERT_TRUE(tools::WriteBytes(games_.File("default.xex"), tools::BuildXex(xex)));
+        try {
+            form_ = std::make_unique<TForm2>(GetModuleHandleW(nullptr), folder_.Folder(), false);
+        } catch (const Exception& error) {
+            if (std::getenv("KORVANE_REQUIRE_WINDOW") != nullptr) {
+                FAIL() << "no window could be created: " << error.Message;
+            }
+            GTEST_SKIP() << "no window could be created (no display)";
+        }
+        form_->Show();
+        ShowWindow(form_->Window, SW_RESTORE);
+        ASSERT_TRUE(form_->ChooseGame(games_.File("default.xex")));
+        Pump();
+    }
+    void TearDown() override {
+        form_.reset();
+        Pump();
+    }
+
+    void ScanPressed() {
+        SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+        Pump([&] { return !form_->Controller().Running(); });
+        Pump();
+    }
+
+    void SetClientWidth(int width) {
+        RECT outer{0, 0, width, 600};
+        AdjustWindowRectEx(&outer, GetWindowLongW(form_->Window, GWL_STYLE), FALSE,
+                           GetWindowLongW(form_->Window, GWL_EXSTYLE));
+        SetWindowPos(form_->Window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        Pump();
+    }
+
+    testing::TempFolder folder_;
+    testing::TempFolder games_;
+    std::unique_ptr<TForm2> form_;
+};
+
+TEST_F(Win32Status, AHostileTitleIsShownEscapedInItsOwnPartAndTheCountsStayWholeAtAnyWidth) {
+    ScanPressed();
+    for (const int width : {gui::kMinClientWidth, 800, 1280}) {
+        SCOPED_TRACE(width);
+        SetClientWidth(width);
+        const std::vector<ShownPart> parts = ShownParts(form_->Status);
+        ASSERT_EQ(parts.size(), 3u) << "the folder, the game and the counts";
+        if (width == 1280) {
+            EXPECT_EQ(parts[0].Text.rfind(L"Scanned C:", 0), 0u) << parts[0].Text;
+            EXPECT_EQ(parts[1].Text.rfind(L"Game: [U+202E]eltit [U+2066]x, title ID", 0), 0u) << parts[1].Text;
+        }
+        EXPECT_EQ(parts[2].Text, L"1 package, 1 fitting");
+        RECT bar{};
+        GetClientRect(form_->Status, &bar);
+        LONG taken = 0;
+        for (const ShownPart& part : parts) {
+            EXPECT_EQ(part.Text.find(L'\u202E'), std::wstring::npos) << part.Text;
+            EXPECT_EQ(part.Text.find(L'\u2066'), std::wstring::npos) << part.Text;
+            EXPECT_EQ(part.Text.find(L'\u2068'), std::wstring::npos) << "no isolate GDI draws as a box";
+            // Side by side within the bar, each text within its part.
+            EXPECT_GE(part.Box.left, taken) << part.Text;
+            EXPECT_LE(part.Box.right, bar.right) << part.Text;
+            EXPECT_LE(TextWidth(form_->Status, part.Text), part.Box.right - part.Box.left) << part.Text;
+            taken = part.Box.right;
+        }
+        EXPECT_EQ(parts.back().Box.right, bar.right) << "the counts stand at the right end";
+    }
+}
+
+TEST_F(Win32Status, AMessageHasItsOwnPartUntilTheNextScan) {
+    ScanPressed();
+    SendMessageW(form_->Button2, BM_CLICK, 0, 0);  // "Save list"
+    Pump();
+    for (const int width : {1280, gui::kMinClientWidth}) {
+        SetClientWidth(width);
+        const std::vector<ShownPart> parts = ShownParts(form_->Status);
+        ASSERT_EQ(parts.size(), 4u) << width;
+        EXPECT_EQ(parts[3].Text, L"1 package, 1 fitting") << width;
+        if (width == 1280) {
+            // Where it went, shortened in its middle when need be: its start and the
+            // file's name show.
+            const std::wstring& saved = parts[2].Text;
+            EXPECT_EQ(saved.rfind(L"Saved to C:", 0), 0u) << saved;
+            const std::wstring end = L"_Update_List.txt";
+            EXPECT_EQ(saved.substr(saved.size() - std::min(saved.size(), end.size())), end) << saved;
+        }
+    }
+    ScanPressed();
+    EXPECT_EQ(ShownParts(form_->Status).size(), 3u) << "a new scan, a new status";
+}
+
+}  // namespace
+}  // namespace korvane::win32
