@@ -361,6 +361,7 @@ private:
     // the job, so the job's thread has ended before the flag goes.
     std::string copyTarget_;
     CopyPlan copyPlan_;
+    HFONT copyFont_ = nullptr;  // the copy window's own (the main window's changes with its DPI)
     std::atomic<bool> copyPosted_{false};
     gui::CopyJob copyJob_;
     int tipRow_ = -1;  // the cell under the mouse, as a view index, and where it was seen

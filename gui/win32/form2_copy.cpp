@@ -95,13 +95,14 @@ void TForm2::OpenCopyBox(const std::string& target, CopyPlan plan) {
     if (CopyBox == nullptr) {
         throw Exception("Cannot open the copy window");
     }
+    copyFont_ = MakeFont();
     const auto create = [this](const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle, int id) {
         HWND control = CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, CopyBox,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         if (control == nullptr) {
             throw Exception("Cannot create the copy window's controls");
         }
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(copyFont_), FALSE);
         return control;
     };
     try {
@@ -257,6 +258,10 @@ LRESULT CALLBACK TForm2::CopyBoxProc(HWND window, UINT message, WPARAM wParam, L
             case WM_NCDESTROY:
                 form->CopyBox = form->CopyHeading = form->CopyDetails = form->CopyProgress = form->CopyButton =
                     form->CopyCancelButton = nullptr;
+                if (form->copyFont_ != nullptr) {
+                    DeleteObject(form->copyFont_);
+                    form->copyFont_ = nullptr;
+                }
                 break;
             default:
                 break;
