@@ -180,9 +180,9 @@ ErrorCode ScanBelow(const platform::ScanRoot& root, const std::string& folder, S
     }
     const unsigned jobs = std::min(options.Jobs == 0 ? kDefaultJobs : options.Jobs, kMaxJobs);
     // One job: a window of one entry, read on this thread once the one before it is
-    // reported. More: up to `jobs` reader threads, so no file waits on another's slow
-    // read.
-    HandOver window(jobs == 1 ? 1 : kEntriesPerJob * jobs, jobs == 1 ? 0 : jobs, makeReader, options.Cancel);
+    // reported. More: this thread and up to `jobs` - 1 reader threads read, so no file
+    // waits on another's slow read.
+    HandOver window(WindowOf(jobs), jobs - 1, makeReader, options.Cancel);
     Reporter reporter(listener, options.Cancel);
     bool listed = false;
     while (!Cancelled(options.Cancel)) {

@@ -2,6 +2,7 @@
 // packages found strictly in the order of their names.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -81,12 +82,20 @@ inline constexpr unsigned kMaxJobs = 256;
 // read is often the slow one; with 4 a job the readers ran dry behind it and idled
 // (20,000 files cold: 1.36 x the parallel baseline's best, 1.23 x with 16).
 inline constexpr std::size_t kEntriesPerJob = 16;
+// The window of entries listed ahead with `jobs` jobs: one entry with one job, else
+// kEntriesPerJob a job and at least 256. With two jobs and 32 entries, the reader
+// beside the calling thread ran out of entries and slept whenever the calling thread
+// was held up (a warm scan of 20,000 files on a busy machine: 8,400 times; 256: a few
+// hundred).
+inline std::size_t WindowOf(unsigned jobs) {
+    return jobs == 1 ? 1 : std::max<std::size_t>(kEntriesPerJob * jobs, 256);
+}
 
 struct ScanOptions {
-    // Files read at once, by as many reader threads (started as they are wanted; see
-    // scan/hand_over.h) while the calling thread lists and reports; 0 picks
-    // kDefaultJobs. With 1 every file is read on the calling thread, one after the
-    // other's report, and no thread is started.
+    // Files read at once: by up to one reader thread fewer (started as they are wanted;
+    // see scan/hand_over.h) and the calling thread, which lists, reports and reads
+    // while reads are quick; 0 picks kDefaultJobs. With 1 every file is read on the
+    // calling thread, one after the other's report, and no thread is started.
     unsigned Jobs = 0;
     // When set, the scan stops soon after it reads true: no new file is read, the files
     // being read are finished, and once the flag is seen no more listener call is made

@@ -1,7 +1,6 @@
 #include "scan/hand_over.h"
 
 #include <algorithm>
-#include <chrono>
 #include <new>
 #include <system_error>
 
@@ -9,33 +8,27 @@ namespace korvane {
 
 namespace {
 
-// ---- Policy -----------------------------------------------------------------------
-
 // Far longer than a read from memory takes (a few microseconds), shorter than most
-// reads from a disk or a server. An oldest entry not Done this long after the calling
-// thread began to wait for it is late.
+// reads from a disk or a server.
 constexpr std::chrono::microseconds kPatience{200};
-// How often a calling thread that has no reader to add looks at the cancel flag.
+// How often a calling thread with nothing to learn looks at the cancel flag.
 constexpr std::chrono::milliseconds kCancelCheck{50};
 
-// How the readers are paced: one reader, and one wake-up of the calling thread per
-// quarter of the window, while entries come in time (files in memory: one reader beside
-// the calling thread keeps both busy, and a wake-up costs more than a read); each time
-// the oldest entry comes late (a disk, a server, or a read that waits on another),
-// twice the readers, up to `most`, and a wake-up per entry, so rows come as they are
-// read. Readers started stay until the scan ends.
-Pacing Pace(const Pacing& now, bool oldestLate, unsigned most) {
-    if (!oldestLate) {
-        return {std::min(now.readers, most), now.batch};
+// The policy, told whether reads are `slow` (each takes over kPatience). While reads
+// are quick (files in memory) the calling thread reads whatever it would wait for, so
+// that one reader beside it only adds. Slow reads wait on a disk or a server: twice
+// the readers, up to `most`, and the calling thread watches them and commits rows as
+// they come, reading again only once no reader can be added. A scan begins with one
+// reader, watched unless it is all there may be; readers started stay.
+Pacing Pace(const Pacing& now, bool slow, unsigned most) {
+    if (!slow) {
+        return {now.readers, true};
     }
-    return {std::min(most, 2 * std::max(now.readers, 1u)), 1};
+    const unsigned readers = std::min(most, 2 * std::max(now.readers, 1u));
+    return {readers, readers == most};
 }
 
-Pacing FirstPace(std::size_t capacity) { return {1, std::max<std::size_t>(1, capacity / 4)}; }
-
 }  // namespace
-
-// ---- Mechanism --------------------------------------------------------------------
 
 HandOver::HandOver(std::size_t capacity, unsigned readers, const EntryReaderFactory& makeReader,
                    const std::atomic<bool>* cancel)
@@ -43,9 +36,12 @@ HandOver::HandOver(std::size_t capacity, unsigned readers, const EntryReaderFact
       most_(readers),
       makeReader_(makeReader),
       cancel_(cancel),
-      pacing_(FirstPace(slots_.size())) {
+      claimed_(readers + 2),
+      pacing_{std::min(readers, 1u), readers <= 1} {
     threads_.reserve(most_);
-    StartReaders(std::min(pacing_.readers, most_));
+    if (pacing_.readers != 0) {
+        StartReader();  // it reads while the entries are put
+    }
 }
 
 HandOver::~HandOver() {
@@ -53,10 +49,7 @@ HandOver::~HandOver() {
         const std::lock_guard lock(mutex_);
         stop_.store(true);
     }
-    stopped_.notify_all();
-    for (Entry& entry : slots_) {
-        entry.put.notify_all();
-    }
+    work_.notify_all();
     readEnded_.notify_all();
     for (std::thread& thread : threads_) {
         thread.join();
@@ -71,16 +64,12 @@ void HandOver::Put(platform::ErrorCode listError, std::size_t listedSoFar) {
     entry.error = nullptr;
     const platform::EntryKind kind = entry.listed.Kind;
     entry.toRead = listError == 0 && (kind == platform::EntryKind::File || kind == platform::EntryKind::Unknown);
-    entry.turn.store(2 * tail_ + 1);
-    ++tail_;
-    if (sleepers_.load() != 0) {
+    entry.done.store(false);
+    tail_.fetch_add(1);
+    if (idle_.load() != 0) {
         { const std::lock_guard lock(mutex_); }
-        entry.put.notify_all();
+        work_.notify_one();
     }
-}
-
-HandOver::Entry* HandOver::Oldest() {
-    return head_ != tail_ && IsDone(head_) ? &At(head_) : nullptr;
 }
 
 void HandOver::Release() {
@@ -89,47 +78,81 @@ void HandOver::Release() {
 }
 
 void HandOver::Wait() {
-    if (threads_.empty()) {
-        if (!ownReader_) {
-            ownReader_ = makeReader_();
-        }
-        Finish(*ownReader_, next_.fetch_add(1));
+    if (threads_.size() < pacing_.readers) {
+        StartReader();  // one at a time, so that what is done meanwhile is committed
         return;
     }
-    const std::uint64_t target = head_ + std::min<std::uint64_t>(pacing_.batch, tail_ - head_) - 1;
-    const bool canGrow = threads_.size() < most_;
-    bool late = false;
-    {
-        // Timed while readers can be added or entries before the target may be Done, so
-        // that a late oldest entry is seen and what is Done is committed.
-        const auto patience = canGrow || target != head_ ? std::chrono::steady_clock::duration(kPatience)
-                                                         : std::chrono::steady_clock::duration(kCancelCheck);
-        std::unique_lock lock(mutex_);
-        awaited_.store(target);
-        while (!IsDone(target) && !Cancelled()) {
-            if (done_.wait_for(lock, patience) == std::cv_status::timeout) {
-                late = canGrow && !IsDone(head_);
-                break;
-            }
+    const Clock::time_point now = Clock::now();
+    const std::uint64_t next = next_.load();
+    if (threads_.size() < most_ && now - told_ >= kPatience && next != 0 && next < tail_.load()) {
+        // How fast reads are, while entries wait: the claim made as many claims back as
+        // there are readers running, plus one, is under kPatience old when one of them
+        // read two entries in that time, and older when every read takes longer (so is
+        // the first claim, when there were fewer).
+        const std::uint64_t back = running_.load() + 1;
+        const std::int64_t claimed = claimed_[(next >= back ? next - back : 0) % claimed_.size()].load();
+        const bool slow = now - Clock::time_point(Clock::duration(claimed)) >= kPatience;
+        if (claimed != 0 && (slow || next >= back)) {
+            told_ = now;
+            pacing_ = Pace(pacing_, slow, most_);
         }
+    }
+    if (pacing_.callerReads && ReadHere()) {
+        return;
+    }
+    {
+        std::unique_lock lock(mutex_);
+        awaited_.store(head_);
+        done_.wait_for(lock, threads_.size() < most_ ? kPatience : kCancelCheck,
+                       [this] { return At(head_).done.load() || Cancelled(); });
         awaited_.store(~0ull);
     }
-    const Pacing next = Pace(pacing_, late, most_);
-    if (next.readers > threads_.size()) {
-        StartReaders(next.readers - static_cast<unsigned>(threads_.size()));
+    if (next_.load() <= head_) {
+        ReadHere();  // no reader took the oldest entry in time (none has run yet)
     }
-    pacing_ = next;
 }
 
-void HandOver::Finish(EntryReader& reader, std::uint64_t index) {
+void HandOver::StartReader() {
+    try {
+        threads_.emplace_back([this, reader = makeReader_()] { ReaderLoop(*reader); });
+    } catch (const std::system_error&) {
+        most_ = static_cast<unsigned>(threads_.size());  // no more threads to be had
+        pacing_ = {most_, true};
+    }
+}
+
+bool HandOver::Claim(std::uint64_t& index) {
+    index = next_.load();
+    while (index < tail_.load() && !Cancelled() && !stop_.load()) {
+        if (next_.compare_exchange_weak(index, index + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HandOver::ReadHere() {
+    std::uint64_t index = 0;
+    if (!Claim(index)) {
+        return false;
+    }
+    if (threads_.size() < most_) {
+        claimed_[index % claimed_.size()].store(Clock::now().time_since_epoch().count());
+    }
+    if (!ownReader_) {
+        ownReader_ = makeReader_();
+    }
+    Read(*ownReader_, index);
+    return true;
+}
+
+void HandOver::Read(EntryReader& reader, std::uint64_t index) {
     Entry& entry = At(index);
     if (entry.toRead && !Cancelled()) {
         reading_.fetch_add(1);
         std::uint64_t ended = ended_.load();
         try {
             entry.outcome = reader.Read(entry.listed);
-            // An open refused for our own limits is tried again once another read has
-            // ended (its file closed); with none in flight it stays, a failure of the scan.
             while (platform::IsOwnLimit(entry.outcome.OpenError) && !Cancelled() && AnotherReadEnds(ended)) {
                 ended = ended_.load();
                 entry.outcome = reader.Read(entry.listed);
@@ -141,61 +164,47 @@ void HandOver::Finish(EntryReader& reader, std::uint64_t index) {
         } catch (...) {
             entry.error = std::current_exception();
         }
-        ended_.fetch_add(1);  // before reading_: a reader that sees it alone sees this end
+        ended_.fetch_add(1);  // before reading_: a read that finds none in flight sees this end
         reading_.fetch_sub(1);
         if (retrying_.load() != 0) {
             { const std::lock_guard lock(mutex_); }
             readEnded_.notify_all();
         }
     }
-    entry.turn.store(2 * index + 2);
+    entry.done.store(true);
     if (awaited_.load() == index) {
         { const std::lock_guard lock(mutex_); }
         done_.notify_one();
     }
 }
 
+// Sleeps until a read ends that was in flight when `ended` was read (its file closed);
+// false when no other read is in flight (those waiting here do not count).
 bool HandOver::AnotherReadEnds(std::uint64_t ended) {
     std::unique_lock lock(mutex_);
+    reading_.fetch_sub(1);
     retrying_.fetch_add(1);
-    // A read in flight other than this one ends in time; one that ended since `ended`
-    // was read has closed its file already.
-    readEnded_.wait(lock, [&] { return ended_.load() != ended || reading_.load() <= 1 || stop_.load(); });
+    readEnded_.notify_all();  // one waiting for this read to end: it will not
+    readEnded_.wait(lock, [&] { return ended_.load() != ended || reading_.load() == 0 || stop_.load(); });
     retrying_.fetch_sub(1);
+    reading_.fetch_add(1);
     return ended_.load() != ended;
-}
-
-void HandOver::StartReaders(unsigned count) {
-    for (unsigned i = 0; i < count; ++i) {
-        std::unique_ptr<EntryReader> reader = makeReader_();
-        try {
-            threads_.emplace_back([this, reader = std::move(reader)] { ReaderLoop(*reader); });
-        } catch (const std::system_error&) {
-            return;  // no more threads to be had: those running (or this thread) read on
-        }
-    }
 }
 
 void HandOver::ReaderLoop(EntryReader& reader) {
     platform::OwnFileTable();
+    running_.fetch_add(1);
+    std::uint64_t index = 0;
     while (!stop_.load()) {
-        if (Cancelled()) {
-            std::unique_lock lock(mutex_);
-            stopped_.wait(lock, [this] { return stop_.load(); });
-            return;
+        if (Claim(index)) {
+            claimed_[index % claimed_.size()].store(Clock::now().time_since_epoch().count());
+            Read(reader, index);
+            continue;
         }
-        const std::uint64_t index = next_.fetch_add(1);
-        Entry& entry = At(index);
-        if (entry.turn.load() != 2 * index + 1) {
-            std::unique_lock lock(mutex_);
-            sleepers_.fetch_add(1);
-            entry.put.wait(lock, [&] { return stop_.load() || entry.turn.load() == 2 * index + 1; });
-            sleepers_.fetch_sub(1);
-            if (stop_.load()) {
-                return;
-            }
-        }
-        Finish(reader, index);
+        std::unique_lock lock(mutex_);
+        idle_.fetch_add(1);
+        work_.wait(lock, [this] { return stop_.load() || (!Cancelled() && next_.load() < tail_.load()); });
+        idle_.fetch_sub(1);
     }
 }
 

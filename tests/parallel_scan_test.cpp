@@ -177,7 +177,7 @@ TEST(ParallelScan, FilesReadOutOfOrderAreReportedInListingOrder) {
     const std::vector<std::string> expected = EventsOfScan(folder.Folder(), {.Jobs = 1});
     for (const unsigned jobs : {2u, 5u}) {
         EventLog log;
-        OvertakingReads reads(ListingOrder(folder.Folder()), log, kEntriesPerJob * jobs);
+        OvertakingReads reads(ListingOrder(folder.Folder()), log, WindowOf(jobs));
         ASSERT_EQ(ScanFolderWith(folder.Folder(), log, {.Jobs = jobs}, MakeReaders<OvertakingReader>(reads)), 0);
         EXPECT_EQ(log.events, expected) << jobs << " jobs";
         reads.ExpectEveryOtherFileOvertaken();
