@@ -243,6 +243,23 @@ private:
     std::string temporary_;             // the new file until Replace (POSIX: its name in folder_)
 };
 
+// A new empty file of a name of its own in the system's temporary folder, for a library
+// that writes to a path (the spreadsheet's), removed when this goes. Its path is UTF-8;
+// on Windows it is made of the folder's short name where the system has one, so that
+// such a library, which opens it with the C library's narrow functions, finds it
+// whatever the user's name. Path() is empty when no file could be made.
+class TemporaryFile {
+public:
+    TemporaryFile();
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // The full path of the running executable.
 std::string ExecutablePath();
 // The folder part of an executable path, with its final separator; empty when the

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -401,5 +402,21 @@ std::string FolderOfPath(const std::string& path) {
 }
 
 const char* PathSeparator() { return "/"; }
+
+TemporaryFile::TemporaryFile() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder != nullptr && folder[0] != '\0' ? folder : "/tmp") + "/korvane-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd >= 0) {
+        close(fd);
+        path_ = pattern;
+    }
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (!path_.empty()) {
+        unlink(path_.c_str());
+    }
+}
 
 }  // namespace korvane::platform

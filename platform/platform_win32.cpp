@@ -400,4 +400,26 @@ std::string FolderOfPath(const std::string& path) {
 
 const char* PathSeparator() { return "\\"; }
 
+TemporaryFile::TemporaryFile() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) {
+        return;
+    }
+    // The short name, where the volume keeps one, is in the narrow code page too.
+    wchar_t shortFolder[MAX_PATH + 1] = {};
+    const DWORD shortLength = GetShortPathNameW(folder, shortFolder, MAX_PATH + 1);
+    const wchar_t* chosen = shortLength > 0 && shortLength <= MAX_PATH ? shortFolder : folder;
+    wchar_t name[MAX_PATH + 1] = {};
+    if (GetTempFileNameW(chosen, L"kvx", 0, name) != 0) {  // creates the file
+        path_ = Utf8FromWide(name);
+    }
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (!path_.empty()) {
+        DeleteFileW(WideFromUtf8(path_).c_str());
+    }
+}
+
 }  // namespace korvane::platform

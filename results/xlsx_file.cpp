@@ -1,15 +1,12 @@
 #include "results/xlsx_file.h"
 
-#include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <cstdint>
 
 #include "platform/errors.h"
+#include "platform/platform.h"
 #include "results/list_file.h"
 
 namespace korvane {
@@ -31,26 +28,24 @@ std::string CellText(const std::string& text) {
     return text.substr(0, end) + "...";
 }
 
-// A temporary file of our own, removed when done.
-class TemporaryFile {
-public:
-    TemporaryFile() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-xlsx-XXXXXX").string();
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) {
-            throw Exception("Cannot make a temporary file for the spreadsheet");
+// The spreadsheet made, read back whole.
+std::string MadeBytes(const std::string& path) {
+    platform::ReadOnlyFile file;
+    const std::int64_t size = file.Open(path) == 0 ? file.Size() : -1;
+    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)), '\0');
+    std::size_t done = 0;
+    while (size >= 0 && done < bytes.size()) {
+        const std::int64_t read = file.ReadAt(done, bytes.data() + done, bytes.size() - done);
+        if (read <= 0) {
+            break;
         }
-        close(fd);
-        path_ = pattern;
+        done += static_cast<std::size_t>(read);
     }
-    ~TemporaryFile() { std::remove(path_.c_str()); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
+    if (size < 0 || done < bytes.size()) {
+        throw Exception("Cannot read the spreadsheet made");
+    }
+    return bytes;
+}
 
 void Check(lxw_error error) {
     if (error != LXW_NO_ERROR) {
@@ -62,7 +57,7 @@ void Check(lxw_error error) {
 
 // The workbook in its temporary file; dropped unless closed.
 struct XlsxSheet::Book {
-    TemporaryFile made;
+    platform::TemporaryFile made;
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
     lxw_row_t next = 0;  // the next row's number
@@ -84,6 +79,9 @@ bool XlsxAvailable() { return true; }
 
 XlsxSheet::XlsxSheet(const std::vector<std::string>& titles) : book_(std::make_unique<Book>()) {
     // Row by row with inline strings: memory bounded by a row, whatever the count.
+    if (book_->made.Path().empty()) {
+        throw Exception("Cannot make a temporary file for the spreadsheet");
+    }
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     book_->workbook = workbook_new_opt(book_->made.Path().c_str(), &options);
@@ -112,11 +110,7 @@ void XlsxSheet::Save(const std::string& path) {
     // Made in a temporary file of its own, then written to `path` as any export is, so
     // that `path` holds the whole spreadsheet or what it held before.
     book_->Close();
-    std::ifstream in(book_->made.Path(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        throw Exception("Cannot read the spreadsheet made");
-    }
+    const std::string bytes = MadeBytes(book_->made.Path());
     SaveFile(path, bytes);
 }
 

@@ -1,6 +1,7 @@
 // The Win32 window's status bar, run under Wine on a display: its parts as shown, with a
 // game title that would turn text around, in the narrowest window and wider ones, and a
-// message that stays until the user starts something new.
+// message that stays until the user starts something new, such as where an export (a
+// spreadsheet) went.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -18,6 +19,7 @@
 #include "gui/win32/form2.h"
 #include "gui/win32/win32_texts.h"
 #include "platform/errors.h"
+#include "results/xlsx_file.h"
 #include "tests/test_support.h"
 #include "tools/game_writer.h"
 #include "tools/package_writer.h"
@@ -170,6 +172,22 @@ TEST_F(Win32Status, AMessageHasItsOwnPartUntilTheNextScan) {
     }
     ScanPressed();
     EXPECT_EQ(ShownParts(form_->Status).size(), 3u) << "a new scan, a new status";
+}
+
+TEST_F(Win32Status, AnExportedSpreadsheetIsWrittenAndToldInTheMessagePart) {
+    if (!XlsxAvailable()) {
+        GTEST_SKIP() << "this build writes no spreadsheets (scripts/setup windows builds the library)";
+    }
+    ScanPressed();
+    SetClientWidth(1280);
+    const std::string path = folder_.File("rows.xlsx");
+    form_->ExportTo(path, gui::ExportFormat::Xlsx);
+    // A zip (its sheet is read back by tests/windows/end_to_end.sh, where unzip runs).
+    EXPECT_EQ(testing::ReadFileText(path).substr(0, 4), std::string("PK\x03\x04", 4));
+    const std::vector<ShownPart> parts = ShownParts(form_->Status);
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[2].Text.rfind(L"Exported 1 row", 0), 0u) << parts[2].Text;
+    EXPECT_NE(parts[2].Text.find(L"rows.xlsx"), std::wstring::npos) << parts[2].Text;
 }
 
 }  // namespace

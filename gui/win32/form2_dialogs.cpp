@@ -17,6 +17,7 @@
 #include "gui/win32/form2_parts.h"
 #include "gui/win32/win32_texts.h"
 #include "platform/errors.h"
+#include "results/xlsx_file.h"
 
 namespace korvane::win32 {
 
@@ -174,12 +175,24 @@ void TForm2::ExportRows() {
                                 reinterpret_cast<void**>(&dialog.pointer)))) {
         throw Exception("Cannot open the save dialog");
     }
-    const COMDLG_FILTERSPEC types[] = {{L"CSV, UTF-8 (*.csv)", L"*.csv"}, {L"JSON Lines (*.jsonl)", L"*.jsonl"}};
-    dialog->SetFileTypes(2, types);
+    // The spreadsheet first where the build has it (a spreadsheet program keeps its IDs
+    // as written), then CSV for scripts and JSON Lines.
+    std::vector<COMDLG_FILTERSPEC> types;
+    std::vector<gui::ExportFormat> formats;
+    if (XlsxAvailable()) {
+        types.push_back({L"Spreadsheet (*.xlsx)", L"*.xlsx"});
+        formats.push_back(gui::ExportFormat::Xlsx);
+    }
+    types.push_back({L"CSV, UTF-8 (*.csv)", L"*.csv"});
+    formats.push_back(gui::ExportFormat::Csv);
+    types.push_back({L"JSON Lines (*.jsonl)", L"*.jsonl"});
+    formats.push_back(gui::ExportFormat::JsonLines);
+    dialog->SetFileTypes(static_cast<UINT>(types.size()), types.data());
     dialog->SetFileTypeIndex(1);
-    dialog->SetDefaultExtension(L"csv");
+    const bool spreadsheet = formats.front() == gui::ExportFormat::Xlsx;
+    dialog->SetDefaultExtension(spreadsheet ? L"xlsx" : L"csv");
     dialog->SetTitle(L"Export");
-    dialog->SetFileName(L"Title_Update_List.csv");
+    dialog->SetFileName(spreadsheet ? L"Title_Update_List.xlsx" : L"Title_Update_List.csv");
     DWORD options = 0;
     if (SUCCEEDED(dialog->GetOptions(&options))) {
         // The dialog adds the suffix before it asks about a file of that name.
@@ -191,8 +204,8 @@ void TForm2::ExportRows() {
     }
     const std::wstring path = ChosenPath(*dialog.pointer);
     UINT type = 1;
-    dialog->GetFileTypeIndex(&type);
-    ExportTo(ToUtf8(path), type == 2 ? gui::ExportFormat::JsonLines : gui::ExportFormat::Csv);
+    dialog->GetFileTypeIndex(&type);  // from 1
+    ExportTo(ToUtf8(path), formats[std::clamp<std::size_t>(type, 1, formats.size()) - 1]);
 }
 
 }  // namespace korvane::win32

@@ -7,7 +7,6 @@
 #include "gui/win32/form2.h"
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 # Packs the Windows build as a zip with cpack and checks that the programs, the README
-# and the licence lie at the zip's root, and nothing else is in it.
-#   cmake -DCPACK=... -DBUILD=build-dir -DWORK=scratch-dir -DGUI=0|1 -P zip_test.cmake
+# and the licence (and libxlsxwriter's, where the programs hold it) lie at the zip's
+# root, and nothing else is in it.
+#   cmake -DCPACK=... -DBUILD=build-dir -DWORK=scratch-dir -DGUI=0|1 -DXLSX=0|1 -P zip_test.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${CPACK} -G ZIP --config ${BUILD}/CPackConfig.cmake -B ${WORK}
@@ -26,6 +27,9 @@ list(SORT entries)
 set(expected LICENSE.txt README.txt korvane-scan.exe)
 if(GUI)
     list(APPEND expected korvane.exe)
+endif()
+if(XLSX)
+    list(APPEND expected LICENSE-libxlsxwriter.txt)
 endif()
 list(SORT expected)
 if(NOT entries STREQUAL expected)

@@ -2,7 +2,8 @@
 # End-to-end tests of the Windows programs under Wine, on a folder of packages made
 # outside the repository:
 #   1. korvane-scan.exe --save writes the list file byte for byte, its lines in the
-#      names' order, the same as on Linux;
+#      names' order, the same as on Linux; --xlsx writes every ID as a text cell (the
+#      sheet unzipped here);
 #   2. the real korvane.exe, started in Xvfb from that folder, is captioned
 #      "Korvane 0.4 Test"; "Scan" and "Save list" pressed with the mouse (xdotool)
 #      write the same list file; a list file that cannot be created brings up the
@@ -18,7 +19,7 @@
 # in its order.
 #
 #   tests/windows/end_to_end.sh BUILD_DIR     (BUILD_DIR holds the Windows build)
-# Needs wine, Xvfb and xdotool; WINEPREFIX should point to an initialised prefix.
+# Needs wine, Xvfb, xdotool and unzip; WINEPREFIX should point to an initialised prefix.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source_dir=$PWD
@@ -86,6 +87,22 @@ stdout=$(cd "$work" && wine "$scan_exe" --save "$(winpath "$folder")" 2>"$work/s
 cmp "$expected" "$folder/Title_Update_List.txt" || fail "korvane-scan.exe wrote a different list file"
 [ "$stdout" = "$(sed 's/\r$//' "$expected")" ] || fail "korvane-scan.exe printed different lines"
 pass "korvane-scan.exe --save writes the list file byte for byte, in the names' order"
+
+# ---- 1b. korvane-scan.exe --xlsx: the spreadsheet read back here -----------------
+# Where the Windows build has libxlsxwriter (scripts/setup windows builds it), every
+# cell is a text cell: the IDs stay as written, "00000001" too.
+if wine "$scan_exe" --xlsx="$(winpath "$work/rows.xlsx")" "$(winpath "$folder")" >/dev/null 2>"$work/xlsx.err"; then
+    sheet=$(unzip -p "$work/rows.xlsx" xl/worksheets/sheet1.xml) || fail "the .xlsx holds no sheet"
+    for cell in '#' 00000001 0BEEF000 12345678 "00000002 00000003" 87654321; do
+        grep -qF "t=\"inlineStr\"><is><t>$cell</t>" <<< "$sheet" || fail "the .xlsx has no text cell \"$cell\""
+    done
+    ! grep -q '<v>' <<< "$sheet" || fail "the .xlsx has a cell that is no text"
+    pass "korvane-scan.exe --xlsx writes every ID as a text cell"
+else
+    grep -q "cannot write spreadsheets" "$work/xlsx.err" || fail "korvane-scan.exe --xlsx failed: $(cat "$work/xlsx.err")"
+    [ -z "${KORVANE_EXPECT_XLSX:-}" ] || fail "this Windows build writes no .xlsx: run scripts/setup windows"
+    echo "end_to_end: skipped: this Windows build writes no .xlsx"
+fi
 
 # ---- 2. korvane.exe in Xvfb, driven with the mouse -----------------------------
 for display in $(seq 90 120); do
