@@ -66,7 +66,10 @@ void HandOver::Put(platform::ErrorCode listError, std::size_t listedSoFar) {
     entry.toRead = listError == 0 && (kind == platform::EntryKind::File || kind == platform::EntryKind::Unknown);
     entry.done.store(false);
     tail_.fetch_add(1);
-    if (idle_.load() != 0) {
+    // While this thread reads too, a sleeping reader is woken only when all sleep: the
+    // extra ones are not wanted.
+    const unsigned idle = idle_.load();
+    if (idle != 0 && (!pacing_.callerReads || idle == threads_.size())) {
         { const std::lock_guard lock(mutex_); }
         work_.notify_one();
     }

@@ -5,11 +5,11 @@
 //  2. Whoever reads (a reader thread, or the calling thread) claims the next entry put
 //     by raising `next_` by one, so each entry is read once; it then marks it done.
 //  3. The calling thread commits only the oldest entry, once it is done: listing order.
-//  4. A reader sleeps only while no entry waits to be claimed; a put wakes one. The
-//     calling thread sleeps only on the oldest entry, naming it in `awaited_`, and
-//     whoever marks that entry done wakes it (both sides use sequentially consistent
-//     operations: one sees the other); it reads the oldest itself when no reader took
-//     it within a while. So every entry put is read, and rows come as they are done.
+//  4. A reader sleeps only while no entry waits to be claimed; a put wakes one (if all
+//     sleep, while the calling thread reads too). The calling thread sleeps only on
+//     the oldest entry, naming it in `awaited_`, and whoever marks it done wakes it
+//     (both sides use sequentially consistent operations: one sees the other); it reads
+//     the oldest itself when no reader took it within a while. So every entry is read.
 //  5. Cancel stops the claims; the destructor wakes every reader and joins it.
 //  6. An open refused for our own limits is tried again each time another read ends,
 //     and kept (a failure of the scan) once no other read is in flight.
