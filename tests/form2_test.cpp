@@ -824,8 +824,7 @@ TEST_F(Form2Test, TheGameColumnsShowIconsVersionsAndTheFitsOfADroppedGame) {
     EXPECT_TRUE(DragAndDrop(games.Path()));  // an extracted disc: chosen, not scanned
     EXPECT_FALSE(form_->Controller().Running());
     EXPECT_FALSE(form_->Grid->isColumnHidden(gui::kColFits));
-    // Grown from its 150 to its widest text, "fits Lantern Run, disc 1 (newest)".
-    EXPECT_GT(form_->Settings().ColumnWidths[gui::kColFits], 150);
+    EXPECT_EQ(form_->Settings().ColumnWidths[gui::kColFits], 150);  // as wanted; shown narrower to fit
     EXPECT_EQ(ShownColumn(gui::kColFits),
               (std::vector<std::string>{"fits Lantern Run, disc 1 (newest)", "other disc or edition",
                                         "other disc or edition", "other disc or edition"}));

@@ -531,27 +531,16 @@ TEST(FittedColumnWidths, TheLongColumnsGiveRoomInProportionDownToTheirLeast) {
         // Wider columns give more.
         EXPECT_GT(design[kColRegions] - fitted[kColRegions], design[kColFileName] - fitted[kColFileName]);
     }
-    // Shown, the Fits column gives last: only once the others are down to their least,
-    // and then down to kLeastFitsColumn.
+    // Shown, the Fits column gives the least: what it has above kLeastFitsColumn.
     shown[kColFits] = true;
     // Every pixel the columns are too wide by is taken, also what rounding leaves when
     // the last column that gives is down to its least.
     for (int available = 600; available <= 1900; ++available) {
         EXPECT_EQ(sum(FittedColumnWidths(design, least, shown, available)), std::min(available, 1857)) << available;
     }
-    EXPECT_EQ(FittedColumnWidths(design, least, shown, 770)[kColFits], design[kColFits]);
-    const auto narrow = FittedColumnWidths(design, least, shown, 400);
-    EXPECT_EQ(narrow[kColGame], kLeastTextColumn);
-    EXPECT_LT(narrow[kColFits], design[kColFits]);
-    EXPECT_GE(narrow[kColFits], kLeastFitsColumn);
-    // Measured texts: what a column has beyond its widest text goes first, so a wide
-    // Regions column with short texts gives before a file name that needs its width.
-    std::array<int, kWindowColumnCount> content{};
-    content[kColFileName] = design[kColFileName];
-    content[kColRegions] = 150;
-    const auto measured = FittedColumnWidths(design, least, shown, 1700, content);
-    EXPECT_EQ(measured[kColFileName], design[kColFileName]);
-    EXPECT_EQ(measured[kColRegions], design[kColRegions] - 157);
+    const auto withFits = FittedColumnWidths(design, least, shown, 770);
+    EXPECT_GE(withFits[kColFits], kLeastFitsColumn);
+    EXPECT_LT(design[kColFits] - withFits[kColFits], design[kColGame] - withFits[kColGame]);
     // A column's least is kept when it is above the text columns' least.
     least[kColRegions] = 200;
     EXPECT_EQ(FittedColumnWidths(design, least, shown, 100)[kColRegions], 200);
@@ -587,16 +576,6 @@ TEST(StatusText, ControlsInNamesAreShownAsEscapesSoTheCountsKeepTheirOrder) {
     EXPECT_EQ(Utf8(FittedStatusText(facts, width, 10)).find("\xE2\x80\xAE"), std::string::npos);
     // Ordinary text beyond ASCII is left as it is.
     EXPECT_EQ(WithVisibleControls(u"caf\u00E9 \u30D5 \u0645"), u"caf\u00E9 \u30D5 \u0645");
-}
-
-TEST(FitsColumnWidth, AsWideAsItsWidestTextBetweenTheDesignAndTwoAndAHalfTimesIt) {
-    const struct {
-        int widest;
-        int expected;
-    } cases[] = {{0, 130}, {100, 130}, {180, 190}, {315, 325}, {5000, 325}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(FitsColumnWidth(c.widest, 10, 130), c.expected) << c.widest;
-    }
 }
 
 }  // namespace

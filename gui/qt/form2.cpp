@@ -309,7 +309,7 @@ void TForm2::FitColumns() {
     // The room inside the frame, with the vertical scroll bar's place kept for it.
     const int available = Grid->width() - 2 * Grid->frameWidth() -
                           Grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid) - 1;
-    const std::array<int, gui::kWindowColumnCount> fitted = gui::FittedColumnWidths(wanted_, least, shown, available, content_);
+    const std::array<int, gui::kWindowColumnCount> fitted = gui::FittedColumnWidths(wanted_, least, shown, available);
     fitting_ = true;
     for (int column = 0; column < gui::kWindowColumnCount; ++column) {
         if (shown[static_cast<std::size_t>(column)] && Grid->columnWidth(column) != fitted[static_cast<std::size_t>(column)]) {

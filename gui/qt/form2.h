@@ -163,9 +163,6 @@ private:
     // Fits the columns shown into the grid (gui::FittedColumnWidths) from the widths
     // wanted.
     void FitColumns();
-    // Measures the widest cell of the long columns over the rows shown (the first
-    // thousand at most), as the view measures a column for its own fitting.
-    void MeasureColumns();
     // Fills the "Games..." menu and its tooltip from the library.
     void ShowGames();
     // Makes the newest rule's marks, the rows "Newest only" keeps and the "Games" view
@@ -199,8 +196,6 @@ private:
     // The columns' widths as designed or as the user dragged them; those shown are
     // these, made narrower where the grid is too narrow for them all.
     std::array<int, gui::kWindowColumnCount> wanted_{};
-    // The widest cell of each column as last measured (MeasureColumns), 0 where not.
-    std::array<int, gui::kWindowColumnCount> content_{};
     bool fitting_ = false;  // the widths being set are the fit's
 };
 

@@ -7,8 +7,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QStyleOptionViewItem>
-#include <QAbstractItemDelegate>
 #include <algorithm>
 
 #include "gui/shared/window_design.h"
@@ -94,32 +92,6 @@ void TForm2::RefreshStandings() {
     rows_->SetStandings(gui::RowStandings(results, controller_.Games()));
     sorted_->SetKept(newestOnly_ ? gui::NewestOnlyRows(results, controller_.Games()) : std::vector<bool>());
     games_->Refresh(Grid->iconSize().height() - 2, devicePixelRatioF());
-    // The Fits column grows to its widest text in sight (within bounds), the room taken
-    // from what the other long columns have beyond their texts first; it never shrinks
-    // under a width the user chose.
-    MeasureColumns();
-    if (!Grid->isColumnHidden(gui::kColFits)) {
-        wanted_[gui::kColFits] = std::max(
-            wanted_[gui::kColFits],
-            gui::FitsColumnWidth(content_[gui::kColFits], 1, kDesign.ColumnWidths[gui::kColFits]));
-    }
-    FitColumns();
-}
-
-void TForm2::MeasureColumns() {
-    QStyleOptionViewItem option;
-    option.initFrom(Grid);
-    option.font = Grid->font();
-    option.decorationSize = Grid->iconSize();
-    const QAbstractItemModel* model = Grid->model();
-    for (const int column : {int{kColFileName}, int{kColPatchName}, int{kColXexMediaIds}, int{kColRegions},
-                             int{gui::kColGame}, int{gui::kColFits}}) {
-        int widest = 0;
-        for (int row = 0; row < std::min(model->rowCount(), 1000); ++row) {
-            widest = std::max(widest, Grid->itemDelegate()->sizeHint(option, model->index(row, column)).width());
-        }
-        content_[static_cast<std::size_t>(column)] = widest;
-    }
 }
 
 void TForm2::SetNewestOnly(bool on) {

@@ -79,69 +79,53 @@ int NumberColumnWidth(std::int32_t lastNumber, int digitWidth, int padding) {
 std::array<int, kWindowColumnCount> FittedColumnWidths(const std::array<int, kWindowColumnCount>& widths,
                                                        const std::array<int, kWindowColumnCount>& least,
                                                        const std::array<bool, kWindowColumnCount>& shown,
-                                                       int available,
-                                                       const std::array<int, kWindowColumnCount>& content) {
-    const auto gives = [&](int column) {
-        return shown[static_cast<std::size_t>(column)] &&
-               (column == kColFileName || column == kColPatchName || column == kColXexMediaIds ||
-                column == kColRegions || column == kColGame || column == kColFits);
+                                                       int available) {
+    const auto gives = [](int column) {
+        return column == kColFileName || column == kColPatchName || column == kColXexMediaIds ||
+               column == kColRegions || column == kColGame || column == kColFits;
     };
     int total = 0;
+    int spare = 0;  // what the long columns have above their least
     std::array<int, kWindowColumnCount> floor{};
     for (int column = 0; column < kWindowColumnCount; ++column) {
         const auto c = static_cast<std::size_t>(column);
-        if (shown[c]) {
-            total += widths[c];
+        if (!shown[c]) {
+            continue;
         }
+        total += widths[c];
         if (gives(column)) {
             floor[c] = std::min(widths[c], std::max(least[c], column == kColFits ? kLeastFitsColumn : kLeastTextColumn));
+            spare += widths[c] - floor[c];
         }
+    }
+    const int excess = total - available;
+    if (excess <= 0 || spare <= 0) {
+        return widths;
     }
     std::array<int, kWindowColumnCount> fitted = widths;
-    // Takes up to `excess` pixels from the columns `from` picks, in proportion to what
-    // each has above its lowest width; returns what is still to take.
-    const auto take = [&](int excess, const auto& from, const std::array<int, kWindowColumnCount>& lowest) {
-        int spare = 0;
-        for (int column = 0; column < kWindowColumnCount; ++column) {
-            spare += from(column) ? fitted[static_cast<std::size_t>(column)] - lowest[static_cast<std::size_t>(column)] : 0;
+    const int taken = std::min(excess, spare);
+    int given = 0;
+    for (int column = 0; column < kWindowColumnCount; ++column) {
+        const auto c = static_cast<std::size_t>(column);
+        if (!shown[c] || !gives(column) || widths[c] == floor[c]) {
+            continue;
         }
-        const int taken = std::max(0, std::min(excess, spare));
-        int left = taken;
-        for (int column = 0; column < kWindowColumnCount && spare > 0; ++column) {
-            const auto c = static_cast<std::size_t>(column);
-            if (from(column)) {
-                const int share = static_cast<int>(static_cast<long long>(fitted[c] - lowest[c]) * taken / spare);
-                fitted[c] -= share;
-                left -= share;
-            }
-        }
-        // What rounding left goes from the columns that still have room above their
-        // lowest width, the last first (the last that gave may have none left).
-        for (int column = kWindowColumnCount - 1; column >= 0 && left > 0; --column) {
-            const auto c = static_cast<std::size_t>(column);
-            if (from(column)) {
-                const int give = std::min(left, fitted[c] - lowest[c]);
-                fitted[c] -= give;
-                left -= give;
-            }
-        }
-        return std::max(0, excess - taken);
-    };
-    // First what the long columns have beyond their texts, then down to their least; the
-    // Fits column last: it says which game a row fits, and is as wide as that needs
-    // where the window has room (FitsColumnWidth).
-    std::array<int, kWindowColumnCount> roomy = floor;
-    for (std::size_t c = 0; c < roomy.size(); ++c) {
-        roomy[c] = content[c] > 0 ? std::min(widths[c], std::max(floor[c], content[c])) : widths[c];
+        const int share = static_cast<int>(static_cast<long long>(widths[c] - floor[c]) * taken / spare);
+        fitted[c] -= share;
+        given += share;
     }
-    const auto others = [&](int column) { return column != kColFits && gives(column); };
-    const int left = take(take(total - available, others, roomy), others, floor);
-    take(left, [&](int column) { return column == kColFits && gives(column); }, floor);
+    // What rounding left goes from the columns that still have room above their least,
+    // the last first (the last that gave may have none left).
+    int left = taken - given;
+    for (int column = kWindowColumnCount - 1; column >= 0 && left > 0; --column) {
+        const auto c = static_cast<std::size_t>(column);
+        if (shown[c] && gives(column)) {
+            const int give = std::min(left, fitted[c] - floor[c]);
+            fitted[c] -= give;
+            left -= give;
+        }
+    }
     return fitted;
-}
-
-int FitsColumnWidth(int widestTextWidth, int padding, int designWidth) {
-    return std::clamp(widestTextWidth + padding, designWidth, designWidth * 5 / 2);
 }
 
 int MediaIdColumnWidth(int eightDigitsWidth, int padding) {

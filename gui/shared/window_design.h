@@ -209,27 +209,17 @@ int NumberColumnWidth(std::int32_t lastNumber, int digitWidth, int padding);
 
 // Column widths that fit the grid: when the widths of the columns shown are wider
 // together than `available` pixels, the columns with long texts (file name, patch name,
-// the executables' media IDs, regions, game) first give what they have beyond their
-// widest text (`content`, 0 where the toolkit did not measure it), then room in
-// proportion to what they have above their least (`least`, the column's title and sort arrow, at least
-// kLeastTextColumn), never below it; only when they are all down to theirs does the
-// Fits column give, down to kLeastFitsColumn (so "fits" and a game's name stay
-// readable). The others keep their widths, and so does a column not shown. Widths that
-// fit are returned unchanged. So at 1280 x 800 and 800 x 600 every column is in sight
-// without scrolling; the user can still drag any border.
+// the executables' media IDs, regions, game, fits) give up room in proportion to what
+// they have above their least (`least`, the column's title and sort arrow, at least
+// kLeastTextColumn; kLeastFitsColumn for Fits, so "fits" and a game's name stay
+// readable), never below it; the others keep theirs, and so does a column not shown. Widths that fit are returned unchanged. So at 1280 x 800 and 800 x 600 every
+// column is in sight without scrolling; the user can still drag any border.
 inline constexpr int kLeastTextColumn = 60;
 inline constexpr int kLeastFitsColumn = 120;
 std::array<int, kWindowColumnCount> FittedColumnWidths(const std::array<int, kWindowColumnCount>& widths,
                                                        const std::array<int, kWindowColumnCount>& least,
                                                        const std::array<bool, kWindowColumnCount>& shown,
-                                                       int available,
-                                                       const std::array<int, kWindowColumnCount>& content = {});
-
-// The Fits column's width for its widest text (`widestTextWidth`, in the grid's font,
-// `padding` what the toolkit adds around a cell's text): at least `designWidth`, the
-// column's width at the window's DPI, and at most two and a half times it, so that one
-// long game title does not take the grid.
-int FitsColumnWidth(int widestTextWidth, int padding, int designWidth);
+                                                       int available);
 
 // The media ID column's width: the design width, or wider when its eight hexadecimal
 // digits need it. `eightDigitsWidth` is the widest of "00000000" to "FFFFFFFF" (each

@@ -236,9 +236,6 @@ private:
     // Every column shown in sight: the widths wanted, the long columns narrowed in
     // proportion where the list is too narrow for them (gui::FittedColumnWidths).
     void FitColumns();
-    // Measures the widest cell of the long columns over the rows shown (the first
-    // thousand at most), with the padding and the Game column's icon.
-    void MeasureColumns();
     // LVN_GETDISPINFO: the text of a cell the list view asks for.
     void CellText(LVITEMW& item) const;
     LRESULT CustomDraw(NMLVCUSTOMDRAW& draw);
@@ -337,8 +334,6 @@ private:
     // FitColumns shows them narrower where the list needs it. A width set while
     // fitting is not one wanted.
     std::array<int, gui::kWindowColumnCount> wanted_{};
-    // The widest cell of each long column as last measured (MeasureColumns), 0 where not.
-    std::array<int, gui::kWindowColumnCount> content_{};
     bool fitting_ = false;
     bool tracking_ = false;  // the user drags a column's border
     int listWidth_ = 0;      // the list's client width the columns were last fitted to  // the list's columns: "Fits" only while a game is chosen

@@ -144,15 +144,6 @@ void TForm2::RefreshStandings() {
     standings_ = gui::RowStandings(results, controller_.Games());
     kept_ = newestOnly_ ? gui::NewestOnlyRows(results, controller_.Games()) : std::vector<bool>();
     ShowKeptRows();
-    // The Fits column grows to its widest text in sight (within bounds), the room taken
-    // from what the other long columns have beyond their texts first; it never shrinks
-    // under a width the user chose.
-    MeasureColumns();
-    if (columns_ > kColFits) {
-        wanted_[kColFits] = std::max(wanted_[kColFits],
-                                     gui::FitsColumnWidth(content_[kColFits], 0, DesignWidth(kColFits)));
-    }
-    FitColumns();
     gameRows_ = gui::GameRows(results, controller_.Games());
     if (GamesList != nullptr) {
         // The icons at the small icon size of the window's DPI.
@@ -176,22 +167,6 @@ void TForm2::RefreshStandings() {
         ListView_SetItemCountEx(GamesList, static_cast<int>(gameRows_.size()), 0);
         FitGameColumns();
         InvalidateRect(GamesList, nullptr, TRUE);
-    }
-}
-
-void TForm2::MeasureColumns() {
-    if (ListView == nullptr) {
-        return;
-    }
-    for (const int column : {int{kColFileName}, int{kColPatchName}, int{kColXexMediaIds}, int{kColRegions},
-                             int{gui::kColGame}, int{gui::kColFits}}) {
-        int widest = 0;
-        for (std::size_t index = 0; column < columns_ && index < std::min<std::size_t>(order_.size(), 1000); ++index) {
-            const std::wstring text = FromUtf16(ShownCell(order_[index], column));
-            widest = std::max(widest, ListView_GetStringWidth(ListView, text.c_str()));
-        }
-        const int icon = column == gui::kColGame ? IconSize() + Scaled(kIconGap) : 0;
-        content_[static_cast<std::size_t>(column)] = widest > 0 ? widest + Scaled(kCellPadding) + icon : 0;
     }
 }
 

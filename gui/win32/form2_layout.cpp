@@ -178,7 +178,7 @@ void TForm2::FitColumns() {
     GetClientRect(ListView, &client);
     const bool scrollBar = (GetWindowLongW(ListView, GWL_STYLE) & WS_VSCROLL) != 0;
     const int available = client.right - client.left - (scrollBar ? 0 : MetricForDpi(SM_CXVSCROLL, dpi_));
-    const std::array<int, gui::kWindowColumnCount> fitted = gui::FittedColumnWidths(wanted_, least, shown, available, content_);
+    const std::array<int, gui::kWindowColumnCount> fitted = gui::FittedColumnWidths(wanted_, least, shown, available);
     const bool wasFitting = std::exchange(fitting_, true);
     for (int column = 0; column < columns_; ++column) {
         if (ListView_GetColumnWidth(ListView, column) != fitted[static_cast<std::size_t>(column)]) {
