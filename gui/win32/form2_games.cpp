@@ -37,17 +37,10 @@ std::wstring MenuText(const std::wstring& text) {
 
 // A 32-bit premultiplied picture as a bitmap an image list takes.
 HBITMAP BitmapOf(const SmallPicture& picture) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = picture.Size;
-    info.bmiHeader.biHeight = -picture.Size;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::uint32_t* bits = nullptr;
+    HBITMAP bitmap = NewPictureBitmap(picture.Size, bits);
     if (bitmap != nullptr && bits != nullptr) {
-        std::copy(picture.Pixels.begin(), picture.Pixels.end(), static_cast<std::uint32_t*>(bits));
+        std::copy(picture.Pixels.begin(), picture.Pixels.end(), bits);
     }
     return bitmap;
 }

@@ -140,28 +140,35 @@ void RowIcons::ReleaseCanvas() {
     canvasSize_ = 0;
 }
 
+HBITMAP NewPictureBitmap(int size, std::uint32_t*& bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    bits = static_cast<std::uint32_t*>(pixels);
+    return bitmap;
+}
+
 void RowIcons::Draw(HDC dc, int x, int y, const SmallPicture& picture) {
     if (picture.Empty()) {
         return;
     }
     if (canvasSize_ != picture.Size) {
         ReleaseCanvas();
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = picture.Size;
-        info.bmiHeader.biHeight = -picture.Size;  // top row first
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        canvas_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        std::uint32_t* bits = nullptr;
+        canvas_ = NewPictureBitmap(picture.Size, bits);
         canvasDc_ = canvas_ != nullptr ? CreateCompatibleDC(nullptr) : nullptr;
         if (canvasDc_ == nullptr) {
             ReleaseCanvas();
             return;
         }
         canvasOld_ = SelectObject(canvasDc_, canvas_);
-        canvasBits_ = static_cast<std::uint32_t*>(bits);
+        canvasBits_ = bits;
         canvasSize_ = picture.Size;
     }
     GdiFlush();

@@ -39,6 +39,10 @@ private:
     bool triedFactory_ = false;
 };
 
+// A 32-bit bitmap of `size` x `size` pixels, top row first, for a SmallPicture's pixels,
+// which it gives at `bits`; null when the system cannot make one.
+HBITMAP NewPictureBitmap(int size, std::uint32_t*& bits);
+
 // The pictures of the rows (by row index in listing order), each decoded once.
 class RowIcons {
 public:
