@@ -189,7 +189,11 @@ std::u16string ShortenedText(const std::u16string& text, const std::function<int
     std::size_t tooWide = text.size();
     while (fits + 1 < tooWide) {
         const std::size_t kept = fits + (tooWide - fits) / 2;
-        (width(shortened(kept)) <= available ? fits : tooWide) = kept;
+        if (width(shortened(kept)) <= available) {
+            fits = kept;
+        } else {
+            tooWide = kept;
+        }
     }
     return shortened(fits);
 }
