@@ -5,11 +5,11 @@
 //  2. Whoever reads (a reader thread, or the calling thread) claims the next entry put
 //     by raising `next_` by one, so each entry is read once; it then marks it done.
 //  3. The calling thread commits only the oldest entry, once it is done: listing order.
-//  4. A reader sleeps only while no entry waits to be claimed, and a put wakes one
-//     unless another is awake. The calling thread sleeps only on the oldest entry,
-//     naming it in `awaited_`, and whoever marks it done wakes it (both sides use
-//     sequentially consistent operations: one sees the other); it reads the oldest
-//     itself when no reader took it within a while. So every entry is read.
+//  4. A reader sleeps only while no entry waits to be claimed; a put wakes one (if all
+//     sleep, while the calling thread reads too). The calling thread sleeps only on
+//     the oldest entry, naming it in `awaited_`, and whoever marks it done wakes it
+//     (sequentially consistent operations on both sides: one sees the other); it reads
+//     the oldest itself when no reader took it within a while. So every entry is read.
 //  5. Cancel stops the claims; the destructor wakes every reader and joins it.
 //  6. An oldest entry refused for our own limits is read again by the calling thread
 //     once every entry put is done, so no read of ours holds what it needs.
