@@ -205,9 +205,9 @@ protected:
         Pump();
     }
 
-    // Sizes the window so that its client area is `width` wide (600 high).
-    void SetClientWidth(int width) {
-        RECT outer{0, 0, width, 600};
+    // Sizes the window so that its client area is `width` x `height`.
+    void SetClientSize(int width, int height) {
+        RECT outer{0, 0, width, height};
         AdjustWindowRectEx(&outer, GetWindowLongW(form_->Window, GWL_STYLE), FALSE,
                            GetWindowLongW(form_->Window, GWL_EXSTYLE));
         SetWindowPos(form_->Window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,

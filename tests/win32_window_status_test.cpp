@@ -79,7 +79,7 @@ TEST_F(Win32Status, AHostileTitleIsShownEscapedInItsOwnPartAndTheCountsStayWhole
     ScanPressed();
     for (const int width : {gui::kMinClientWidth, 800, 1280}) {
         SCOPED_TRACE(width);
-        SetClientWidth(width);
+        SetClientSize(width, 600);
         const std::vector<ShownPart> parts = ShownParts(form_->Status);
         ASSERT_EQ(parts.size(), 3u) << "the folder, the game and the counts";
         if (width == 1280) {
@@ -109,7 +109,7 @@ TEST_F(Win32Status, AMessageHasItsOwnPartUntilTheNextScan) {
     SendMessageW(form_->Button2, BM_CLICK, 0, 0);  // "Save list"
     Pump();
     for (const int width : {1280, gui::kMinClientWidth}) {
-        SetClientWidth(width);
+        SetClientSize(width, 600);
         const std::vector<ShownPart> parts = ShownParts(form_->Status);
         ASSERT_EQ(parts.size(), 4u) << width;
         EXPECT_EQ(parts[3].Text, L"1 package, 1 fitting") << width;
@@ -131,7 +131,7 @@ TEST_F(Win32Status, AnExportedSpreadsheetIsWrittenAndToldInTheMessagePart) {
         GTEST_SKIP() << "this build writes no spreadsheets (scripts/setup windows builds the library)";
     }
     ScanPressed();
-    SetClientWidth(1280);
+    SetClientSize(1280, 600);
     const std::string path = folder_.File("rows.xlsx");
     form_->ExportTo(path, gui::ExportFormat::Xlsx);
     // A zip (its sheet is read back by tests/windows/end_to_end.sh, where unzip runs).
