@@ -166,6 +166,34 @@ TEST_F(ScanControllerTest, RowsArriveInListingOrderAsTheCoresScanMakesThem) {
     EXPECT_EQ(view_.states.back().status, "Scanned " + folder_.Path() + ": 41 packages (1 damaged)");
 }
 
+// A row's texts are made when it is first asked for, as a grid asks for the rows it
+// shows: whatever row is asked for first, each shows its own package and number, and a
+// new scan of a changed folder shows its own rows, not the texts made for the last one.
+TEST_F(ScanControllerTest, EachRowShowsItsOwnTextsWhicheverIsAskedForFirst) {
+    WritePackages(3);
+    const auto cellsOf = [this](int row) {
+        const DisplayRow& shown = controller_.Row(row);
+        return std::vector<std::string>{Utf16ToUtf8(shown[kColNumber]), Utf16ToUtf8(shown[kColFileName]),
+                                        Utf16ToUtf8(shown[kColPatchName])};
+    };
+    using Cells = std::vector<std::string>;
+
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+    ASSERT_EQ(controller_.RowCount(), 3);
+    EXPECT_EQ(cellsOf(2), (Cells{"3", "tu_002.bin", "Update 2"}));
+    EXPECT_EQ(cellsOf(0), (Cells{"1", "tu_000.bin", "Update 0"}));
+    EXPECT_EQ(cellsOf(1), (Cells{"2", "tu_001.bin", "Update 1"}));
+    EXPECT_EQ(cellsOf(2), (Cells{"3", "tu_002.bin", "Update 2"}));
+
+    std::filesystem::remove(folder_.File("tu_000.bin"));
+    ASSERT_TRUE(controller_.StartScan());
+    RunToEnd();
+    ASSERT_EQ(controller_.RowCount(), 2);
+    EXPECT_EQ(cellsOf(1), (Cells{"2", "tu_002.bin", "Update 2"}));
+    EXPECT_EQ(cellsOf(0), (Cells{"1", "tu_001.bin", "Update 1"}));
+}
+
 TEST_F(ScanControllerTest, SaveIsOffUntilAScanHasEndedAndNeverTouchesAnEarlierListBefore) {
     WritePackages(2);
     testing::WriteFileText(ListFile(), "a list the user kept\r\n");

@@ -60,6 +60,11 @@ bool ScanController::StartScan() {
         return false;
     }
     const int oldRowCount = RowCount();
+    // The last scan's rows are let go once the new scan's thread runs (at the end of
+    // this function), not before it starts: freeing a thousand packages takes about a
+    // millisecond, which another core spends scanning meanwhile.
+    Results lastRows = std::move(results_);
+    std::vector<std::unique_ptr<DisplayRow>> lastShown = std::move(shown_);
     ResetResults(results_);
     shown_.clear();
     fitting_ = 0;
@@ -154,7 +159,7 @@ void ScanController::Drain() {
                     ++damaged_;
                 }
                 FinishRow(results_, std::move(event.name), std::move(event.package));
-                shown_.push_back(MakeDisplayRow(CurrentRow(results_) - 1, results_.Rows.back()));
+                shown_.emplace_back();
                 MatchRow(shown_.size() - 1);
                 break;
             case Event::Kind::Skipped:
@@ -307,10 +312,22 @@ Fit ScanController::FitOf(int index) const {
 
 void ScanController::MatchRow(std::size_t index) {
     const Package& package = results_.Rows[index].Package;
-    shown_[index][kColFits] = FitsText(package, library_);
+    if (shown_[index]) {
+        (*shown_[index])[kColFits] = FitsText(package, library_);
+    }
     if (library_.FitOf(package) == Fit::Fits) {
         ++fitting_;
     }
+}
+
+const DisplayRow& ScanController::Row(int index) const {
+    std::unique_ptr<DisplayRow>& shown = shown_[static_cast<std::size_t>(index)];
+    if (!shown) {
+        const ResultRow& row = results_.Rows[static_cast<std::size_t>(index)];
+        shown = std::make_unique<DisplayRow>(MakeDisplayRow(index + 1, row));
+        (*shown)[kColFits] = FitsText(row.Package, library_);
+    }
+    return *shown;
 }
 
 void ScanController::Join() {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -138,10 +139,13 @@ public:
     std::u16string StatusText() const { return gui::StatusText(Status()); }
 
     // The rows finished so far, from 0, in listing order: as values, and as the grid
-    // shows them (the one display cache, made once per row when it is finished).
+    // shows them. The display texts are the one display cache, made for a row the first
+    // time it is asked for (a grid asks for the rows it shows; a sort for them all), not
+    // as it is finished: a scan's rows come faster than the window could make texts no
+    // one looks at. A reference stays valid until the next scan starts.
     const Results& CurrentResults() const { return results_; }
-    int RowCount() const { return static_cast<int>(shown_.size()); }
-    const DisplayRow& Row(int index) const { return shown_[static_cast<std::size_t>(index)]; }
+    int RowCount() const { return static_cast<int>(results_.Rows.size()); }
+    const DisplayRow& Row(int index) const;
     const Package& PackageOf(int index) const { return results_.Rows[static_cast<std::size_t>(index)].Package; }
     // The rows with these indexes as copied text, in the order given: their six table
     // cells, whole (window_texts.h CopyText).
@@ -191,7 +195,7 @@ private:
     void Push(Event event);
     void Join();
     void Notify(int oldRowCount);
-    // Sets row `index`'s Fits cell and counts it among the fitting.
+    // Counts row `index` among the fitting, and sets its Fits cell if its texts are made.
     void MatchRow(std::size_t index);
     // Matches every row again, after the library changed; tells the view GameChanged
     // when its games did.
@@ -203,7 +207,8 @@ private:
 
     // The window's thread only.
     Results results_;
-    std::vector<DisplayRow> shown_;
+    // One entry a row of results_: its texts, made by Row when first asked for.
+    mutable std::vector<std::unique_ptr<DisplayRow>> shown_;
     GameLibrary library_;
     std::size_t fitting_ = 0;      // rows that fit a game of library_
     bool running_ = false;
