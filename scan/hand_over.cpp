@@ -104,17 +104,17 @@ void HandOver::Wait() {
     }
 }
 
-// The policy, every kPatience while readers may be added. While entries wait, each
-// reader awake claims one each time it ends a read: reads are slow (each takes over
-// kPatience) when fewer claims came than readers were awake for as long. While reads
-// are quick (files in memory) the calling thread reads whatever it would wait for, so
-// that one reader beside it only adds. Slow reads wait on a disk or a server: twice the
-// readers, up to `most_`, and the calling thread watches them and commits rows as they
-// come, reading again only once no reader can be added. A scan begins with one reader,
-// watched unless it is all there may be; readers started stay.
+// The policy, every kPatience. While entries wait, each reader awake claims one each
+// time it ends a read: reads are slow (each takes over kPatience) when fewer claims
+// came than readers were awake for as long. While reads are quick (files in memory)
+// the calling thread reads whatever it would wait for, so that one reader beside it
+// only adds. Slow reads wait on a disk or a server: twice the readers, up to `most_`,
+// and the calling thread only watches them and commits rows as they come, so that no
+// row waits on a slow read of its own. A scan begins with one reader, watched unless it
+// is all there may be; readers started stay.
 void HandOver::Pace() {
-    if (threads_.size() == most_) {
-        return;
+    if (most_ == 0) {
+        return;  // this thread reads alone
     }
     const Clock::time_point now = Clock::now();
     if (now - lookedAt_ < kPatience) {
@@ -128,7 +128,7 @@ void HandOver::Pace() {
             callerReads_ = true;
         } else {
             readers_ = std::min(most_, 2 * std::max(readers_, 1u));
-            callerReads_ = readers_ == most_;
+            callerReads_ = false;
         }
     }
     lookedAt_ = now;
