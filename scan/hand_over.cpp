@@ -35,7 +35,7 @@ HandOver::HandOver(std::size_t capacity, unsigned readers, const EntryReaderFact
       makeReader_(makeReader),
       cancel_(cancel),
       readers_(std::min(readers, 1u)),
-      callerReads_(readers <= 1) {
+      callerReads_(readers == 0) {
     threads_.reserve(most_);
     if (readers_ != 0) {
         StartReader();  // it reads while the entries are put
@@ -107,11 +107,11 @@ void HandOver::Wait() {
 // The policy, every kPatience. While entries wait, each reader awake claims one each
 // time it ends a read: reads are slow (each takes over kPatience) when fewer claims
 // came than readers were awake for as long. While reads are quick (files in memory)
-// the calling thread reads whatever it would wait for, so that one reader beside it
-// only adds. Slow reads wait on a disk or a server: twice the readers, up to `most_`,
-// and the calling thread only watches them and commits rows as they come, so that no
-// row waits on a slow read of its own. A scan begins with one reader, watched unless it
-// is all there may be; readers started stay.
+// the calling thread reads whatever it would wait for, unless every reader there may
+// be runs, so that one reader beside it only adds. Slow reads wait on a disk or a
+// server: twice the readers, up to `most_`, and the calling thread only watches them
+// and commits rows as they come, so that no row waits on a slow read of its own. A
+// scan begins with one reader, watched; readers started stay.
 void HandOver::Pace() {
     if (most_ == 0) {
         return;  // this thread reads alone
@@ -125,7 +125,7 @@ void HandOver::Pace() {
     const unsigned awake = running - std::min(running, idle_.load());
     if (awake != 0 && next < tail_.load() && lookedAt_ != Clock::time_point{}) {
         if ((next - lookedNext_) * kPatience >= awake * (now - lookedAt_)) {
-            callerReads_ = true;
+            callerReads_ = threads_.size() < most_;
         } else {
             readers_ = std::min(most_, 2 * std::max(readers_, 1u));
             callerReads_ = false;
