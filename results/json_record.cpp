@@ -60,6 +60,14 @@ public:
         }
     }
 
+    // `,"name":` and `value` as a JSON string: a record's field after its first.
+    void StringField(std::string_view name, std::string_view value) {
+        Raw(",\"");
+        Raw(name);
+        Raw("\":");
+        String(value);
+    }
+
     void Flush() {
         if (!buffer_.empty()) {
             sink_(buffer_);
@@ -110,26 +118,16 @@ void WriteJsonLine(std::int32_t number, const ResultRow& row, const JsonSink& si
     JsonWriter out(sink);
     out.Raw("{\"number\":");
     out.Raw(std::to_string(number));
-    out.Raw(",\"file\":");
-    out.String(DisplayTextUtf8(row.Name));
-    out.Raw(",\"patch_name\":");
-    out.String(DisplayNameUtf8(package));
-    out.Raw(",\"media_id\":");
-    out.String(HexBytes(package.MediaId));
-    out.Raw(",\"title_id\":");
-    out.String(HexBytes(package.TitleId));
-    out.Raw(",\"title_name\":");
-    out.String(Utf16ToUtf8(package.TitleName));
-    out.Raw(",\"publisher\":");
-    out.String(Utf16ToUtf8(package.Publisher));
-    out.Raw(",\"description\":");
-    out.String(Utf16ToUtf8(package.Description));
-    out.Raw(",\"version\":");
-    out.String(VersionText(package.Version));
-    out.Raw(",\"base_version\":");
-    out.String(VersionText(package.BaseVersion));
-    out.Raw(",\"content_type\":");
-    out.String(HexWord(package.ContentType));
+    out.StringField("file", DisplayTextUtf8(row.Name));
+    out.StringField("patch_name", DisplayNameUtf8(package));
+    out.StringField("media_id", HexBytes(package.MediaId));
+    out.StringField("title_id", HexBytes(package.TitleId));
+    out.StringField("title_name", Utf16ToUtf8(package.TitleName));
+    out.StringField("publisher", Utf16ToUtf8(package.Publisher));
+    out.StringField("description", Utf16ToUtf8(package.Description));
+    out.StringField("version", VersionText(package.Version));
+    out.StringField("base_version", VersionText(package.BaseVersion));
+    out.StringField("content_type", HexWord(package.ContentType));
     out.Raw(",\"executables\":[");
     RegionNamesJson regionNames;
     bool first = true;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/cli_scan.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
 
@@ -32,8 +33,7 @@ using testing::LinesOf;
 using testing::RunCommand;
 using testing::TempFolder;
 using tools::IdFromValue;
-
-const std::string kScan = KORVANE_SCAN_EXE;
+using testing::kScan;
 
 // A tmpfs mounted on a folder of its own for the life of the object.
 class SmallMount {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli_scan.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/game_writer.h"
 #include "tools/package_writer.h"
@@ -18,12 +20,10 @@ namespace {
 
 using testing::LinesOf;
 using testing::ReadFileText;
-using testing::RunCommand;
 using testing::TempFolder;
 using testing::WriteFileText;
 using tools::IdFromValue;
-
-const std::string kScan = KORVANE_SCAN_EXE;
+using testing::kScan;
 
 constexpr std::uint32_t V(std::uint32_t major, std::uint32_t minor, std::uint32_t build, std::uint32_t qfe) {
     return major << 28 | minor << 24 | build << 8 | qfe;
@@ -73,19 +73,13 @@ protected:
 
     void Xex(const std::string& name, std::uint32_t titleId, std::uint32_t mediaId) {
         std::filesystem::create_directories(std::filesystem::path(games.File(name)).parent_path());
-        tools::XexPlan plan;
-        plan.titleId = IdFromValue(titleId);
-        plan.mediaId = IdFromValue(mediaId);
-        ASSERT_TRUE(tools::WriteBytes(games.File(name), tools::BuildXex(plan)));
+        ASSERT_TRUE(tools::WriteBytes(games.File(name), testing::GameXex(titleId, mediaId)));
     }
 
     // The lines printed; paths with "/" between their names on every system (Windows
     // joins the folders given to what lies below them with "\\").
     std::vector<std::string> Run(std::vector<std::string> options, int expectedExit = 0) {
-        std::vector<std::string> argv = {kScan};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(packages.Path());
-        const auto result = RunCommand(argv);
+        const auto result = testing::RunScan(options, packages.Path());
         EXPECT_EQ(result.exitCode, expectedExit) << result.err;
         err = Slashes(result.err);
         return LinesOf(Slashes(result.out));

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli_scan.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/game_writer.h"
 #include "tools/package_writer.h"
@@ -16,21 +18,11 @@ namespace korvane {
 namespace {
 
 using testing::LinesOf;
-using testing::RunCommand;
 using testing::TempFolder;
 using tools::IdFromValue;
 using tools::PackagePlan;
 using tools::PatchEntry;
-
-const std::string kScan = KORVANE_SCAN_EXE;
-
-
-std::vector<std::uint8_t> Xex(std::uint32_t titleId, std::uint32_t mediaId) {
-    tools::XexPlan plan;
-    plan.titleId = IdFromValue(titleId);
-    plan.mediaId = IdFromValue(mediaId);
-    return tools::BuildXex(plan);
-}
+using testing::kScan;
 
 // Three packages: "a.bin" for disc 1 of game 1 by its own media ID, "b.bin" for disc 2
 // of game 1 by its patch executable's, "c.bin" for game 2. The games: disc 1 as a
@@ -51,10 +43,10 @@ protected:
         package("a.bin", 0x11110001, 0xAAAA0001, 0x99999999);
         package("b.bin", 0x11110001, 0x99999999, 0xAAAA0002);
         package("c.bin", 0x22220002, 0xCCCC0001, 0xCCCC0001);
-        ASSERT_TRUE(tools::WriteBytes(games.File("disc1.xex"), Xex(0x11110001, 0xAAAA0001)));
+        ASSERT_TRUE(tools::WriteBytes(games.File("disc1.xex"), testing::GameXex(0x11110001, 0xAAAA0001)));
         std::filesystem::create_directories(games.File("library/more"));
         ASSERT_TRUE(tools::WriteSparse(games.File("library/disc2.iso"),
-                                       tools::BuildDiscImage(tools::GameDisc(0x2080000, Xex(0x11110001, 0xAAAA0002)))));
+                                       tools::BuildDiscImage(tools::GameDisc(0x2080000, testing::GameXex(0x11110001, 0xAAAA0002)))));
         tools::GamesOnDemandPlan god;
         god.titleId = IdFromValue(0x22220002);
         god.mediaId = IdFromValue(0xCCCC0001);
@@ -62,10 +54,7 @@ protected:
     }
 
     std::vector<std::string> Run(std::vector<std::string> options, int expectedExit = 0) {
-        std::vector<std::string> argv = {kScan};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(packages.Path());
-        const auto result = RunCommand(argv);
+        const auto result = testing::RunScan(options, packages.Path());
         EXPECT_EQ(result.exitCode, expectedExit) << result.err;
         err = result.err;
         return LinesOf(result.out);

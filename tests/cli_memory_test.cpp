@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scan/package_layout.h"
+#include "tests/cli_scan.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
 
@@ -23,7 +24,7 @@ extern char** environ;
 namespace korvane {
 namespace {
 
-const std::string kScan = KORVANE_SCAN_EXE;
+using testing::kScan;
 
 // A package of about 64 MB whose table holds `count` entries named "default.xexp", all
 // with their data at the first block past the table.

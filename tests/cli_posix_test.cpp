@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli_scan.h"
 #include "tests/deep_tree.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
@@ -38,8 +39,7 @@ using testing::TempFolder;
 using tools::IdFromValue;
 using tools::PackagePlan;
 using tools::PatchEntry;
-
-const std::string kScan = KORVANE_SCAN_EXE;
+using testing::kScan;
 
 enum class BrokenStdout { FullDisk, ClosedPipe };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/cli_scan.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/package_writer.h"
@@ -25,8 +26,7 @@ using testing::TempFolder;
 using tools::IdFromValue;
 using tools::PackagePlan;
 using tools::PatchEntry;
-
-const std::string kScan = KORVANE_SCAN_EXE;
+using testing::kScan;
 
 TEST(KorvaneScan, PrintsTheSummaryListWithOrWithoutAFinalSlash) {
     TempFolder folder;
@@ -162,7 +162,6 @@ TEST(KorvaneScan, SaveWritesTheListFileIntoTheFolder) {
               "patch_a.bin - Update 3 [4D53078A] [1A2B3C4D 5E6F7081] - FFFFFFFF - Region Free\r\n");
 }
 
-
 // A whole package with a Japanese display name, a title ID and metadata, one whose last
 // patch executable is cut before its region flags, and a file that is no package.
 class KorvaneScanJson : public ::testing::Test {
@@ -248,10 +247,7 @@ TEST_F(KorvaneScanJson, DamageIsToldOnStderrUnlessJsonCarriesIt) {
     const Case cases[] = {{{}, true}, {{"--tsv"}, true}, {{"--save"}, true}, {{"--json"}, false},
                           {{"--json", "--save"}, false}};
     for (const Case& c : cases) {
-        std::vector<std::string> argv = {kScan};
-        argv.insert(argv.end(), c.options.begin(), c.options.end());
-        argv.push_back(folder.Path());
-        const auto result = RunCommand(argv);
+        const auto result = testing::RunScan(c.options, folder.Path());
         const std::string what = c.options.empty() ? "no options" : c.options[0];
         EXPECT_EQ(result.exitCode, 0) << what;
         EXPECT_EQ(LinesOf(result.err), c.told ? std::vector<std::string>{cutReport} : std::vector<std::string>{})
@@ -279,10 +275,7 @@ TEST(KorvaneScan, JobsFromOneToSixtyFourGiveTheSameListAndOthersAreRefused) {
     ASSERT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), 12);
     for (const std::vector<std::string>& jobs : std::vector<std::vector<std::string>>{
              {"-j", "1"}, {"-j64"}, {"-j128"}, {"--jobs", "3"}, {"--jobs=16"}, {"--jobs=08"}, {"-rj2"}}) {
-        std::vector<std::string> argv = {kScan};
-        argv.insert(argv.end(), jobs.begin(), jobs.end());
-        argv.push_back(folder.Path());
-        const auto result = RunCommand(argv);
+        const auto result = testing::RunScan(jobs, folder.Path());
         EXPECT_EQ(result.exitCode, 0) << jobs.back();
         EXPECT_EQ(result.out, plain.out) << jobs.back();
         EXPECT_EQ(result.err, "");

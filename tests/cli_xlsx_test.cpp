@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli_scan.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/game_writer.h"
@@ -17,8 +18,7 @@ namespace {
 using testing::RunCommand;
 using testing::TempFolder;
 using tools::IdFromValue;
-
-const std::string kScan = KORVANE_SCAN_EXE;
+using testing::kScan;
 
 // The text of the cell at `reference` ("B2") when it is a text cell; "(no text cell)"
 // otherwise, also for a number or a formula.

@@ -13,48 +13,15 @@
 #include "collection/game_record_text.h"
 #include "collection/newest.h"
 #include "scan/package_reader.h"
+#include "tests/update_rows.h"
 
 namespace korvane {
 namespace {
 
-Bytes4 Id(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
-
-// A version from its numbers.
-constexpr std::uint32_t V(std::uint32_t major, std::uint32_t minor, std::uint32_t build, std::uint32_t qfe) {
-    return major << 28 | minor << 24 | build << 8 | qfe;
-}
-
-struct Update {
-    std::string name;
-    std::uint32_t titleId;
-    std::uint32_t mediaId;
-    std::vector<std::uint32_t> executables;  // their media IDs
-    std::uint32_t version;
-    bool damaged = false;
-    std::u16string titleName = {};
-};
-
-Results ResultsOf(const std::vector<Update>& updates) {
-    Results results;
-    for (const Update& update : updates) {
-        Package package;
-        package.TitleId = Id(update.titleId);
-        package.MediaId = Id(update.mediaId);
-        for (const std::uint32_t executable : update.executables) {
-            package.Executables.push_back({Id(executable), Id(0xFFFFFFFF)});
-        }
-        package.Version = update.version;
-        package.TitleName = update.titleName;
-        if (update.damaged) {
-            package.Problem = "a patch executable lies beyond the end of the file";
-        }
-        FinishRow(results, update.name, std::move(package));
-    }
-    return results;
-}
+using testing::Id;
+using testing::ResultsOf;
+using testing::Update;
+using testing::V;
 
 Game GameOf(std::uint32_t titleId, std::uint32_t mediaId, std::u16string titleName = {}) {
     Game game;
@@ -98,41 +65,41 @@ constexpr std::uint32_t kOther = 0x41560817;
 TEST(Newest, TheTableOfCollections) {
     const std::vector<NewestCase> cases = {
         {"several versions for one game: the highest, wherever it stands",
-         {{"a", kTitle, 0xAA, {}, V(1, 0, 1, 0)}, {"b", kTitle, 0xAA, {}, V(1, 0, 3, 0)},
-          {"c", kTitle, 0xAA, {}, V(1, 0, 2, 0)}},
+         {{"a", kTitle, 0xAA, V(1, 0, 1, 0)}, {"b", kTitle, 0xAA, V(1, 0, 3, 0)},
+          {"c", kTitle, 0xAA, V(1, 0, 2, 0)}},
          {GameOf(kTitle, 0xAA)},
          {"superseded by b", "newest", "superseded by b"}},
         {"a damaged newest is passed over, and is itself superseded",
-         {{"a", kTitle, 0xAA, {}, V(1, 0, 1, 0)}, {"b", kTitle, 0xAA, {}, V(1, 0, 3, 0), true}},
+         {{"a", kTitle, 0xAA, V(1, 0, 1, 0)}, {"b", kTitle, 0xAA, V(1, 0, 3, 0), true}},
          {GameOf(kTitle, 0xAA)},
          {"newest", "superseded by a"}},
         {"only damaged updates fit: none is newest",
-         {{"a", kTitle, 0xAA, {}, V(1, 0, 1, 0), true}},
+         {{"a", kTitle, 0xAA, V(1, 0, 1, 0), true}},
          {GameOf(kTitle, 0xAA)},
          {""}},
         {"equal versions: the first in the list is newest",
-         {{"a", kTitle, 0xAA, {}, V(1, 0, 2, 0)}, {"b", kTitle, 0xAA, {}, V(1, 0, 2, 0)},
-          {"c", kTitle, 0xAA, {}, V(1, 0, 1, 0)}},
+         {{"a", kTitle, 0xAA, V(1, 0, 2, 0)}, {"b", kTitle, 0xAA, V(1, 0, 2, 0)},
+          {"c", kTitle, 0xAA, V(1, 0, 1, 0)}},
          {GameOf(kTitle, 0xAA)},
          {"newest", "same version as a", "superseded by a"}},
         {"two discs, one update for both (by its executables) and one for disc 1 alone",
-         {{"both", kTitle, 0x99, {0xD1, 0xD2}, V(1, 0, 2, 0)}, {"disc1", kTitle, 0xD1, {}, V(1, 0, 5, 0)},
-          {"disc2-old", kTitle, 0xD2, {}, V(1, 0, 1, 0)}},
+         {{"both", kTitle, 0x99, V(1, 0, 2, 0), false, {0xD1, 0xD2}}, {"disc1", kTitle, 0xD1, V(1, 0, 5, 0)},
+          {"disc2-old", kTitle, 0xD2, V(1, 0, 1, 0)}},
          {GameOf(kTitle, 0xD1), GameOf(kTitle, 0xD2)},
          {"newest", "newest", "superseded by both"}},
         {"another edition (other media ID) fits nothing: neither newest nor superseded",
-         {{"disc", kTitle, 0xAA, {}, V(1, 0, 1, 0)}, {"digital", kTitle, 0xBB, {}, V(1, 0, 9, 0)},
-          {"other-title", kOther, 0xAA, {}, V(1, 0, 9, 0)}},
+         {{"disc", kTitle, 0xAA, V(1, 0, 1, 0)}, {"digital", kTitle, 0xBB, V(1, 0, 9, 0)},
+          {"other-title", kOther, 0xAA, V(1, 0, 9, 0)}},
          {GameOf(kTitle, 0xAA)},
          {"newest", "", ""}},
         {"no games: grouped by title ID and the package's media ID",
-         {{"a", kTitle, 0xAA, {}, V(1, 0, 1, 0)}, {"b", kTitle, 0xBB, {}, V(1, 0, 1, 0)},
-          {"c", kTitle, 0xAA, {}, V(1, 0, 4, 0)}, {"d", kOther, 0xAA, {}, V(1, 0, 0, 0)},
-          {"e", kTitle, 0xBB, {}, V(1, 0, 1, 0)}},
+         {{"a", kTitle, 0xAA, V(1, 0, 1, 0)}, {"b", kTitle, 0xBB, V(1, 0, 1, 0)},
+          {"c", kTitle, 0xAA, V(1, 0, 4, 0)}, {"d", kOther, 0xAA, V(1, 0, 0, 0)},
+          {"e", kTitle, 0xBB, V(1, 0, 1, 0)}},
          {},
          {"superseded by c", "newest", "newest", "newest", "same version as b"}},
         {"a game whose media ID was cleared fits nothing",
-         {{"a", kTitle, 0xAA, {}, V(1, 0, 1, 0)}},
+         {{"a", kTitle, 0xAA, V(1, 0, 1, 0)}},
          {GameOf(kTitle, 0)},
          {""}},
     };
@@ -165,13 +132,13 @@ std::vector<std::string> NamesOf(const Results& results, const std::vector<std::
 
 TEST(ByGame, OneRecordPerGameWithItsUpdatesNewestFirst) {
     const Results results = ResultsOf({
-        {"old", kTitle, 0xD1, {}, V(1, 0, 1, 0), false, u"Frontier Racing"},
-        {"broken", kTitle, 0xD1, {}, V(1, 0, 9, 0), true},
-        {"new", kTitle, 0xD1, {}, V(1, 0, 3, 0)},
-        {"same", kTitle, 0xD1, {}, V(1, 0, 3, 0)},
-        {"digital", kTitle, 0xBB, {}, V(1, 0, 2, 0)},
-        {"digital2", kTitle, 0xBB, {}, V(1, 0, 4, 0)},
-        {"elsewhere", kOther, 0xD1, {}, V(1, 0, 1, 0)},
+        {"old", kTitle, 0xD1, V(1, 0, 1, 0), false, {}, u"Frontier Racing"},
+        {"broken", kTitle, 0xD1, V(1, 0, 9, 0), true},
+        {"new", kTitle, 0xD1, V(1, 0, 3, 0)},
+        {"same", kTitle, 0xD1, V(1, 0, 3, 0)},
+        {"digital", kTitle, 0xBB, V(1, 0, 2, 0)},
+        {"digital2", kTitle, 0xBB, V(1, 0, 4, 0)},
+        {"elsewhere", kOther, 0xD1, V(1, 0, 1, 0)},
     });
     const std::vector<Game> games = {GameOf(kTitle, 0xD1), GameOf(kTitle, 0xCC, u"From the game"),
                                      GameOf(0x12345678, 0x01), GameOf(kTitle, 0)};
@@ -268,13 +235,13 @@ std::string StepText(const CopyStep& step) {
 
 TEST(CopyPlan, EachStepSaysWhereAndWhatHappensThere) {
     const Results results = ResultsOf({
-        {"tu_a.bin", 0x4D5307E6, 0xAA, {}, V(1, 0, 1, 0)},
-        {"tu_b.bin", 0x41560817, 0xAA, {}, V(1, 0, 1, 0)},
-        {"sub/tu_c.bin", 0x41560817, 0xBB, {}, V(1, 0, 1, 0)},
-        {"tu_d.bin", 0x58410A7E, 0xCC, {}, V(1, 0, 1, 0)},
-        {"tu_e.bin", 0x58410A7E, 0xCC, {}, V(1, 0, 1, 0)},
-        {"other/tu_e.bin", 0x58410A7E, 0xDD, {}, V(1, 0, 1, 0)},
-        {"gone.bin", 0x58410A7E, 0xEE, {}, V(1, 0, 1, 0)},
+        {"tu_a.bin", 0x4D5307E6, 0xAA, V(1, 0, 1, 0)},
+        {"tu_b.bin", 0x41560817, 0xAA, V(1, 0, 1, 0)},
+        {"sub/tu_c.bin", 0x41560817, 0xBB, V(1, 0, 1, 0)},
+        {"tu_d.bin", 0x58410A7E, 0xCC, V(1, 0, 1, 0)},
+        {"tu_e.bin", 0x58410A7E, 0xCC, V(1, 0, 1, 0)},
+        {"other/tu_e.bin", 0x58410A7E, 0xDD, V(1, 0, 1, 0)},
+        {"gone.bin", 0x58410A7E, 0xEE, V(1, 0, 1, 0)},
     });
     FakeTarget target;
     for (const char* name : {"tu_a.bin", "tu_b.bin", "sub/tu_c.bin", "tu_d.bin", "tu_e.bin", "other/tu_e.bin"}) {
@@ -313,7 +280,7 @@ TEST(CopyPlan, EachStepSaysWhereAndWhatHappensThere) {
 }
 
 TEST(CopyPlan, AFreshTargetGetsTheConsolesFolders) {
-    const Results results = ResultsOf({{"TU_1.bin", 0x4D5307E6, 0xAA, {}, V(1, 0, 1, 0)}});
+    const Results results = ResultsOf({{"TU_1.bin", 0x4D5307E6, 0xAA, V(1, 0, 1, 0)}});
     FakeTarget target;
     target.sources["/p/TU_1.bin"] = "1234";
     const std::vector<std::size_t> rows = {0};
@@ -350,7 +317,7 @@ TEST(CopyPlan, NamesTheTargetRefuses) {
         EXPECT_EQ(NameProblem(c.name, c.rules), c.problem) << c.name;
     }
     // In a plan the step is refused and costs no space.
-    const Results results = ResultsOf({{name42 + "x.bin", 0x4D5307E6, 0xAA, {}, V(1, 0, 1, 0)}});
+    const Results results = ResultsOf({{name42 + "x.bin", 0x4D5307E6, 0xAA, V(1, 0, 1, 0)}});
     FakeTarget target;
     target.rules = fat;
     target.sources["/p/" + name42 + "x.bin"] = "1234";

@@ -10,33 +10,21 @@
 #include "platform/platform.h"
 #include "results/display_text.h"
 #include "tests/test_support.h"
+#include "tests/update_rows.h"
 
 namespace korvane::gui {
 namespace {
 
 using testing::TempFolder;
 
-Bytes4 Id(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
+using testing::Update;
 
 // Files of `text` for the rows; the rows tell the IDs and versions the newest rule reads.
-struct Update {
-    std::string name;
-    std::uint32_t titleId, mediaId, version;
-};
 Results WriteUpdates(const TempFolder& folder, const std::vector<Update>& updates) {
-    Results results;
     for (const Update& update : updates) {
         testing::WriteFileText(folder.File(update.name), "bytes of " + update.name);
-        Package package;
-        package.TitleId = Id(update.titleId);
-        package.MediaId = Id(update.mediaId);
-        package.Version = update.version;
-        FinishRow(results, update.name, std::move(package));
     }
-    return results;
+    return testing::ResultsOf(updates);
 }
 
 std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }

@@ -30,16 +30,8 @@ class Form2GamesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Two versions of an update for the game, one for another edition, one for no game.
-        Write("a_old.tu", 0x4D5307E6, 0x22222222, 0x00000100);
-        Write("b_new.tu", 0x4D5307E6, 0x22222222, 0x00000300);
-        Write("c_edition.tu", 0x4D5307E6, 0x33333333, 0x00000500);
-        Write("d_other.tu", 0x41410001, 0x44444444, 0x00000100);
-        tools::XexPlan xex;
-        xex.titleId = tools::IdFromValue(0x4D5307E6);
-        xex.mediaId = tools::IdFromValue(0x22222222);
-        xex.discNumber = 1;
-        xex.discCount = 1;
-        ASSERT_TRUE(tools::WriteBytes(games_.File("default.xex"), tools::BuildXex(xex)));
+        testing::WriteLanternRunUpdates(folder_, 0x22222222);
+        ASSERT_TRUE(tools::WriteBytes(games_.File("default.xex"), testing::GameXex(0x4D5307E6, 0x22222222)));
         form_ = std::make_unique<TForm2>(folder_.Folder());
         form_->setWindowState(Qt::WindowNoState);
         form_->show();
@@ -49,16 +41,6 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         QCoreApplication::processEvents();
-    }
-
-    void Write(const std::string& name, std::uint32_t titleId, std::uint32_t mediaId, std::uint32_t version) {
-        tools::PackagePlan plan;
-        plan.titleId = tools::IdFromValue(titleId);
-        plan.mediaId = tools::IdFromValue(mediaId);
-        plan.patchName = name;
-        plan.titleName = u"Lantern Run";
-        plan.version = version;
-        ASSERT_TRUE(tools::WritePackage(folder_.File(name), plan));
     }
 
     // A column of the grid as shown, top to bottom.

@@ -21,17 +21,7 @@ using testing::TempFolder;
 class Form2StatusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // An update for a game whose title turns text around, and the game.
-        tools::PackagePlan plan;
-        plan.mediaId = tools::IdFromValue(0x22222222);
-        plan.titleId = tools::IdFromValue(0x4D5307E6);
-        plan.patchName = "Update";
-        plan.titleName = u"\u202Eeltit \u2066x";
-        ASSERT_TRUE(tools::WritePackage(folder_.File("a.tu"), plan));
-        tools::XexPlan xex;
-        xex.titleId = tools::IdFromValue(0x4D5307E6);
-        xex.mediaId = tools::IdFromValue(0x22222222);
-        ASSERT_TRUE(tools::WriteBytes(games_.File("default.xex"), tools::BuildXex(xex)));
+        testing::WriteHostileTitleUpdate(folder_, games_);
         form_ = std::make_unique<TForm2>(folder_.Folder());
         form_->AddGames(games_.File("default.xex"));
     }

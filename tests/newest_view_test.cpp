@@ -11,35 +11,20 @@
 #include "gui/shared/newest_view.h"
 #include "results/display_text.h"
 #include "scan/package_reader.h"
+#include "tests/update_rows.h"
 
 namespace korvane::gui {
 namespace {
 
-Bytes4 Id(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
+using testing::Id;
+using testing::Update;
 
-struct Update {
-    std::string name;
-    std::uint32_t titleId, mediaId, version;
-    bool damaged = false;
-};
-
-Results ResultsOf(const std::vector<Update>& updates) {
-    Results results;
-    for (const Update& update : updates) {
-        Package package;
-        package.TitleId = Id(update.titleId);
-        package.MediaId = Id(update.mediaId);
-        package.Version = update.version;
-        package.TitleName = u"Lantern Run";
-        if (update.damaged) {
-            package.Problem = "cut short";
-        }
-        FinishRow(results, update.name, std::move(package));
+// The rows of the updates, every one for the game "Lantern Run".
+Results LanternRunResults(std::vector<Update> updates) {
+    for (Update& update : updates) {
+        update.titleName = u"Lantern Run";
     }
-    return results;
+    return testing::ResultsOf(updates);
 }
 
 std::string HexId(std::uint32_t titleId, std::uint32_t mediaId) {
@@ -77,7 +62,7 @@ const std::vector<Update> kCollection = {
 };
 
 TEST(NewestView, MarksTheNewestAndTheSupersededWithWhatSupersedesThem) {
-    const Results results = ResultsOf(kCollection);
+    const Results results = LanternRunResults(kCollection);
     const std::vector<RowStanding> marks = RowStandings(results, LibraryOf({{0xAAAA0001, 0x11111111}}));
     ASSERT_EQ(marks.size(), results.Rows.size());
     const RowMark expected[] = {RowMark::Superseded, RowMark::Newest, RowMark::Superseded,
@@ -99,7 +84,7 @@ TEST(NewestView, MarksTheNewestAndTheSupersededWithWhatSupersedesThem) {
 }
 
 TEST(NewestView, NewestOnlyKeepsTheNewestOfEachGameOrWithoutGamesOfEachGroup) {
-    const Results results = ResultsOf(kCollection);
+    const Results results = LanternRunResults(kCollection);
     EXPECT_EQ(NewestOnlyRows(results, LibraryOf({{0xAAAA0001, 0x11111111}})),
               (std::vector<bool>{false, true, false, false, false, false}));
     EXPECT_EQ(NewestOnlyRows(results, GameLibrary()), (std::vector<bool>{false, true, false, false, true, true}));
@@ -107,7 +92,7 @@ TEST(NewestView, NewestOnlyKeepsTheNewestOfEachGameOrWithoutGamesOfEachGroup) {
 }
 
 TEST(NewestView, TheGamesViewHasARowPerGameWithItsNewestUpdateOrWhyThereIsNone) {
-    const Results results = ResultsOf(kCollection);
+    const Results results = LanternRunResults(kCollection);
     const GameLibrary library =
         LibraryOf({{0xAAAA0001, 0x11111111}, {0xAAAA0001, 0x99999999}, {0xCCCC0003, 0x44444444}, {0xAAAA0001, 0}});
     const std::vector<GameRow> rows = GameRows(results, library);
@@ -136,7 +121,7 @@ TEST(NewestView, TheGamesViewHasARowPerGameWithItsNewestUpdateOrWhyThereIsNone) 
         EXPECT_EQ(rows[i].IconRow, expected[i].icon);
     }
     // Only a damaged update fits.
-    const Results damaged = ResultsOf({{"broken.tu", 0xAAAA0001, 0x11111111, 0x00000900, true}});
+    const Results damaged = LanternRunResults({{"broken.tu", 0xAAAA0001, 0x11111111, 0x00000900, true}});
     EXPECT_EQ(Utf8(GameRows(damaged, LibraryOf({{0xAAAA0001, 0x11111111}}))[0].Cells[kGameColOthers]),
               "1 damaged update fits");
 }

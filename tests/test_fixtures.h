@@ -15,6 +15,7 @@
 #include "tests/scan_results.h"
 #include "scan/folder_scan.h"
 #include "tests/test_support.h"
+#include "tools/game_writer.h"
 #include "tools/package_writer.h"
 
 namespace korvane::testing {
@@ -40,6 +41,49 @@ inline void WriteTwoExecutablePackage(const TempFolder& folder, const std::strin
     plan.entries = {tools::PatchEntry(1, tools::IdFromValue(0x1A2B3C4D), 0x000000FF),
                     tools::PatchEntry(2, tools::IdFromValue(0x5E6F7081), 0xFFFFFFFF)};
     ASSERT_TRUE(tools::WritePackage(folder.File(file), plan));
+}
+
+// A default.xex of the game `titleId` on the disc whose media ID is `mediaId` (disc 1 of 1).
+inline std::vector<std::uint8_t> GameXex(std::uint32_t titleId, std::uint32_t mediaId) {
+    tools::XexPlan plan;
+    plan.titleId = tools::IdFromValue(titleId);
+    plan.mediaId = tools::IdFromValue(mediaId);
+    return tools::BuildXex(plan);
+}
+
+// An update for a game named "Lantern Run", its patch named as its file.
+inline void WriteLanternRunUpdate(const TempFolder& folder, const std::string& name, std::uint32_t titleId,
+                                  std::uint32_t mediaId, std::uint32_t version) {
+    tools::PackagePlan plan;
+    plan.titleId = tools::IdFromValue(titleId);
+    plan.mediaId = tools::IdFromValue(mediaId);
+    plan.patchName = name;
+    plan.titleName = u"Lantern Run";
+    plan.version = version;
+    ASSERT_TRUE(tools::WritePackage(folder.File(name), plan));
+}
+
+// The windows' small collection: two versions of an update for the game 4D5307E6 on
+// the disc whose media ID is `discMedia` (a_old.tu 0.0.1.0, b_new.tu 0.0.3.0), one for
+// another edition of it (c_edition.tu, 33333333, 0.0.5.0) and one for another title
+// (d_other.tu, 41410001).
+inline void WriteLanternRunUpdates(const TempFolder& folder, std::uint32_t discMedia) {
+    WriteLanternRunUpdate(folder, "a_old.tu", 0x4D5307E6, discMedia, 0x00000100);
+    WriteLanternRunUpdate(folder, "b_new.tu", 0x4D5307E6, discMedia, 0x00000300);
+    WriteLanternRunUpdate(folder, "c_edition.tu", 0x4D5307E6, 0x33333333, 0x00000500);
+    WriteLanternRunUpdate(folder, "d_other.tu", 0x41410001, 0x44444444, 0x00000100);
+}
+
+// An update (a.tu, media ID 22222222) for the game 4D5307E6 whose title turns text
+// around ("\u202Eeltit \u2066x"), and the game as default.xex in `games`.
+inline void WriteHostileTitleUpdate(const TempFolder& folder, const TempFolder& games) {
+    tools::PackagePlan plan;
+    plan.mediaId = tools::IdFromValue(0x22222222);
+    plan.titleId = tools::IdFromValue(0x4D5307E6);
+    plan.patchName = "Update";
+    plan.titleName = u"\u202Eeltit \u2066x";
+    ASSERT_TRUE(tools::WritePackage(folder.File("a.tu"), plan));
+    ASSERT_TRUE(tools::WriteBytes(games.File("default.xex"), GameXex(0x4D5307E6, 0x22222222)));
 }
 
 // Remembers the files a scan passed over, with their errors.

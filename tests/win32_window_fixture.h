@@ -147,9 +147,16 @@ inline HDROP DropOf(const std::vector<std::wstring>& paths) {
 
 class Win32Window : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Open(folder_.Folder()); }
+    void TearDown() override {
+        form_.reset();
+        Pump();
+    }
+
+    // Starts the window on `folder` (empty: none) and shows it.
+    void Open(const std::string& folder) {
         try {
-            form_ = std::make_unique<TForm2>(GetModuleHandleW(nullptr), folder_.Folder(), false);
+            form_ = std::make_unique<TForm2>(GetModuleHandleW(nullptr), folder, false);
         } catch (const Exception& error) {
             // scripts/test-windows provides a display and asks for the window.
             if (std::getenv("KORVANE_REQUIRE_WINDOW") != nullptr) {
@@ -160,15 +167,17 @@ protected:
         form_->Show();
         Pump();
     }
-    void TearDown() override {
-        form_.reset();
-        Pump();
-    }
 
     // Presses "Scan" and lets the window take what the scan finds until it has ended.
     void ScanPressed() {
         SendMessageW(form_->Button1, BM_CLICK, 0, 0);
+        ScanToTheEnd();
+    }
+    // Lets the window take what the running scan finds until it has ended, and what
+    // waits behind its end.
+    void ScanToTheEnd() {
         ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); })) << "the scan did not end";
+        Pump();
     }
 
     void WritePackages(int count) {
@@ -178,20 +187,31 @@ protected:
         }
     }
 
-    // The status's tooltip: its whole text.
-    std::wstring StatusTipText() const {
+    // A control's tooltip: its whole text.
+    std::wstring ToolTipOf(HWND control) const {
         wchar_t text[1024] = {};
         TOOLINFOW tool{};
         tool.cbSize = TTTOOLINFOW_V2_SIZE;
         tool.hwnd = form_->Window;
-        tool.uId = reinterpret_cast<UINT_PTR>(form_->Status);
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
         tool.lpszText = text;
         SendMessageW(form_->StatusTip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
         return text;
     }
+    std::wstring StatusTipText() const { return ToolTipOf(form_->Status); }
 
     void RestoreToTheDesignSize() {
         ShowWindow(form_->Window, SW_RESTORE);
+        Pump();
+    }
+
+    // Sizes the window so that its client area is `width` x `height`.
+    void SetClientSize(int width, int height) {
+        RECT outer{0, 0, width, height};
+        AdjustWindowRectEx(&outer, GetWindowLongW(form_->Window, GWL_STYLE), FALSE,
+                           GetWindowLongW(form_->Window, GWL_EXSTYLE));
+        SetWindowPos(form_->Window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
         Pump();
     }
 
@@ -248,10 +268,13 @@ class Win32WindowGame : public Win32Window {
 protected:
     // The game 4D5307E6 on the disc whose media ID is 11111111, as a default.xex.
     void WriteGame(const std::string& path) {
-        tools::XexPlan plan;
-        plan.titleId = tools::IdFromValue(0x4D5307E6);
-        plan.mediaId = tools::IdFromValue(0x11111111);
-        ASSERT_TRUE(tools::WriteBytes(path, tools::BuildXex(plan)));
+        ASSERT_TRUE(tools::WriteBytes(path, testing::GameXex(0x4D5307E6, 0x11111111)));
+    }
+    // The same game as default.xex in games_; its path.
+    std::string WriteGame() {
+        const std::string path = games_.File("default.xex");
+        WriteGame(path);
+        return path;
     }
     void Drop(const std::string& path) {
         SendMessageW(form_->Window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({FromUtf8(path)})), 0);

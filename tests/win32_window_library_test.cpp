@@ -24,41 +24,15 @@
 #include "platform/errors.h"
 #include "tests/test_fixtures.h"
 #include "tests/test_support.h"
+#include "tests/win32_window_fixture.h"
 #include "tools/game_writer.h"
 #include "tools/package_writer.h"
 
 namespace korvane::win32 {
 namespace {
 
+using namespace window_test;
 using gui::kColFits;
-
-bool PumpUntil(const std::function<bool()>& done) {
-    const ULONGLONG giveUp = GetTickCount64() + 60000;
-    for (;;) {
-        MSG message{};
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (done()) {
-            return true;
-        }
-        if (GetTickCount64() > giveUp) {
-            return false;
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-}
-
-void Pump() {
-    PumpUntil([] { return true; });
-}
-
-std::wstring WindowText(HWND window) {
-    wchar_t text[1024] = {};
-    GetWindowTextW(window, text, static_cast<int>(std::size(text)));
-    return text;
-}
 
 // A registry key of the test's own, removed when it goes.
 class TempSettings {
@@ -95,50 +69,10 @@ TEST(Win32Settings, RoundTripInTheRegistryReplacesWhatTheKeyHeldAndPassesOverFor
     EXPECT_EQ(ReadSettings(store.Place), second);
 }
 
-class Win32WindowLibrary : public ::testing::Test {
+class Win32WindowLibrary : public Win32WindowGame {
 protected:
-    // A window started as the start-up rule left it: `folder` (empty: none).
-    void Open(const std::string& folder) {
-        try {
-            form_ = std::make_unique<TForm2>(GetModuleHandleW(nullptr), folder, false);
-        } catch (const Exception& error) {
-            if (std::getenv("KORVANE_REQUIRE_WINDOW") != nullptr) {
-                FAIL() << "no window could be created: " << error.Message;
-            }
-            GTEST_SKIP() << "no window could be created (no display)";
-        }
-        form_->Show();
-        Pump();
-    }
-    void TearDown() override {
-        form_.reset();
-        Pump();
-    }
-    void WritePackages(int count) {
-        for (int number = 1; number <= count; ++number) {
-            ASSERT_TRUE(tools::WritePackage(folder_.File("tu_" + std::to_string(number) + ".bin"),
-                                            testing::SamplePackage(0x10000000u + number, "Update")));
-        }
-    }
-    // The game 4D5307E6 on the disc whose media ID is 11111111, as a default.xex.
-    std::string WriteGame() {
-        tools::XexPlan plan;
-        plan.titleId = tools::IdFromValue(0x4D5307E6);
-        plan.mediaId = tools::IdFromValue(0x11111111);
-        const std::string path = games_.File("default.xex");
-        EXPECT_TRUE(tools::WriteBytes(path, tools::BuildXex(plan)));
-        return path;
-    }
-    std::wstring ToolTipOf(HWND control) const {
-        wchar_t text[1024] = {};
-        TOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V2_SIZE;
-        tool.hwnd = form_->Window;
-        tool.uId = reinterpret_cast<UINT_PTR>(control);
-        tool.lpszText = text;
-        SendMessageW(form_->StatusTip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
-        return text;
-    }
+    // Each test starts the window itself (Open), as the start-up rule left it.
+    void SetUp() override {}
     // The menu's items: their texts, and whether each can be chosen.
     struct Item {
         std::wstring Text;
@@ -154,9 +88,6 @@ protected:
         return items;
     }
 
-    testing::TempFolder folder_;
-    testing::TempFolder games_;
-    std::unique_ptr<TForm2> form_;
 };
 
 TEST_F(Win32WindowLibrary, WithoutAFolderTheGridIsEmptyWithTheHintAndOpenFolderListsTheOneChosen) {
@@ -172,7 +103,7 @@ TEST_F(Win32WindowLibrary, WithoutAFolderTheGridIsEmptyWithTheHintAndOpenFolderL
     // What the folder dialog hands over: the folder as the user names it.
     form_->OpenFolderAt(folder_.Path());
     EXPECT_FALSE(IsWindowEnabled(form_->OpenButton)) << "no other folder while the scan runs";
-    ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
+    ScanToTheEnd();
     EXPECT_EQ(form_->Controller().Folder(), gui::FolderFromArgument(folder_.Path()));
     EXPECT_EQ(ListView_GetItemCount(form_->ListView), 3);
     EXPECT_TRUE(IsWindowEnabled(form_->Button2));
@@ -216,7 +147,7 @@ TEST_F(Win32WindowLibrary, GamesMenuKeepsWhatEachPathHeldAndClearingTakesTheFits
 
     // It stays after any number of scans.
     SendMessageW(form_->Button1, BM_CLICK, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
+    ScanToTheEnd();
     menu = form_->MakeGamesMenu();
     EXPECT_EQ(Items(menu).size(), 10u);
     DestroyMenu(menu);
@@ -237,7 +168,7 @@ TEST_F(Win32WindowLibrary, ClosingRemembersTheFolderTheGamesAndTheWidthsChosenAn
     form_->RememberIn(store.Place);
     const std::string game = WriteGame();
     form_->OpenFolderAt(folder_.Path());
-    ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
+    ScanToTheEnd();
     form_->ChooseGame(game);
     // The user drags the file name column's border to 300 pixels (at 96 DPI).
     const int dpi = form_->Dpi();
@@ -278,7 +209,7 @@ TEST_F(Win32WindowLibrary, EveryColumnIsInSightWithoutScrollingSidewaysAtTheWind
     Open(folder_.Folder());
     form_->ChooseGame(WriteGame());
     SendMessageW(form_->Button1, BM_CLICK, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return !form_->Controller().Running(); }));
+    ScanToTheEnd();
     const auto expectInSight = [&](const char* what) {
         RECT client{};
         GetClientRect(form_->ListView, &client);

@@ -37,22 +37,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        Write("a_old.tu", 0x4D5307E6, 0x11111111, 0x00000100);
-        Write("b_new.tu", 0x4D5307E6, 0x11111111, 0x00000300);
-        Write("c_edition.tu", 0x4D5307E6, 0x33333333, 0x00000500);
-        Write("d_other.tu", 0x41410001, 0x44444444, 0x00000100);
+        testing::WriteLanternRunUpdates(folder_, 0x11111111);
         WriteGame(games_.File("default.xex"));
         ScanPressed();
-    }
-
-    void Write(const std::string& name, std::uint32_t titleId, std::uint32_t mediaId, std::uint32_t version) {
-        tools::PackagePlan plan;
-        plan.titleId = tools::IdFromValue(titleId);
-        plan.mediaId = tools::IdFromValue(mediaId);
-        plan.patchName = name;
-        plan.titleName = u"Lantern Run";
-        plan.version = version;
-        ASSERT_TRUE(tools::WritePackage(folder_.File(name), plan));
     }
 
     void ChooseTheGame() { ASSERT_TRUE(form_->ChooseGame(games_.File("default.xex"))); }
@@ -262,7 +249,8 @@ TEST_F(Win32WindowNewest, CopyNewestShowsThePlanCopiesAndReportsAndKeepsAConflic
 TEST_F(Win32WindowNewest, StopEndsTheCopyBetweenFilesAndLeavesNoPartOfAFile) {
     // Many groups, so the copy has files left when "Stop" is pressed.
     for (std::uint32_t title = 0; title < 40; ++title) {
-        Write("group_" + std::to_string(title) + ".tu", 0x4E000000 + title, 0x55555555, 0x100);
+        testing::WriteLanternRunUpdate(folder_, "group_" + std::to_string(title) + ".tu", 0x4E000000 + title,
+                                       0x55555555, 0x100);
     }
     ScanPressed();
     testing::TempFolder usb;

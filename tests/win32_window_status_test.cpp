@@ -20,27 +20,16 @@
 #include "gui/win32/win32_texts.h"
 #include "platform/errors.h"
 #include "results/xlsx_file.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_support.h"
+#include "tests/win32_window_fixture.h"
 #include "tools/game_writer.h"
 #include "tools/package_writer.h"
 
 namespace korvane::win32 {
 namespace {
 
-void Pump(const std::function<bool()>& done = [] { return true; }) {
-    const ULONGLONG giveUp = GetTickCount64() + 60000;
-    for (;;) {
-        MSG message{};
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (done() || GetTickCount64() > giveUp) {
-            return;
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-}
+using namespace window_test;
 
 // One part of the status bar as shown: its text and its place in the bar.
 struct ShownPart {
@@ -71,63 +60,26 @@ int TextWidth(HWND bar, const std::wstring& text) {
     return size.cx;
 }
 
-class Win32Status : public ::testing::Test {
+// An update for a game whose title turns text around, and the game chosen.
+class Win32Status : public Win32WindowGame {
 protected:
     void SetUp() override {
-        // An update for a game whose title turns text around, and the game.
-        tools::PackagePlan plan;
-        plan.mediaId = tools::IdFromValue(0x22222222);
-        plan.titleId = tools::IdFromValue(0x4D5307E6);
-        plan.patchName = "Update";
-        plan.titleName = u"\u202Eeltit \u2066x";
-        ASSERT_TRUE(tools::WritePackage(folder_.File("a.tu"), plan));
-        tools::XexPlan xex;
-        xex.titleId = tools::IdFromValue(0x4D5307E6);
-        xex.mediaId = tools::IdFromValue(0x22222222);
-        ASSERT_TRUE(tools::WriteBytes(games_.File("default.xex"), tools::BuildXex(xex)));
-        try {
-            form_ = std::make_unique<TForm2>(GetModuleHandleW(nullptr), folder_.Folder(), false);
-        } catch (const Exception& error) {
-            if (std::getenv("KORVANE_REQUIRE_WINDOW") != nullptr) {
-                FAIL() << "no window could be created: " << error.Message;
-            }
-            GTEST_SKIP() << "no window could be created (no display)";
+        Win32WindowGame::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        form_->Show();
-        ShowWindow(form_->Window, SW_RESTORE);
+        testing::WriteHostileTitleUpdate(folder_, games_);
+        RestoreToTheDesignSize();
         ASSERT_TRUE(form_->ChooseGame(games_.File("default.xex")));
         Pump();
     }
-    void TearDown() override {
-        form_.reset();
-        Pump();
-    }
-
-    void ScanPressed() {
-        SendMessageW(form_->Button1, BM_CLICK, 0, 0);
-        Pump([&] { return !form_->Controller().Running(); });
-        Pump();
-    }
-
-    void SetClientWidth(int width) {
-        RECT outer{0, 0, width, 600};
-        AdjustWindowRectEx(&outer, GetWindowLongW(form_->Window, GWL_STYLE), FALSE,
-                           GetWindowLongW(form_->Window, GWL_EXSTYLE));
-        SetWindowPos(form_->Window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                     SWP_NOMOVE | SWP_NOZORDER);
-        Pump();
-    }
-
-    testing::TempFolder folder_;
-    testing::TempFolder games_;
-    std::unique_ptr<TForm2> form_;
 };
 
 TEST_F(Win32Status, AHostileTitleIsShownEscapedInItsOwnPartAndTheCountsStayWholeAtAnyWidth) {
     ScanPressed();
     for (const int width : {gui::kMinClientWidth, 800, 1280}) {
         SCOPED_TRACE(width);
-        SetClientWidth(width);
+        SetClientSize(width, 600);
         const std::vector<ShownPart> parts = ShownParts(form_->Status);
         ASSERT_EQ(parts.size(), 3u) << "the folder, the game and the counts";
         if (width == 1280) {
@@ -157,7 +109,7 @@ TEST_F(Win32Status, AMessageHasItsOwnPartUntilTheNextScan) {
     SendMessageW(form_->Button2, BM_CLICK, 0, 0);  // "Save list"
     Pump();
     for (const int width : {1280, gui::kMinClientWidth}) {
-        SetClientWidth(width);
+        SetClientSize(width, 600);
         const std::vector<ShownPart> parts = ShownParts(form_->Status);
         ASSERT_EQ(parts.size(), 4u) << width;
         EXPECT_EQ(parts[3].Text, L"1 package, 1 fitting") << width;
@@ -179,7 +131,7 @@ TEST_F(Win32Status, AnExportedSpreadsheetIsWrittenAndToldInTheMessagePart) {
         GTEST_SKIP() << "this build writes no spreadsheets (scripts/setup windows builds the library)";
     }
     ScanPressed();
-    SetClientWidth(1280);
+    SetClientSize(1280, 600);
     const std::string path = folder_.File("rows.xlsx");
     form_->ExportTo(path, gui::ExportFormat::Xlsx);
     // A zip (its sheet is read back by tests/windows/end_to_end.sh, where unzip runs).

@@ -85,12 +85,7 @@ TEST_F(Win32Window, ControlsFollowTheClientSizeAndNeverOverlapAtTheSmallestSize)
         int width, height;
     };
     for (const Size size : {Size{1000, 700}, Size{gui::kMinClientWidth, gui::kMinClientHeight}, Size{881, 522}}) {
-        RECT outer{0, 0, size.width, size.height};
-        AdjustWindowRectEx(&outer, GetWindowLongW(form_->Window, GWL_STYLE), FALSE,
-                           GetWindowLongW(form_->Window, GWL_EXSTYLE));
-        SetWindowPos(form_->Window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                     SWP_NOMOVE | SWP_NOZORDER);
-        Pump();
+        SetClientSize(size.width, size.height);
         const gui::Layout layout = gui::LayoutFor(size.width, size.height);
         const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height) + ": ";
         ExpectBounds(form_->ListView, layout.Grid, (what + "list").c_str());

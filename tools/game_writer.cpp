@@ -32,6 +32,17 @@ void PutId(std::vector<std::uint8_t>& out, std::size_t at, const Id& id) {
     std::copy(id.begin(), id.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+void PutExecutionInfo(std::vector<std::uint8_t>& out, std::size_t at, const ExecutionInfoPlan& info) {
+    PutId(out, at, info.mediaId);
+    PutBig32(out, at + 4, info.version);
+    PutBig32(out, at + 8, info.baseVersion);
+    PutId(out, at + 12, info.titleId);
+    out[at + 16] = info.platform;
+    out[at + 17] = info.executableType;
+    out[at + 18] = info.discNumber;
+    out[at + 19] = info.discCount;
+}
+
 void Cut(std::vector<std::uint8_t>& bytes, const std::optional<std::uint64_t>& at) {
     if (at && *at < bytes.size()) {
         bytes.resize(static_cast<std::size_t>(*at));
@@ -60,14 +71,7 @@ std::vector<std::uint8_t> BuildXex(const XexPlan& plan) {
         PutBig32(bytes, at, 0x00040006);
         PutBig32(bytes, at + 4, plan.executionInfoOffset.value_or(infoAt));
     }
-    PutId(bytes, infoAt, plan.mediaId);
-    PutBig32(bytes, infoAt + 4, plan.version);
-    PutBig32(bytes, infoAt + 8, plan.baseVersion);
-    PutId(bytes, infoAt + 12, plan.titleId);
-    bytes[infoAt + 16] = plan.platform;
-    bytes[infoAt + 17] = plan.executableType;
-    bytes[infoAt + 18] = plan.discNumber;
-    bytes[infoAt + 19] = plan.discCount;
+    PutExecutionInfo(bytes, infoAt, plan);
     Cut(bytes, plan.truncateAt);
     return bytes;
 }
@@ -144,14 +148,7 @@ std::vector<std::uint8_t> BuildGamesOnDemandHeader(const GamesOnDemandPlan& plan
     std::memcpy(bytes.data(), plan.magic.data(), std::min<std::size_t>(plan.magic.size(), 4));
     PutBig32(bytes, 0x344, plan.contentType);
     PutBig32(bytes, 0x348, 2);  // metadata version
-    PutId(bytes, 0x354, plan.mediaId);
-    PutBig32(bytes, 0x358, plan.version);
-    PutBig32(bytes, 0x35C, plan.baseVersion);
-    PutId(bytes, 0x360, plan.titleId);
-    bytes[0x364] = plan.platform;
-    bytes[0x365] = plan.executableType;
-    bytes[0x366] = plan.discNumber;
-    bytes[0x367] = plan.discCount;
+    PutExecutionInfo(bytes, 0x354, plan);
     const std::size_t chars = std::min<std::size_t>(plan.titleName.size(), 64);
     for (std::size_t i = 0; i < chars; ++i) {
         bytes[0x1691 + 2 * i] = static_cast<std::uint8_t>(plan.titleName[i] >> 8);

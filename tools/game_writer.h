@@ -13,15 +13,20 @@
 
 namespace korvane::tools {
 
-struct XexPlan {
+// What a game's execution info holds, in a default.xex and in a Games on Demand header
+// alike: 24 bytes in this order, the numbers big-endian.
+struct ExecutionInfoPlan {
     Id mediaId{};
-    Id titleId{};
     std::uint32_t version = 0;
     std::uint32_t baseVersion = 0;
+    Id titleId{};
     std::uint8_t platform = 0;
     std::uint8_t executableType = 0;
     std::uint8_t discNumber = 1;
     std::uint8_t discCount = 1;
+};
+
+struct XexPlan : ExecutionInfoPlan {
     bool xex2 = true;             // begin with "XEX2"
     bool executionInfo = true;    // list the execution info among the optional headers
     std::uint32_t otherHeaders = 2;  // optional headers of other keys listed before it
@@ -80,17 +85,9 @@ DiscPlan GameDisc(std::uint64_t partitionStart, const std::vector<std::uint8_t>&
 
 SparseFile BuildDiscImage(const DiscPlan& plan);
 
-struct GamesOnDemandPlan {
+struct GamesOnDemandPlan : ExecutionInfoPlan {
     std::string magic = "LIVE";  // 4 bytes: "LIVE", "PIRS" or "CON "
     std::uint32_t contentType = 0x00007000;
-    Id mediaId{};
-    Id titleId{};
-    std::uint32_t version = 0;
-    std::uint32_t baseVersion = 0;
-    std::uint8_t platform = 0;
-    std::uint8_t executableType = 0;
-    std::uint8_t discNumber = 1;
-    std::uint8_t discCount = 1;
     std::u16string titleName;
     std::optional<std::uint64_t> truncateAt;
 };

@@ -1,6 +1,9 @@
 #include "gui/shared/status_parts.h"
 
 #include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -55,6 +58,25 @@ std::size_t Boundary(const std::u16string& text, std::size_t at) {
 // pair goes whole.
 std::size_t TailBoundary(const std::u16string& text, std::size_t at) {
     return Boundary(text, at) == at ? at : at + 1;
+}
+
+// The most characters of a text `count` long that `shortened` keeps (the rest replaced
+// by "...") while it still fits in `available` pixels, `width` measuring a text; found by
+// halving over the number kept, as fewer are never wider. Below `count`, which never
+// fits; 0 ("..." alone) when none does.
+std::size_t MostKept(std::size_t count, const std::function<std::u16string(std::size_t)>& shortened,
+                     const std::function<int(std::u16string_view)>& width, int available) {
+    std::size_t fits = 0;         // fits, or is 0
+    std::size_t tooWide = count;  // never fits
+    while (fits + 1 < tooWide) {
+        const std::size_t kept = fits + (tooWide - fits) / 2;
+        if (width(shortened(kept)) <= available) {
+            fits = kept;
+        } else {
+            tooWide = kept;
+        }
+    }
+    return fits;
 }
 
 }  // namespace
@@ -154,20 +176,18 @@ std::u16string FittedFolderPart(const StatusFacts& facts, const std::function<in
     }
     // Then characters from the middle of what is left, keeping its start and its end.
     const std::u16string visible = WithVisibleControls(shortened);
-    for (std::size_t kept = visible.size(); kept-- > 0;) {
-        const std::size_t head = Boundary(visible, (kept + 1) / 2);
-        const std::size_t tail = Boundary(visible, visible.size() - kept / 2);
-        std::u16string cut(1, kFirstStrongIsolate);
-        cut += visible.substr(0, head);
-        cut += u"...";
-        cut += visible.substr(tail);
-        cut += kPopDirectionalIsolate;
-        text = FolderPart(facts, cut);
-        if (width(text) <= available) {
-            return text;
-        }
+    if (visible.empty()) {
+        return text;
     }
-    return text;  // "...", as short as it gets
+    const auto cut = [&](std::size_t kept) {
+        std::u16string middle(1, kFirstStrongIsolate);
+        middle += visible.substr(0, Boundary(visible, (kept + 1) / 2));
+        middle += u"...";
+        middle += visible.substr(Boundary(visible, visible.size() - kept / 2));
+        middle += kPopDirectionalIsolate;
+        return FolderPart(facts, middle);
+    };
+    return cut(MostKept(visible.size(), cut, width, available));  // at the least "..."
 }
 
 std::u16string ShortenedText(const std::u16string& text, const std::function<int(std::u16string_view)>& width,
@@ -183,19 +203,7 @@ std::u16string ShortenedText(const std::u16string& text, const std::function<int
         return text.substr(0, Boundary(text, (kept + 1) / 2)) + u"..." +
                text.substr(TailBoundary(text, text.size() - kept / 2));
     };
-    // The most characters that fit, found by halving (fewer are never wider): `fits`
-    // always fits or is 0, `tooWide` never fits.
-    std::size_t fits = 0;
-    std::size_t tooWide = text.size();
-    while (fits + 1 < tooWide) {
-        const std::size_t kept = fits + (tooWide - fits) / 2;
-        if (width(shortened(kept)) <= available) {
-            fits = kept;
-        } else {
-            tooWide = kept;
-        }
-    }
-    return shortened(fits);
+    return shortened(MostKept(text.size(), shortened, width, available));
 }
 
 }  // namespace korvane::gui
