@@ -35,6 +35,7 @@ import json
 import os
 import random
 import shlex
+import shutil
 import statistics
 import subprocess
 import sys
@@ -465,13 +466,10 @@ def figure_8(scan, baseline, net, slow_io, args):
     print(f"   the baseline's medians in ms by thread count: {describe_baselines(baselines)}")
 
 
-def figure_9(scan, net, slow_io, args):
-    """On the simulated share, the first line reaches a pipe early: the median time to
-    the first line over the median wall time of the same runs."""
-    env = dict(os.environ, LD_PRELOAD=slow_io)
+def first_line_times(argv, env, runs):
+    """The times, from the start, to the first line on a pipe and to the program's end."""
     firsts, walls = [], []
-    argv = shlex.split(scan) + [net]
-    for _ in range(max(11, args.rounds * args.runs)):
+    for _ in range(runs):
         start = time.perf_counter()
         child = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
         child.stdout.readline()
@@ -479,10 +477,38 @@ def figure_9(scan, net, slow_io, args):
         child.stdout.read()
         child.wait()
         walls.append(time.perf_counter() - start)
-    first, wall = statistics.median(firsts), statistics.median(walls)
+    return statistics.median(firsts), statistics.median(walls)
+
+
+def first_package_folder(scan, net):
+    """A folder beside `net` holding links to its files up to and including the first
+    package in the order korvane-scan lists them: no program that reads the files in
+    that order can print the first package's line sooner than it scans this folder."""
+    first = subprocess.run(shlex.split(scan) + [net], stdout=subprocess.PIPE, text=True,
+                           check=True).stdout.split(" - ")[0]
+    names = sorted(os.listdir(net))
+    folder = net + "-first"
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name in names[:names.index(first) + 1]:
+        os.link(os.path.join(net, name), os.path.join(folder, name))
+    return folder, names.index(first) + 1
+
+
+def figure_9(scan, net, slow_io, args):
+    """On the simulated share, the first line reaches a pipe early: the median time to
+    the first line over the median wall time of the same runs. Beside it, the floor:
+    the whole scan of only the files up to the first package, on the same share."""
+    env = dict(os.environ, LD_PRELOAD=slow_io)
+    runs = max(11, args.rounds * args.runs)
+    folder, files = first_package_folder(scan, net)
+    first, wall = first_line_times(shlex.split(scan) + [net], env, runs)
+    _, floor = first_line_times(shlex.split(scan) + [folder], env, runs)
     ratio = first / wall
     print(f"9. simulated network share, the first line on a pipe / the whole scan, 2,000 files: {ratio:.3f} x "
-          f"({first * 1e3:.1f} ms vs {wall * 1e3:.1f} ms, {len(walls)} runs; budget 0.1): {verdict(ratio <= 0.1)}")
+          f"({first * 1e3:.1f} ms vs {wall * 1e3:.1f} ms, {runs} runs; budget 0.1): {verdict(ratio <= 0.1)}")
+    print(f"   the floor, a scan of only the {files} files up to the first package: {floor * 1e3:.1f} ms, "
+          f"{floor / wall:.3f} x the whole scan; the first line came {(first - floor) * 1e3:.1f} ms after it")
 
 
 def sweep(scan, small, large, net, slow_io, drop, args):

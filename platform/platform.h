@@ -149,8 +149,9 @@ void OwnFileTable();
 
 // The folder a scan reads (or searches for games), held so that what lies below it is
 // opened by its path below it, whatever its depth and however long that path is.
-// The rule, on POSIX: the root is one handle that reads and locks nothing of the
-// folder (O_PATH). Every folder and file below it is opened from that handle by its
+// The rule, on POSIX: the root is one handle of the folder, opened for reading (its
+// listing reads a copy of it) and locking nothing. Every folder and file below it is
+// opened from that handle by its
 // path below it ("/" between the names). A path longer than about 1 KiB is walked in
 // steps of whole names under 1 KiB each: each step's folder is held (O_PATH) only
 // until the next step is open, so an open holds at most two handles besides the

@@ -142,7 +142,9 @@ ErrorCode FolderListing::Open(const ScanRoot& root, const std::string& below, co
     error_ = 0;
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
     const int base = AsFd(root.handle_);
-    return OpenHandle(below.empty() ? openat(base, ".", kFlags) : OpenBelow(base, below, kFlags | O_NOFOLLOW));
+    // The root's own listing reads a copy of its handle, from its first name on: no
+    // second open of the folder (on a network share, a round trip fewer).
+    return OpenHandle(below.empty() ? fcntl(base, F_DUPFD_CLOEXEC, 0) : OpenBelow(base, below, kFlags | O_NOFOLLOW));
 }
 
 EntryKind FolderListing::KindOf(const std::string& name) const {
@@ -159,6 +161,7 @@ ErrorCode FolderListing::OpenHandle(int fd) {
         close(fd);
         return error;
     }
+    rewinddir(dir);
     handle_ = dir;
     return 0;
 }
@@ -303,7 +306,7 @@ constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 }  // namespace
 
 ScanRoot::ScanRoot(const std::string& folder) {
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     if (fd >= 0) {
         handle_ = fd;
     }

@@ -119,7 +119,7 @@ struct ScanOptions {
 // its listing closed, before any of its files is read or any subfolder listed: the
 // scan holds no listing open while it reads, at any depth. Folders and files are
 // opened by their paths below `folder` through one platform::ScanRoot (on POSIX a
-// handle of `folder` that reads nothing of it, from which a path of any length is
+// handle of `folder`, which its listing reads too and from which a path of any length is
 // opened in steps; on Windows nothing), so neither depth nor path length limit a
 // recursive scan, and the handles held do not grow with either.
 // Returns 0, or the error that kept `folder` from being listed: when it could not be

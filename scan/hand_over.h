@@ -8,11 +8,11 @@
 //  4. A reader sleeps only while no entry waits to be claimed; a put wakes one (if all
 //     sleep, while the calling thread reads too). The calling thread sleeps only on
 //     the oldest entry, naming it in `awaited_`, and whoever marks it done wakes it
-//     (both sides use sequentially consistent operations: one sees the other); it reads
+//     (sequentially consistent operations on both sides: one sees the other); it reads
 //     the oldest itself when no reader took it within a while. So every entry is read.
 //  5. Cancel stops the claims; the destructor wakes every reader and joins it.
-//  6. An open refused for our own limits is tried again each time another read ends,
-//     and kept (a failure of the scan) once no other read is in flight.
+//  6. An oldest entry refused for our own limits is read again by the calling thread
+//     once every entry put is done, so no read of ours holds what it needs.
 #pragma once
 
 #include <atomic>
@@ -28,13 +28,6 @@
 #include "scan/entry_reader.h"
 
 namespace korvane {
-
-// What Pace (hand_over.cpp) decides: the reader threads to run, and whether the calling
-// thread reads an entry rather than wait.
-struct Pacing {
-    unsigned readers = 0;
-    bool callerReads = false;
-};
 
 class HandOver {
 public:
@@ -66,15 +59,19 @@ public:
     // The oldest entry is not done and nothing can be put: starts a reader, reads an
     // entry here or sleeps a while on the oldest, as Pace says.
     void Wait();
+    // The oldest entry, done, was refused for our own limits (platform::IsOwnLimit):
+    // reads it again here once every entry put is done, their files closed.
+    void ReadAgain();
 
 private:
     using Clock = std::chrono::steady_clock;
     Entry& At(std::uint64_t index) { return slots_[index % slots_.size()]; }
+    void Pace();
     void StartReader();
+    EntryReader& OwnReader();
     bool Claim(std::uint64_t& index);
     bool ReadHere();
     void Read(EntryReader& reader, std::uint64_t index);
-    bool AnotherReadEnds(std::uint64_t ended);
     void ReaderLoop(EntryReader& reader);
     bool Cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
 
@@ -82,9 +79,12 @@ private:
     unsigned most_;  // reader threads at most
     const EntryReaderFactory& makeReader_;
     const std::atomic<bool>* cancel_;
-    std::vector<std::atomic<std::int64_t>> claimed_;  // when the last claims were made, by number
-    Pacing pacing_;
-    Clock::time_point told_;  // when Pace was last told how fast the readers read
+    // What Pace decided: the reader threads to run, and whether the calling thread reads
+    // an entry rather than wait; when it last looked at the claims, and `next_` then.
+    unsigned readers_;
+    bool callerReads_;
+    Clock::time_point lookedAt_;
+    std::uint64_t lookedNext_ = 0;
     std::unique_ptr<EntryReader> ownReader_;  // the calling thread's
     std::uint64_t head_ = 0;  // the oldest entry not committed
     std::vector<std::thread> threads_;
@@ -95,15 +95,11 @@ private:
     std::atomic<unsigned> running_{0};  // reader threads that have begun to run
     std::atomic<unsigned> idle_{0};  // readers asleep for want of an entry
     std::atomic<bool> stop_{false};
-    std::atomic<unsigned> reading_{0};  // reads in flight, but those waiting to be retried
-    std::atomic<std::uint64_t> ended_{0};  // reads ended
-    std::atomic<unsigned> retrying_{0};  // reads waiting for another to end
     // Every sleep is made under this mutex with its condition looked at under it: the
     // same on every system (atomic waits miss wake-ups on some, mingw-w64's among them).
     std::mutex mutex_;
     std::condition_variable work_;  // idle readers
     std::condition_variable done_;  // the calling thread
-    std::condition_variable readEnded_;  // reads waiting to be retried
 };
 
 }  // namespace korvane

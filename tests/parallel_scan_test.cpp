@@ -312,8 +312,8 @@ TEST(ParallelScan, ReaderFailuresComeInListingOrder) {
 }
 
 // An open refused for the program's own limits (open files, memory) is no skipped
-// file: it is tried again once another read in flight has ended (its file closed), and
-// where none is in flight, or it is refused all the same, the scan ends there, a failure.
+// file: it is tried again once the reads in flight have ended (their files closed), and
+// when it is refused all the same, the scan ends there, a failure.
 TEST(ParallelScan, OwnLimitsAreRetriedOrEndTheScanAsAFailure) {
     TempFolder folder;
     WritePackages(folder, "p", 30);
