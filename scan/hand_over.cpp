@@ -94,7 +94,13 @@ void HandOver::Wait() {
         awaited_.store(~0ull);
     }
     if (next_.load() <= head_) {
-        ReadHere();  // no reader took the oldest entry in time (none has run yet)
+        // No reader took the oldest entry in time (none has run yet): one reader more,
+        // or, where no more may run, this thread reads it.
+        if (threads_.size() < most_) {
+            readers_ = std::max(readers_, static_cast<unsigned>(threads_.size()) + 1);
+        } else {
+            ReadHere();
+        }
     }
 }
 
