@@ -303,9 +303,10 @@ TEST_F(ScanControllerTest, RowsHeldBackToTheEndOrACancelAreFinishedInListingOrde
     const auto runWithoutDraining = [this] {
         const int wakes = waker_.Wakes();
         ASSERT_TRUE(controller_.StartScan());
-        waker_.WaitForWake();  // the first package; no Drain, so no wake-up until the end
-        waker_.WaitForWake();
-        EXPECT_TRUE(controller_.EndQueued());
+        // The first package wakes the window; with no Drain, only the end wakes it again.
+        while (!controller_.EndQueued() || waker_.Wakes() - wakes < 2) {
+            waker_.WaitForWake();
+        }
         EXPECT_EQ(waker_.Wakes() - wakes, 2);
         EXPECT_TRUE(controller_.Running());
         EXPECT_EQ(controller_.RowCount(), 0);
