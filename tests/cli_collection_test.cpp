@@ -23,7 +23,6 @@ using testing::ReadFileText;
 using testing::TempFolder;
 using testing::WriteFileText;
 using tools::IdFromValue;
-using testing::kScan;
 
 constexpr std::uint32_t V(std::uint32_t major, std::uint32_t minor, std::uint32_t build, std::uint32_t qfe) {
     return major << 28 | minor << 24 | build << 8 | qfe;

@@ -22,7 +22,6 @@ using testing::TempFolder;
 using tools::IdFromValue;
 using tools::PackagePlan;
 using tools::PatchEntry;
-using testing::kScan;
 
 // Three packages: "a.bin" for disc 1 of game 1 by its own media ID, "b.bin" for disc 2
 // of game 1 by its patch executable's, "c.bin" for game 2. The games: disc 1 as a

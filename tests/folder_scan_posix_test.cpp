@@ -34,8 +34,6 @@ using testing::SamplePackage;
 using testing::RecordingListener;
 using testing::TempFolder;
 using tools::IdFromValue;
-using tools::PackagePlan;
-using tools::PatchEntry;
 
 TEST(ScanFolder, UnlistableFolderResetsAndReportsTheError) {
     TempFolder folder;

@@ -30,6 +30,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/qt/form2.h"
@@ -968,6 +969,35 @@ TEST_F(Form2Test, TheKeyboardStartsOnScanAndEscapeCancelsARunningScanKeepingItsR
     QTest::keyClick(form_->Grid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(form_->Grid->selectionModel()->selectedRows().size(), 400);
     EXPECT_TRUE(form_->Button2->isEnabled());
+}
+
+// A running scan's rows are finished when the grid is due to show them, not as they
+// come: Escape while found rows still wait in the scan's queue shows them all the same,
+// in listing order, and the scan counts as cancelled.
+TEST_F(Form2Test, EscapeShowsTheRowsThatWaitedToBeShown) {
+    for (int i = 0; i < 400; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%03d", i);
+        Write(name, testing::SamplePackage(static_cast<std::uint32_t>(i), "P"));
+    }
+    ShowWithClientSize(881, 522);
+    Press(form_->Button1);
+    // No event is handled meanwhile: what the scan finds waits in its queue.
+    while (form_->Controller().ProgressDone() < 100) {
+        std::this_thread::yield();
+    }
+    QTest::keyClick(form_->Grid, Qt::Key_Escape);
+    EXPECT_FALSE(form_->Controller().Running());
+    EXPECT_TRUE(form_->Controller().Cancelled());
+    ASSERT_GE(View()->rowCount(), 100);
+    EXPECT_EQ(View()->rowCount(), form_->Controller().RowCount());
+    for (int row = 0; row < View()->rowCount(); ++row) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%03d", row);
+        ASSERT_EQ(Shown(row, 0), std::to_string(row + 1));
+        ASSERT_EQ(Shown(row, 1), name);
+    }
+    EXPECT_TRUE(form_->Grid->updatesEnabled());
 }
 
 TEST_F(Form2Test, ALongFolderIsShortenedInTheMiddleSoTheCountsStayAndTheTooltipHasItAll) {

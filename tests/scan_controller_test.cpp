@@ -292,6 +292,48 @@ TEST_F(ScanControllerTest, CancellingKeepsTheRowsAlreadyShown) {
     RunToEnd();
 }
 
+// A window may hold its drains back (the Qt window finishes rows when it shows them):
+// the scan's end wakes it although a wake-up is pending, and then every row queued is
+// finished, in listing order, whether one Drain ends the scan or a cancel keeps what was
+// queued (the scan then counting as cancelled, its end dropped).
+TEST_F(ScanControllerTest, RowsHeldBackToTheEndOrACancelAreFinishedInListingOrder) {
+    WritePackages(60);
+    Results expected;
+    ASSERT_EQ(ScanFolder(folder_.Folder(), expected), 0);
+    const auto runWithoutDraining = [this] {
+        const int wakes = waker_.Wakes();
+        ASSERT_TRUE(controller_.StartScan());
+        // The first package wakes the window; with no Drain, only the end wakes it again.
+        while (!controller_.EndQueued() || waker_.Wakes() - wakes < 2) {
+            waker_.WaitForWake();
+        }
+        EXPECT_EQ(waker_.Wakes() - wakes, 2);
+        EXPECT_TRUE(controller_.Running());
+        EXPECT_EQ(controller_.RowCount(), 0);
+    };
+
+    runWithoutDraining();
+    controller_.Cancel(/*keepQueued=*/true);
+    EXPECT_EQ(testing::SummaryLines(controller_.CurrentResults()), testing::SummaryLines(expected));
+    EXPECT_EQ(Utf16ToUtf8(controller_.Row(59)[kColNumber]), "60");
+    EXPECT_EQ(view_.counts.back(), std::make_pair(0, 60));
+    EXPECT_FALSE(controller_.Running());
+    EXPECT_TRUE(controller_.Cancelled());
+    EXPECT_FALSE(controller_.SaveEnabled());
+    EXPECT_EQ(view_.states.back().status.rfind("Scan of " + folder_.Path() + " cancelled: ", 0), 0u)
+        << view_.states.back().status;
+    controller_.Drain();  // the end's wake-up finds nothing
+    EXPECT_TRUE(controller_.Cancelled());
+
+    runWithoutDraining();
+    controller_.Drain();
+    EXPECT_EQ(testing::SummaryLines(controller_.CurrentResults()), testing::SummaryLines(expected));
+    EXPECT_EQ(view_.counts.back(), std::make_pair(0, 60));
+    EXPECT_FALSE(controller_.Running());
+    EXPECT_TRUE(controller_.Scanned());
+    EXPECT_TRUE(controller_.SaveEnabled());
+}
+
 TEST(ScanControllerLifetime, DestroyingTheControllerDuringAScanStopsAndJoinsIt) {
     TempFolder folder;
     for (int i = 0; i < 20; ++i) {

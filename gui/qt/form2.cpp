@@ -191,6 +191,7 @@ TForm2::TForm2(std::string folder, QWidget* parent)
     sinceRefresh_.start();
     refresh_.setSingleShot(true);
     connect(&refresh_, &QTimer::timeout, this, [this] {
+        FinishQueued();  // the rows found since the last refresh come with this one
         RefreshRows();
         ShowStatus();
     });
@@ -335,7 +336,8 @@ void TForm2::FormResize() {
 
 void TForm2::CancelScan() {
     if (controller_.Running()) {
-        controller_.Cancel();
+        // The rows its thread queued while the drains were held back are shown too.
+        controller_.Cancel(/*keepQueued=*/true);
     }
 }
 
@@ -485,6 +487,16 @@ void TForm2::ShowStatus() {
 }
 
 void TForm2::DrainScan() {
+    if (controller_.Running() && !controller_.EndQueued()) {
+        if (!refresh_.isActive()) {
+            refresh_.start(static_cast<int>(std::max<qint64>(0, kRefreshIntervalMs - sinceRefresh_.elapsed())));
+        }
+        return;
+    }
+    FinishQueued();
+}
+
+void TForm2::FinishQueued() {
     try {
         controller_.Drain();
     } catch (...) {

@@ -150,8 +150,13 @@ private:
     void RefreshRows();
     // Shows the controller's status in its parts, which count the rows.
     void ShowStatus();
-    // Finishes what the scan's thread queued (woken by a queued invocation).
+    // Woken by the scan's thread (a queued invocation): finishes what it queued once
+    // the scan has ended; while it runs, leaves it to the next refresh, which finishes
+    // the rows it shows. A wake-up for every few packages cost the scan's thread a posted
+    // event each, and the window's thread more than the rows themselves.
     void DrainScan();
+    // Finishes what the scan's thread queued; an error it raised shows in the error box.
+    void FinishQueued();
     // The one local path a drag carries that exists, or empty.
     static QString DroppedPath(const class QMimeData* data);
     // The columns shown, in their order on screen; the rows (controller indexes) in the
@@ -187,7 +192,7 @@ private:
     // While a scan runs, the rows it adds are shown at most once per refresh interval
     // (the first time one interval after it started); the rest of the time at once.
     // Single shot: the next refresh, while rows wait for it or while the grid still
-    // shows the last scan's rows.
+    // shows the last scan's rows. It finishes the rows the scan's thread queued first.
     QTimer refresh_;
     QTimer progressTimer_;  // while a scan runs
     QElapsedTimer sinceRefresh_;  // since the last refresh or the scan's start

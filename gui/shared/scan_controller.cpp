@@ -130,10 +130,11 @@ void ScanController::Push(Event event) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(event));
-        // One wake-up stands for everything queued until the next Drain.
-        wake = !wakePending_;
+        // One wake-up stands for everything queued until the next Drain; the end wakes
+        // the window even then, as it may be holding its drains back.
+        wake = !wakePending_ || event.kind == Event::Kind::Finished;
         wakePending_ = true;
+        queue_.push_back(std::move(event));
     }
     if (wake && wake_) {
         wake_();
@@ -151,7 +152,22 @@ void ScanController::Drain() {
         return;
     }
     const int oldRowCount = RowCount();
-    std::exception_ptr raised;
+    // The end is the last event the scan's thread queues.
+    const std::exception_ptr raised =
+        events.back().kind == Event::Kind::Finished ? events.back().exception : nullptr;
+    Finish(events, /*end=*/true);
+    Notify(oldRowCount);
+    if (raised) {
+        std::rethrow_exception(raised);
+    }
+}
+
+bool ScanController::EndQueued() {
+    std::lock_guard lock(mutex_);
+    return !queue_.empty() && queue_.back().kind == Event::Kind::Finished;
+}
+
+void ScanController::Finish(std::vector<Event>& events, bool end) {
     for (Event& event : events) {
         switch (event.kind) {
             case Event::Kind::Package:
@@ -166,42 +182,43 @@ void ScanController::Drain() {
                 ++skipped_;
                 break;
             case Event::Kind::Finished:
+                if (!end) {
+                    break;
+                }
                 // The thread's last act was to queue this: it ends now.
                 Join();
                 running_ = false;
                 folderError_ = event.error;
-                raised = event.exception;
                 // A listing that failed part-way leaves rows, but no list to save: it
                 // would miss packages.
-                scanned_ = event.error == 0 && !raised;
+                scanned_ = event.error == 0 && !event.exception;
                 break;
         }
-    }
-    Notify(oldRowCount);
-    if (raised) {
-        std::rethrow_exception(raised);
     }
 }
 
 void ScanController::RequestCancel() { cancel_.store(true); }
 
-void ScanController::Cancel() {
+void ScanController::Cancel(bool keepQueued) {
     if (!running_) {
         return;
     }
     RequestCancel();
     Join();
+    std::vector<Event> events;
     {
         std::lock_guard lock(mutex_);
-        queue_.clear();
+        events.swap(queue_);
         wakePending_ = false;
+    }
+    const int oldRowCount = RowCount();
+    if (keepQueued) {
+        Finish(events, /*end=*/false);
     }
     running_ = false;
     scanned_ = false;
     cancelled_ = true;
-    if (view_ != nullptr) {
-        view_->StateChanged();
-    }
+    Notify(oldRowCount);
 }
 
 void ScanController::SetNotice(std::string notice) {

@@ -5,7 +5,9 @@
 // calls the toolkit's wake-up function, which arranges for Drain to run on the window's
 // thread (Qt: a queued invocation; Win32: a posted message). Drain finishes the rows in
 // listing order and tells the view. Everything but the wake-up runs on the window's
-// thread.
+// thread. One wake-up stands for everything queued until the next Drain, so a window may
+// hold its drains back (the Qt window drains at the pace it shows rows); the scan's end
+// wakes it even then.
 #pragma once
 
 #include <atomic>
@@ -89,12 +91,15 @@ public:
     // Finishes the rows the scan has found since the last call, and the scan itself
     // when it has ended. Raises, once, what the scan's thread raised.
     void Drain();
+    // True once the scan's thread has queued its end: the next Drain ends the scan.
+    bool EndQueued();
     // Asks a running scan to stop soon; returns at once.
     void RequestCancel();
-    // Stops a running scan and waits for its thread; the rows finished so far stay,
-    // whatever it found after the last Drain is dropped. The scan counts as not run,
-    // and the status says it was cancelled.
-    void Cancel();
+    // Stops a running scan and waits for its thread; the rows finished so far stay.
+    // What it queued since the last Drain is dropped, or with `keepQueued` finished
+    // too, its end (if queued) aside. The scan counts as not run, and the status says
+    // it was cancelled.
+    void Cancel(bool keepQueued = false);
     // Something the status adds until the next scan starts (a dropped file that is no
     // game, what a drop was taken for).
     void SetNotice(std::string notice);
@@ -193,6 +198,8 @@ private:
     class QueueListener;
 
     void Push(Event event);
+    // Finishes the queued events' rows and counts; the end, when `end` holds it, too.
+    void Finish(std::vector<Event>& events, bool end);
     void Join();
     void Notify(int oldRowCount);
     // Counts row `index` among the fitting, and sets its Fits cell if its texts are made.
