@@ -175,10 +175,9 @@ ErrorCode ScanBelow(const platform::ScanRoot& root, const std::string& folder, S
                     const ScanOptions& options, const EntryReaderFactory& makeReader) {
     const unsigned jobs = std::min(options.Jobs == 0 ? kDefaultJobs : options.Jobs, kMaxJobs);
     // One job: a window of one entry, read on this thread once the one before it is
-    // reported. More: up to `jobs` reader threads read, and this thread while reads are
-    // quick, so no file waits on another's slow read; the first reader starts while the
-    // folder is listed.
-    HandOver window(WindowOf(jobs), jobs == 1 ? 0 : jobs, makeReader, options.Cancel);
+    // reported. More: this thread and up to `jobs` - 1 reader threads read, so no file
+    // waits on another's slow read; the first reader starts while the folder is listed.
+    HandOver window(WindowOf(jobs), jobs - 1, makeReader, options.Cancel);
     FolderWalk walk(root, options.Recursive);
     const ErrorCode folderError = walk.Open(folder);
     if (folderError != 0 && walk.Listed() == 0) {

@@ -92,11 +92,10 @@ inline std::size_t WindowOf(unsigned jobs) {
 }
 
 struct ScanOptions {
-    // Files read at once: by up to this many reader threads (started as they are
-    // wanted; see scan/hand_over.h) and, while reads are quick and fewer readers run,
-    // the calling thread, which lists and reports; 0 picks kDefaultJobs. With 1 every
-    // file is read on the calling thread, one after the other's report, and no thread
-    // is started.
+    // Files read at once: by up to one reader thread fewer (started as they are wanted;
+    // see scan/hand_over.h) and the calling thread, which lists, reports and reads
+    // while reads are quick; 0 picks kDefaultJobs. With 1 every file is read on the
+    // calling thread, one after the other's report, and no thread is started.
     unsigned Jobs = 0;
     // When set, the scan stops soon after it reads true: no new file is read, the files
     // being read are finished, and once the flag is seen no more listener call is made

@@ -35,7 +35,7 @@ HandOver::HandOver(std::size_t capacity, unsigned readers, const EntryReaderFact
       makeReader_(makeReader),
       cancel_(cancel),
       readers_(std::min(readers, 1u)),
-      callerReads_(readers == 0) {
+      callerReads_(readers <= 1) {
     threads_.reserve(most_);
     if (readers_ != 0) {
         StartReader();  // it reads while the entries are put
@@ -104,17 +104,17 @@ void HandOver::Wait() {
     }
 }
 
-// The policy, every kPatience. While entries wait, each reader awake claims one each
-// time it ends a read: reads are slow (each takes over kPatience) when fewer claims
-// came than readers were awake for as long. While reads are quick (files in memory)
-// the calling thread reads whatever it would wait for, unless every reader there may
-// be runs, so that one reader beside it only adds. Slow reads wait on a disk or a
-// server: twice the readers, up to `most_`, and the calling thread only watches them
-// and commits rows as they come, so that no row waits on a slow read of its own. A
-// scan begins with one reader, watched; readers started stay.
+// The policy, every kPatience while readers may be added. While entries wait, each
+// reader awake claims one each time it ends a read: reads are slow (each takes over
+// kPatience) when fewer claims came than readers were awake for as long. While reads
+// are quick (files in memory) the calling thread reads whatever it would wait for, so
+// that one reader beside it only adds. Slow reads wait on a disk or a server: twice the
+// readers, up to `most_`, and the calling thread watches them and commits rows as they
+// come, reading again only once no reader can be added. A scan begins with one reader,
+// watched unless it is all there may be; readers started stay.
 void HandOver::Pace() {
-    if (most_ == 0) {
-        return;  // this thread reads alone
+    if (threads_.size() == most_) {
+        return;
     }
     const Clock::time_point now = Clock::now();
     if (now - lookedAt_ < kPatience) {
@@ -125,10 +125,10 @@ void HandOver::Pace() {
     const unsigned awake = running - std::min(running, idle_.load());
     if (awake != 0 && next < tail_.load() && lookedAt_ != Clock::time_point{}) {
         if ((next - lookedNext_) * kPatience >= awake * (now - lookedAt_)) {
-            callerReads_ = threads_.size() < most_;
+            callerReads_ = true;
         } else {
             readers_ = std::min(most_, 2 * std::max(readers_, 1u));
-            callerReads_ = false;
+            callerReads_ = readers_ == most_;
         }
     }
     lookedAt_ = now;

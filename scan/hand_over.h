@@ -40,8 +40,7 @@ public:
         std::atomic<bool> done{false};
     };
 
-    // Up to `readers` reader threads, and the calling thread while reads are quick and
-    // fewer run (0: it reads alone).
+    // Up to `readers` reader threads besides the calling thread (0: it reads alone).
     HandOver(std::size_t capacity, unsigned readers, const EntryReaderFactory& makeReader,
              const std::atomic<bool>* cancel);
     ~HandOver();
