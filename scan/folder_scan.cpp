@@ -173,16 +173,17 @@ namespace {
 
 ErrorCode ScanBelow(const platform::ScanRoot& root, const std::string& folder, ScanListener& listener,
                     const ScanOptions& options, const EntryReaderFactory& makeReader) {
-    const unsigned jobs = std::min(options.Jobs == 0 ? kDefaultJobs : options.Jobs, kMaxJobs);
-    // One job: a window of one entry, read on this thread once the one before it is
-    // reported. More: this thread and up to `jobs` - 1 reader threads read, so no file
-    // waits on another's slow read; the first reader starts while the folder is listed.
-    HandOver window(WindowOf(jobs), jobs - 1, makeReader, options.Cancel);
     FolderWalk walk(root, options.Recursive);
     const ErrorCode folderError = walk.Open(folder);
     if (folderError != 0 && walk.Listed() == 0) {
         return folderError;
     }
+    const unsigned jobs = std::min(options.Jobs == 0 ? kDefaultJobs : options.Jobs, kMaxJobs);
+    // One job: a window of one entry, read on this thread once the one before it is
+    // reported. More: this thread and up to `jobs` - 1 reader threads read, so no file
+    // waits on another's slow read. The window is made once the folder is listed, so
+    // its slots and the sort of a large folder's names never take memory at once.
+    HandOver window(WindowOf(jobs), jobs - 1, makeReader, options.Cancel);
     Reporter reporter(listener, options.Cancel);
     bool listed = false;
     while (!Cancelled(options.Cancel)) {
