@@ -24,6 +24,7 @@
 #include "gui/qt/status_part.h"
 #include "gui/shared/copy_job.h"
 #include "gui/shared/scan_controller.h"
+#include "gui/shared/window_design.h"
 #include "gui/shared/window_start.h"
 
 namespace korvane::qt {
@@ -157,6 +158,10 @@ private:
     void DrainScan();
     // Finishes what the scan's thread queued; an error it raised shows in the error box.
     void FinishQueued();
+    // Starts the refresh timer for the next refresh interval, unless it runs.
+    void RefreshSoon();
+    // The digits' widths in a font, for the number and media ID columns.
+    static gui::DigitWidths DigitWidthsIn(const QFont& font);
     // The one local path a drag carries that exists, or empty.
     static QString DroppedPath(const class QMimeData* data);
     // The columns shown, in their order on screen; the rows (controller indexes) in the
