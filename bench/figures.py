@@ -466,24 +466,28 @@ def figure_8(scan, baseline, net, slow_io, args):
     print(f"   the baseline's medians in ms by thread count: {describe_baselines(baselines)}")
 
 
-def first_line_times(argv, env, runs):
-    """The times, from the start, to the first line on a pipe and to the program's end."""
-    firsts, walls = [], []
-    for _ in range(runs):
-        start = time.perf_counter()
-        child = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
-        child.stdout.readline()
-        firsts.append(time.perf_counter() - start)
-        child.stdout.read()
-        child.wait()
-        walls.append(time.perf_counter() - start)
-    return statistics.median(firsts), statistics.median(walls)
+def first_line_times(argvs, env, runs):
+    """For each command, run alternately with the others: the median times, from the
+    start, to the first line on a pipe and to the program's end."""
+    firsts, walls = [[] for _ in argvs], [[] for _ in argvs]
+    for run in range(runs):
+        order = range(len(argvs)) if run % 2 == 0 else reversed(range(len(argvs)))
+        for i in order:
+            start = time.perf_counter()
+            child = subprocess.Popen(argvs[i], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+            child.stdout.readline()
+            firsts[i].append(time.perf_counter() - start)
+            child.stdout.read()
+            child.wait()
+            walls[i].append(time.perf_counter() - start)
+    return [(statistics.median(f), statistics.median(w)) for f, w in zip(firsts, walls)]
 
 
 def first_package_folder(scan, net):
     """A folder beside `net` holding links to its files up to and including the first
-    package in the order korvane-scan lists them: no program that reads the files in
-    that order can print the first package's line sooner than it scans this folder."""
+    package in the order korvane-scan lists them (the corpus's names are of one case and
+    width, so byte order is that order): no program that reads the files in that order
+    can print the first package's line sooner than it scans this folder."""
     first = subprocess.run(shlex.split(scan) + [net], stdout=subprocess.PIPE, text=True,
                            check=True).stdout.split(" - ")[0]
     names = sorted(os.listdir(net))
@@ -502,8 +506,7 @@ def figure_9(scan, net, slow_io, args):
     env = dict(os.environ, LD_PRELOAD=slow_io)
     runs = max(11, args.rounds * args.runs)
     folder, files = first_package_folder(scan, net)
-    first, wall = first_line_times(shlex.split(scan) + [net], env, runs)
-    _, floor = first_line_times(shlex.split(scan) + [folder], env, runs)
+    (first, wall), (_, floor) = first_line_times([shlex.split(scan) + [net], shlex.split(scan) + [folder]], env, runs)
     ratio = first / wall
     print(f"9. simulated network share, the first line on a pipe / the whole scan, 2,000 files: {ratio:.3f} x "
           f"({first * 1e3:.1f} ms vs {wall * 1e3:.1f} ms, {runs} runs; budget 0.1): {verdict(ratio <= 0.1)}")
