@@ -151,12 +151,12 @@ void OwnFileTable();
 // opened by its path below it, whatever its depth and however long that path is.
 // The rule, on POSIX: the root is one handle of the folder, opened for reading (its
 // listing reads a copy of it) and locking nothing. Every folder and file below it is
-// opened from that handle by its
-// path below it ("/" between the names). A path longer than about 1 KiB is walked in
-// steps of whole names under 1 KiB each: each step's folder is held (O_PATH) only
-// until the next step is open, so an open holds at most two handles besides the
-// root's, at any depth, and the kernel's limit on a path's length never applies. The
-// walk's own listing holds one handle more, and only while it reads the names.
+// opened from that handle by its path below it ("/" between the names). A path longer
+// than about 1 KiB is walked in steps of whole names under 1 KiB each: each step's
+// folder is held (O_PATH) only until the next step is open, so an open holds at most
+// two handles besides the root's, at any depth, and the kernel's limit on a path's
+// length never applies. The walk's own listing holds one handle more, and only while
+// it reads the names.
 // On Windows nothing is held, as a handle would keep the folder from being renamed or
 // removed: folders and files are opened by their whole paths, which the system takes
 // at any length (in the "\\?\" form); so too where the handle could not be had.
